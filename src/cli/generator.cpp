@@ -1,0 +1,59 @@
+#include "cli/generator.hpp"
+
+#include <cstring>
+
+#include "body/mass_objects.hpp"
+#include "body/springs.hpp"
+#include "camera/render_vertices.hpp"
+#include "camera/surface_and_view.hpp"
+#include "cli/command_line.hpp"
+#include "cli/usage.hpp"
+#include "scene/opening.hpp"
+
+namespace cli {
+
+namespace {
+
+constexpr const char* fallback_program_name = "ellipsoid-gen";
+
+}  // namespace
+
+void write_document(scene::OutputSink& out, const scene::RunParameters& run)
+{
+    scene::write_opening(out, run);
+    body::write_mass_objects(out, run);
+    body::write_springs(out, run);
+    camera::write_render_vertices(out, run);
+    camera::write_surface_and_view(out, run);
+}
+
+int run_generator(int argc, const char* const* argv, int out_fd, std::FILE* err)
+{
+    const char* const name = argc > 0 && argv[0] != nullptr ? argv[0] : fallback_program_name;
+    const CommandLine line = parse_command_line(argc, argv);
+    switch (line.refusal) {
+    case Refusal::none:
+        break;
+    case Refusal::argument_count:
+        write_usage(err, name);
+        return misuse_status;
+    case Refusal::below_bounds:
+        std::fprintf(err, "%s error: stacks must be > 1 and slices > 2.\n", name);
+        write_usage(err, name);
+        return misuse_status;
+    case Refusal::beyond_32_bits:
+        std::fprintf(err, "%s error: stacks and slices must be at most 2147483647.\n", name);
+        write_usage(err, name);
+        return misuse_status;
+    }
+
+    scene::OutputSink out(out_fd);
+    write_document(out, line.run);
+    if (!out.flush()) {
+        std::fprintf(err, "%s error: cannot write output: %s\n", name, std::strerror(out.error()));
+        return write_failure_status;
+    }
+    return 0;
+}
+
+}  // namespace cli
