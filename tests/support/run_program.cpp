@@ -1,0 +1,114 @@
+#include "support/run_program.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace testing_support {
+
+namespace {
+
+std::string read_whole(std::FILE* file)
+{
+    std::string text;
+    std::rewind(file);
+    char block[65536];
+    for (std::size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) {
+        text.append(block, got);
+    }
+    return text;
+}
+
+void check(int status, const char* what)
+{
+    if (status != 0) {
+        throw std::runtime_error(what);
+    }
+}
+
+}  // namespace
+
+ProgramResult run_program(const std::string& path, const ProgramRun& run)
+{
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    if (out == nullptr || err == nullptr) {
+        throw std::runtime_error("tmpfile");
+    }
+    posix_spawn_file_actions_t actions;
+    check(posix_spawn_file_actions_init(&actions), "file actions");
+    int pipe_ends[2] = {-1, -1};
+    switch (run.stdout_target) {
+    case StdoutTarget::capture:
+        check(posix_spawn_file_actions_adddup2(&actions, fileno(out), STDOUT_FILENO), "dup2 out");
+        break;
+    case StdoutTarget::dev_full:
+        check(posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0), "open");
+        break;
+    case StdoutTarget::closed_pipe:
+        check(pipe2(pipe_ends, O_CLOEXEC), "pipe");
+        close(pipe_ends[0]);
+        check(posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO), "dup2 pipe");
+        break;
+    }
+    check(posix_spawn_file_actions_adddup2(&actions, fileno(err), STDERR_FILENO), "dup2 err");
+
+    posix_spawnattr_t attributes;
+    check(posix_spawnattr_init(&attributes), "attributes");
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGPIPE);
+    // The test process's own disposition must not leak into the child.
+    if (!run.ignore_sigpipe) {
+        check(posix_spawnattr_setsigdefault(&attributes, &signals), "sigdefault");
+        check(posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF), "flags");
+    }
+    struct sigaction previous {};
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    if (run.ignore_sigpipe) {
+        sigaction(SIGPIPE, &ignore, &previous);
+    }
+
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(path.c_str()));
+    for (const std::string& argument : run.arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, path.c_str(), &actions, &attributes, argv.data(), environ);
+    if (run.ignore_sigpipe) {
+        sigaction(SIGPIPE, &previous, nullptr);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (pipe_ends[1] >= 0) {
+        close(pipe_ends[1]);
+    }
+    check(spawned, "posix_spawn");
+
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    ProgramResult result;
+    if (WIFEXITED(status)) {
+        result.exit_status = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+    result.out = read_whole(out);
+    result.err = read_whole(err);
+    std::fclose(out);
+    std::fclose(err);
+    return result;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// Where the child's standard output goes.
+enum class StdoutTarget {
+    capture,      // into ProgramResult::out
+    dev_full,     // /dev/full: every write fails with ENOSPC
+    closed_pipe,  // a pipe whose read end is already closed
+};
+
+struct ProgramRun {
+    std::vector<std::string> arguments;  // argv[1..]
+    StdoutTarget stdout_target = StdoutTarget::capture;
+    bool ignore_sigpipe = false;  // start the child with SIGPIPE ignored
+};
+
+struct ProgramResult {
+    std::string out;
+    std::string err;
+    int exit_status = -1;  // as the shell sees it, 0..255; -1 if signalled
+    int signal = 0;        // the terminating signal, or 0
+};
+
+// Runs the program at path with argv[0] = path and waits for it.
+ProgramResult run_program(const std::string& path, const ProgramRun& run);
+
+}  // namespace testing_support
