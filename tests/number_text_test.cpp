@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -25,6 +26,17 @@ std::string printf_decimal(int value)
     char text[32];
     std::snprintf(text, sizeof text, "%d", value);
     return text;
+}
+
+// What write_decimal writes, checking that it keeps to its bound.
+std::string written_decimal(int value)
+{
+    char text[scene::max_decimal_length + 8];
+    std::fill(std::begin(text), std::end(text), '#');
+    const char* end = scene::write_decimal(text, value);
+    EXPECT_LE(end - text, static_cast<std::ptrdiff_t>(scene::max_decimal_length));
+    EXPECT_EQ(text[scene::max_decimal_length], '#');
+    return std::string(static_cast<const char*>(text), end);
 }
 
 // Values where a fixed-point formatter typically goes wrong: the sign of zero
@@ -77,13 +89,13 @@ TEST(DecimalText, GivesPrintfBytes)
 {
     const int cases[] = {0, 1, -1, 9, 10, 11, 99, 100, 101, 999999, 1000000, INT_MAX, INT_MIN, INT_MIN + 1};
     for (const int value : cases) {
-        EXPECT_EQ(scene::format_decimal(value).view(), printf_decimal(value));
+        EXPECT_EQ(written_decimal(value), printf_decimal(value));
     }
     std::mt19937 random(7);
     std::uniform_int_distribution<int> any(INT_MIN, INT_MAX);
     for (int round = 0; round < 100000; ++round) {
         const int value = any(random);
-        ASSERT_EQ(scene::format_decimal(value).view(), printf_decimal(value));
+        ASSERT_EQ(written_decimal(value), printf_decimal(value));
     }
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 // Everything of a positioned object before its name line. Each coefficient
 // is formatted once and written three times.
-void write_positioned_object_head(scene::OutputSink& out, std::string_view p, const SurfaceCoefficients& c)
+void write_positioned_object_head(scene::OutputSink& out, const scene::Name& p, const SurfaceCoefficients& c)
 {
     const FixedText cx = scene::format_fixed6(c.cx);
     const FixedText cy = scene::format_fixed6(c.cy);
@@ -40,7 +40,7 @@ void write_object_end(scene::OutputSink& out)
     emit<"\n">(out);
 }
 
-void write_center(scene::OutputSink& out, std::string_view p)
+void write_center(scene::OutputSink& out, const scene::Name& p)
 {
     emit<"object\n">(out);
     emit<"{\n">(out);
@@ -54,7 +54,7 @@ void write_center(scene::OutputSink& out, std::string_view p)
 
 void write_mass_objects(scene::OutputSink& out, const scene::RunParameters& run)
 {
-    const std::string_view p = run.prefix;
+    const scene::Name p(run.prefix);
     write_center(out, p);
 
     write_positioned_object_head(out, p, end1_coefficients);

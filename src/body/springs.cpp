@@ -9,7 +9,7 @@ using scene::emit;
 
 namespace {
 
-void write_spring_head(scene::OutputSink& out, std::string_view p)
+void write_spring_head(scene::OutputSink& out, const scene::Name& p)
 {
     emit<"connection\n">(out);
     emit<"{\n">(out);
@@ -22,7 +22,7 @@ void write_spring_end(scene::OutputSink& out)
     emit<"\n">(out);
 }
 
-void write_center_spring(scene::OutputSink& out, std::string_view p, int i, int j)
+void write_center_spring(scene::OutputSink& out, const scene::Name& p, int i, int j)
 {
     write_spring_head(out, p);
     emit<"\tconnect\t\t{ \"%s %d_%d\", \"%s center\" }\n">(out, p, i, j, p);
@@ -31,7 +31,7 @@ void write_center_spring(scene::OutputSink& out, std::string_view p, int i, int 
     write_spring_end(out);
 }
 
-void write_end1_spring(scene::OutputSink& out, std::string_view p, int i, int j)
+void write_end1_spring(scene::OutputSink& out, const scene::Name& p, int i, int j)
 {
     write_spring_head(out, p);
     emit<"\tconnect\t\t{ \"%s %d_%d\", \"%s end1\" }\n">(out, p, i, j, p);
@@ -40,7 +40,7 @@ void write_end1_spring(scene::OutputSink& out, std::string_view p, int i, int j)
     write_spring_end(out);
 }
 
-void write_end2_spring(scene::OutputSink& out, std::string_view p, int i, int j)
+void write_end2_spring(scene::OutputSink& out, const scene::Name& p, int i, int j)
 {
     write_spring_head(out, p);
     emit<"\tconnect\t\t{ \"%s %d_%d\", \"%s end2\" }\n">(out, p, i, j, p);
@@ -51,9 +51,9 @@ void write_end2_spring(scene::OutputSink& out, std::string_view p, int i, int j)
 
 }  // namespace
 
-void write_spring(scene::OutputSink& out, std::string_view prefix, int i1, int j1, int i2, int j2)
+void write_spring(scene::OutputSink& out, const scene::Name& prefix, int i1, int j1, int i2, int j2)
 {
-    const std::string_view p = prefix;
+    const scene::Name& p = prefix;
     write_spring_head(out, p);
     emit<"\tconnect\t\t{ \"%s %d_%d\", \"%s %d_%d\" }\n">(out, p, i1, j1, p, i2, j2);
     emit<"\tlength\t\t{ | object{\"%s %d_%d\"}.position - object{\"%s %d_%d\"}.position | }\n">(out, p, i1, j1, p, i2,
@@ -64,7 +64,7 @@ void write_spring(scene::OutputSink& out, std::string_view prefix, int i1, int j
 
 void write_springs(scene::OutputSink& out, const scene::RunParameters& run)
 {
-    const std::string_view p = run.prefix;
+    const scene::Name p(run.prefix);
     const int last_stack = run.stacks - 1;
     for (int i = 0; i < run.stacks; ++i) {
         for (int j = 0; j < run.slices; ++j) {

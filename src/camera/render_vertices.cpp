@@ -8,7 +8,7 @@ using scene::emit;
 
 namespace {
 
-void write_camera_opening(scene::OutputSink& out, std::string_view p)
+void write_camera_opening(scene::OutputSink& out, const scene::Name& p)
 {
     emit<"camera\n">(out);
     emit<"{\n">(out);
@@ -20,7 +20,7 @@ void write_camera_opening(scene::OutputSink& out, std::string_view p)
 }
 
 // The function's second line: the template radius and the centre again.
-void write_function_end(scene::OutputSink& out, std::string_view p)
+void write_function_end(scene::OutputSink& out, const scene::Name& p)
 {
     emit<"(template object{\"%s\"}.radius)) + object{\"%s center\"}.position\n\t\t}\n">(out, p, p);
 }
@@ -31,7 +31,7 @@ void write_entry_end(scene::OutputSink& out)
     emit<"\n">(out);
 }
 
-void write_node_variable_vector(scene::OutputSink& out, std::string_view p, int i, int j)
+void write_node_variable_vector(scene::OutputSink& out, const scene::Name& p, int i, int j)
 {
     emit<"\tvariable vector\n">(out);
     emit<"\t{\n">(out);
@@ -42,7 +42,7 @@ void write_node_variable_vector(scene::OutputSink& out, std::string_view p, int 
     write_entry_end(out);
 }
 
-void write_end_variable_vectors(scene::OutputSink& out, std::string_view p)
+void write_end_variable_vectors(scene::OutputSink& out, const scene::Name& p)
 {
     emit<"\tvariable vector\n">(out);
     emit<"\t{\n">(out);
@@ -59,7 +59,7 @@ void write_end_variable_vectors(scene::OutputSink& out, std::string_view p)
     write_entry_end(out);
 }
 
-void write_node_vertex(scene::OutputSink& out, std::string_view p, int i, int j)
+void write_node_vertex(scene::OutputSink& out, const scene::Name& p, int i, int j)
 {
     emit<"\tvertex\n">(out);
     emit<"\t{\n">(out);
@@ -68,7 +68,7 @@ void write_node_vertex(scene::OutputSink& out, std::string_view p, int i, int j)
     write_entry_end(out);
 }
 
-void write_end_vertices(scene::OutputSink& out, std::string_view p)
+void write_end_vertices(scene::OutputSink& out, const scene::Name& p)
 {
     emit<"\tvertex\n">(out);
     emit<"\t{\n">(out);
@@ -87,7 +87,7 @@ void write_end_vertices(scene::OutputSink& out, std::string_view p)
 
 void write_render_vertices(scene::OutputSink& out, const scene::RunParameters& run)
 {
-    const std::string_view p = run.prefix;
+    const scene::Name p(run.prefix);
     write_camera_opening(out, p);
 
     for (int i = 0; i < run.stacks; ++i) {

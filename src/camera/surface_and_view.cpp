@@ -9,7 +9,7 @@ using scene::emit;
 
 namespace {
 
-void write_triangle_head(scene::OutputSink& out, std::string_view p)
+void write_triangle_head(scene::OutputSink& out, const scene::Name& p)
 {
     emit<"\ttriangle\n">(out);
     emit<"\t{\n">(out);
@@ -24,14 +24,14 @@ void write_triangle_end(scene::OutputSink& out)
     emit<"\n">(out);
 }
 
-void write_node_depend(scene::OutputSink& out, std::string_view p, int i1, int j1, int i2, int j2)
+void write_node_depend(scene::OutputSink& out, const scene::Name& p, int i1, int j1, int i2, int j2)
 {
     emit<"\t\tdepend\t{ connection{ object{\"%s %d_%d\"}, object{\"%s %d_%d\"} } }\n">(out, p, i1, j1, p, i2, j2);
 }
 
 // Caps run counterclockwise from outside: end1 with slice j then J, end2
 // with J then j. Both name their depends pole-j, pole-J, then j-J.
-void write_end1_cap(scene::OutputSink& out, std::string_view p, int j, int next)
+void write_end1_cap(scene::OutputSink& out, const scene::Name& p, int j, int next)
 {
     write_triangle_head(out, p);
     emit<"\t\t\tvertex\t{\"%s vx end1\"},\n">(out, p);
@@ -44,7 +44,7 @@ void write_end1_cap(scene::OutputSink& out, std::string_view p, int j, int next)
     write_triangle_end(out);
 }
 
-void write_end2_cap(scene::OutputSink& out, std::string_view p, int last_stack, int j, int next)
+void write_end2_cap(scene::OutputSink& out, const scene::Name& p, int last_stack, int j, int next)
 {
     write_triangle_head(out, p);
     emit<"\t\t\tvertex\t{\"%s vx end2\"},\n">(out, p);
@@ -70,10 +70,10 @@ void write_view_settings(scene::OutputSink& out)
 
 }  // namespace
 
-void write_surface_triangle(scene::OutputSink& out, std::string_view prefix, int i1, int j1, int i2, int j2, int i3,
+void write_surface_triangle(scene::OutputSink& out, const scene::Name& prefix, int i1, int j1, int i2, int j2, int i3,
                             int j3)
 {
-    const std::string_view p = prefix;
+    const scene::Name& p = prefix;
     write_triangle_head(out, p);
     emit<"\t\t\tvertex\t{\"%s vx %d_%d\"},\n">(out, p, i1, j1);
     emit<"\t\t\tvertex\t{\"%s vx %d_%d\"},\n">(out, p, i2, j2);
@@ -87,7 +87,7 @@ void write_surface_triangle(scene::OutputSink& out, std::string_view prefix, int
 
 void write_surface_and_view(scene::OutputSink& out, const scene::RunParameters& run)
 {
-    const std::string_view p = run.prefix;
+    const scene::Name p(run.prefix);
     // The quadrilateral between rings i-1 and i, slices j and J, is split
     // along the diagonal that alternates like a chessboard.
     for (int i = 1; i < run.stacks; ++i) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <string_view>
+#include "scene/name.hpp"
 
 #include "scene/output_sink.hpp"
 #include "scene/run_parameters.hpp"
@@ -9,7 +9,7 @@ namespace camera {
 
 // One triangle over three lattice nodes, in that vertex order; its depend
 // lines name the edges first-second, second-third, third-first.
-void write_surface_triangle(scene::OutputSink& out, std::string_view prefix, int i1, int j1, int i2, int j2, int i3,
+void write_surface_triangle(scene::OutputSink& out, const scene::Name& prefix, int i1, int j1, int i2, int j2, int i3,
                             int j3);
 
 // The lattice triangles, the cap triangles at both poles, the view settings

@@ -12,6 +12,10 @@ namespace {
 
 __extension__ typedef unsigned __int128 Wide;
 
+constexpr char digit_pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                               "8081828384858687888990919293949596979899";
+
 // Writes the decimal digits of value so that they end just before end;
 // returns where they begin.
 char* digits_before(char* end, std::uint64_t value)
@@ -25,21 +29,33 @@ char* digits_before(char* end, std::uint64_t value)
 
 }  // namespace
 
-DecimalText format_decimal(int value)
+char* write_decimal(char* destination, int value)
 {
-    DecimalText text;
-    char scratch[16];
-    char* const end = scratch + sizeof scratch;
+    char* cursor = destination;
     // The magnitude as unsigned, so that INT_MIN has one too.
-    const std::uint64_t magnitude =
-        value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-    char* begin = digits_before(end, magnitude);
+    std::uint32_t magnitude = static_cast<std::uint32_t>(value);
     if (value < 0) {
-        *--begin = '-';
+        *cursor++ = '-';
+        magnitude = 0u - magnitude;
     }
-    text.length_ = static_cast<std::size_t>(end - begin);
-    std::memcpy(text.chars_.data(), begin, text.length_);
-    return text;
+    std::size_t length = 1;
+    for (std::uint32_t bound = 10; length < 10 && magnitude >= bound; bound *= 10) {
+        ++length;
+    }
+    char* const end = cursor + length;
+    char* digit = end;
+    while (magnitude >= 100) {
+        const std::uint32_t pair = magnitude % 100;
+        magnitude /= 100;
+        digit -= 2;
+        std::memcpy(digit, digit_pairs + 2 * pair, 2);
+    }
+    if (magnitude >= 10) {
+        std::memcpy(digit - 2, digit_pairs + 2 * magnitude, 2);
+    } else {
+        *(digit - 1) = static_cast<char>('0' + magnitude);
+    }
+    return end;
 }
 
 FixedText format_fixed6(double value)

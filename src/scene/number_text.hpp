@@ -4,30 +4,36 @@
 #include <cstddef>
 #include <string_view>
 
+#include "scene/block_copy.hpp"
+
 namespace scene {
 
-// Text of one number, formatted once and written as often as needed.
-template <std::size_t Capacity>
-class NumberText {
+// The longest text of an int, that of INT_MIN.
+inline constexpr std::size_t max_decimal_length = 11;
+
+// Writes value as printf's %d does and returns the end of the text; the
+// destination must have room for max_decimal_length bytes.
+char* write_decimal(char* destination, int value);
+
+// What printf's %lf gives for a double, formatted once and written as often
+// as needed: six decimals, correctly rounded with ties to even, and a minus
+// sign whenever the sign bit is set (-0.000000 for negative zero and for
+// negative values too small to show).
+class FixedText {
 public:
     std::string_view view() const { return {chars_.data(), length_}; }
+    std::size_t size() const { return length_; }
+    char* copy_to(char* destination) const { return copy_in_blocks(destination, chars_.data(), length_); }
 
 private:
-    friend NumberText<24> format_decimal(int value);
-    friend NumberText<328> format_fixed6(double value);
+    friend FixedText format_fixed6(double value);
 
-    std::array<char, Capacity> chars_{};
+    // The longest text, that of -DBL_MAX, and room for the last block copy.
+    // Left uninitialised: only the first length_ bytes are ever used.
+    std::array<char, 328 + copy_block> chars_;
     std::size_t length_ = 0;
 };
 
-// What printf's %d gives for an int.
-using DecimalText = NumberText<24>;
-// What printf's %lf gives for a double: six decimals, correctly rounded with
-// ties to even, a minus sign whenever the sign bit is set. The capacity holds
-// the longest such text, that of -DBL_MAX.
-using FixedText = NumberText<328>;
-
-DecimalText format_decimal(int value);
 FixedText format_fixed6(double value);
 
 }  // namespace scene

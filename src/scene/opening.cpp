@@ -6,7 +6,7 @@ namespace scene {
 
 namespace {
 
-void write_settings_and_banner(OutputSink& out, std::string_view p)
+void write_settings_and_banner(OutputSink& out, const Name& p)
 {
     emit<"air\t\t\t{ 0.1 }\n">(out);
     emit<"dt\t\t\t{ 0.001 }\n">(out);
@@ -21,7 +21,7 @@ void write_zero_vector_definition(OutputSink& out)
     emit<"\texpression\t{ vector { 0, 0, 0 } }\n">(out);
 }
 
-void write_definitions(OutputSink& out, std::string_view p)
+void write_definitions(OutputSink& out, const Name& p)
 {
     emit<"# %s definitions\n">(out, p);
     emit<"# These definititions control the creation of the ellipsoid\n">(out);
@@ -106,7 +106,7 @@ void write_definitions(OutputSink& out, std::string_view p)
     emit<"\n">(out);
 }
 
-void write_templates(OutputSink& out, std::string_view p)
+void write_templates(OutputSink& out, const Name& p)
 {
     emit<"# %s templates\n">(out, p);
     emit<"# These templates are used by the objects and connections of the block.\n">(out);
@@ -136,7 +136,7 @@ void write_templates(OutputSink& out, std::string_view p)
     emit<"\n">(out);
 }
 
-void write_basis_calculations(OutputSink& out, std::string_view p)
+void write_basis_calculations(OutputSink& out, const Name& p)
 {
     emit<"# %s calculations\n">(out, p);
     emit<"\n">(out);
@@ -191,10 +191,11 @@ void write_basis_calculations(OutputSink& out, std::string_view p)
 
 void write_opening(OutputSink& out, const RunParameters& run)
 {
-    write_settings_and_banner(out, run.prefix);
-    write_definitions(out, run.prefix);
-    write_templates(out, run.prefix);
-    write_basis_calculations(out, run.prefix);
+    const Name p(run.prefix);
+    write_settings_and_banner(out, p);
+    write_definitions(out, p);
+    write_templates(out, p);
+    write_basis_calculations(out, p);
 }
 
 }  // namespace scene

@@ -7,7 +7,8 @@ namespace scene {
 
 OutputSink::OutputSink(int fd, std::size_t capacity)
     : fd_(fd),
-      buffer_(new char[capacity]),
+      capacity_(capacity),
+      buffer_(new char[capacity + slack]),
       cursor_(buffer_.get()),
       end_(buffer_.get() + capacity)
 {
@@ -20,15 +21,21 @@ bool OutputSink::flush()
     return !failed();
 }
 
-void OutputSink::put_slow(std::string_view text)
+char* OutputSink::reserve_slow(std::size_t size)
 {
     flush();
-    if (text.size() >= static_cast<std::size_t>(end_ - buffer_.get())) {
+    return size <= capacity_ ? cursor_ : nullptr;
+}
+
+void OutputSink::put(std::string_view text)
+{
+    char* const cursor = reserve(text.size());
+    if (cursor == nullptr) {
         write_all(text.data(), text.size());
         return;
     }
-    std::memcpy(cursor_, text.data(), text.size());
-    cursor_ += text.size();
+    std::memcpy(cursor, text.data(), text.size());
+    commit(cursor + text.size());
 }
 
 void OutputSink::write_all(const char* data, std::size_t size)
