@@ -1,20 +1,26 @@
 #pragma once
 
+#include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string_view>
+#include <thread>
 
 namespace scene {
 
 // Buffered writer of the document to a file descriptor. Text is formatted
-// straight into one large block that goes out with write(2) when full. The
-// first failed write puts the sink in a failed state: it keeps the system's
-// reason and drops everything after it, and the writers stop at the next
-// node.
+// straight into one of two large blocks; a full block goes to a writer
+// thread, which writes it with write(2) while the other block fills, so
+// formatting and the output device work at the same time. The first failed
+// write puts the sink in a failed state: it keeps the system's reason and
+// drops everything after it, and the section writers stop at the next node.
 class OutputSink {
 public:
-    static constexpr std::size_t default_capacity = std::size_t{256} * 1024;
+    static constexpr std::size_t default_capacity = std::size_t{512} * 1024;
     // Room past every reservation: formatting copies in 16-byte blocks and
     // may write up to one block beyond what it keeps.
     static constexpr std::size_t slack = 32;
@@ -22,7 +28,8 @@ public:
     explicit OutputSink(int fd, std::size_t capacity = default_capacity);
     OutputSink(const OutputSink&) = delete;
     OutputSink& operator=(const OutputSink&) = delete;
-    ~OutputSink() = default;
+    // Stops the writer thread; text not flushed is dropped.
+    ~OutputSink();
 
     // Room for size bytes (and the slack after them) at the returned cursor,
     // or nullptr when size is larger than the whole buffer. Hand the end of
@@ -38,23 +45,39 @@ public:
 
     void put(std::string_view text);
 
-    // Writes out everything buffered. Returns false once any write failed.
+    // Writes out everything buffered and waits until it is written.
+    // Returns false once any write failed.
     bool flush();
 
-    bool failed() const { return error_ != 0; }
+    bool failed() const { return error() != 0; }
     // The errno of the first failed write, or 0.
-    int error() const { return error_; }
+    int error() const { return error_.load(std::memory_order_acquire); }
 
 private:
     char* reserve_slow(std::size_t size);
+    // Queues the filled block for the writer and goes on in the other one.
+    void hand_over();
+    void wait_until_written();
+    void write_blocks();
     void write_all(const char* data, std::size_t size);
 
     int fd_;
     std::size_t capacity_;
-    std::unique_ptr<char[]> buffer_;
+    std::array<std::unique_ptr<char[]>, 2> blocks_;
+    std::size_t filling_ = 0;  // the block that is being formatted into
     char* cursor_;
     char* end_;
-    int error_ = 0;
+    std::atomic<int> error_{0};
+
+    // Shared with the writer thread, under mutex_.
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    const char* queued_ = nullptr;
+    std::size_t queued_size_ = 0;
+    bool writing_ = false;  // a block is queued or being written
+    bool stopping_ = false;
+
+    std::thread writer_;  // last: it starts once everything above is set
 };
 
 }  // namespace scene
