@@ -24,8 +24,7 @@ bytes=$(stat -c %s "$doc")
 
 now_ns() { date +%s%N; }
 
-# median_ns COMMAND...: runs the command once to warm up, then RUNS times,
-# and prints the median wall time in nanoseconds.
+# elapsed_ns COMMAND...: the wall time of one run in nanoseconds.
 elapsed_ns() {
   local start end
   start=$(now_ns)
@@ -40,6 +39,9 @@ cat_pipe() { cat "$doc" | cat > /dev/null; }
 gen_file() { "$gen" "$stacks" "$slices" ball > "$out"; }
 cat_file() { cat "$doc" > "$out"; }
 gen_null() { "$gen" "$stacks" "$slices" ball > /dev/null; }
+# Fifty whole runs of the smallest lattice: the start-up cost, with the
+# timer's own cost spread over them.
+gen_tiny() { local k; for ((k = 0; k < 50; k++)); do "$gen" 2 3 ball > /dev/null; done; }
 
 # pair A B: each run of A is followed by one of B, so that both see the same
 # machine; prints "median_A median_B".
@@ -69,6 +71,7 @@ read -r file_gen file_cat < <(pair gen_file cat_file)
 null_gen=$(single gen_null)
 small_kib=$(peak_kib 20 20)
 large_kib=$(peak_kib 600 500)
+tiny_gen=$(single gen_tiny)
 
 ms() { awk -v n="$1" 'BEGIN { printf "%.1f ms", n / 1e6 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
@@ -82,3 +85,4 @@ printf '%-44s %12s %12s %8s\n' "2. into a file (> out)" "$(ms "$file_gen")" "$(m
 printf '%-44s %12s\n' "3. to /dev/null" "$(awk -v b="$bytes" -v n="$null_gen" 'BEGIN { printf "%.0f MB/s", b / n * 1e3 }')"
 printf '%-44s %12s\n' "4. peak resident memory at 20 x 20" "$small_kib KiB"
 printf '%-44s %12s\n' "   peak resident memory at 600 x 500" "$large_kib KiB"
+printf '%-44s %12s\n' "5. a whole 2 x 3 run (start-up)" "$(ms $((tiny_gen / 50)))"
