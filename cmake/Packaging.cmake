@@ -113,13 +113,20 @@ set(CPACK_PACKAGE_VENDOR "ellipsoid-gen maintainers")
 set(CPACK_PACKAGE_CONTACT
     "ellipsoid-gen maintainers <maintainers@ellipsoid-gen.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+# The long description, wrapped for dpkg; CPack indents its lines.
 set(CPACK_PACKAGE_DESCRIPTION
-    "ellipsoid-gen writes the scene description of a soft-body ellipsoid: \
-masses on a lattice of rings, the springs between them and the camera \
-block with the triangles of its surface, all named from a prefix and \
-placed by constants that the user edits afterwards. ellipsoid-check, when \
-built, reads such a document, reports whether it holds together and can \
-export the body as a mesh and a picture.")
+"ellipsoid-gen writes the scene description of a soft-body ellipsoid for
+a simulator: masses on a lattice of rings, the springs between them, and
+a camera block with the triangles of its closed surface. Every item is
+named from a prefix, and the body is placed, scaled and turned by
+constants that the user edits in the generated document.")
+if(TARGET ellipsoid-check)
+  string(APPEND CPACK_PACKAGE_DESCRIPTION "
+.
+ellipsoid-check reads such a document, generated or edited, reports
+every problem it finds with its line, prints a summary of the body and
+can export it as a Wavefront OBJ mesh and an SVG picture.")
+endif()
 # The version comes from project() alone.
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_STRIP_FILES ON)
