@@ -1,7 +1,8 @@
 # Checks one manual page against groff, man and the program it describes.
 #
 #   cmake -D PROGRAM=name -D EXE=path -D SOURCE_PAGE=docs/man/name.1
-#         -D PAGE=configured page -D VERSION=x.y.z -D GROFF=path [-D MAN=path]
+#         -D PAGE=configured page -D PACKAGE=ellipsoid-gen -D VERSION=x.y.z
+#         -D GROFF=path [-D MAN=path]
 #         -P ManPageCheck.cmake
 #
 # The page source and the configured page render without a warning; the
@@ -52,7 +53,7 @@ function(flatten out text)
 endfunction()
 flatten(page_text "${rendered}")
 
-string(FIND "${page_text}" "${PROGRAM} ${VERSION}" at)
+string(FIND "${page_text}" "${PACKAGE} ${VERSION}" at)
 if(at EQUAL -1)
   fail("the page does not name version ${VERSION}")
 endif()
@@ -138,11 +139,15 @@ if(PROGRAM STREQUAL "ellipsoid-gen")
     expect_status("a failed write" "${run_status}")
   endif()
 else()
-  # Every option in the synopsis is in the program's own usage, and the
-  # statuses of the paths the page documents are listed.
+  # Every option in the synopsis (but --help itself) is in the program's
+  # own usage, and the statuses of the paths the page documents are listed.
   section(synopsis "SYNOPSIS")
   string(REGEX MATCHALL "--[a-z]+" options "${synopsis}")
   list(REMOVE_DUPLICATES options)
+  list(REMOVE_ITEM options --help)
+  if(options STREQUAL "")
+    fail("no option found in the synopsis")
+  endif()
   run(- --help)
   expect_status("--help" "${run_status}")
   foreach(option IN LISTS options)

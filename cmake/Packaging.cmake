@@ -95,6 +95,7 @@ if(ELLIPSOID_BUILD_TESTS)
                        -D EXE=$<TARGET_FILE:${program}>
                        -D SOURCE_PAGE=${CMAKE_CURRENT_SOURCE_DIR}/docs/man/${program}.1
                        -D PAGE=${ellipsoid_man_dir}/${program}.1
+                       -D PACKAGE=${PROJECT_NAME}
                        -D VERSION=${PROJECT_VERSION}
                        -D GROFF=${ELLIPSOID_GROFF}
                        -D MAN=${ELLIPSOID_MAN}
