@@ -105,9 +105,9 @@ TEST(CommandLine, WithoutAZerothArgumentNamesTheProgramEllipsoidGen)
 
 TEST(CommandLine, ReadsCountsAsAtoiDoesWithinThe32BitRange)
 {
-    const char* const texts[] = {"3",   "  3xyz", "+4",  "-7",  "\t\n 12", "0",   "007",  "1e5",        "4.9",
-                                 "x3",  "",       "+",   "-",   " - 3",    "+-4", "-0",   "2147483647", "-2147483648",
-                                 "12 3", "\v\f\r9"};
+    const char* const texts[] = {"3",          "  3xyz",      "+4",   "-7",     "\t\n 12", "0",    "007", "1e5",
+                                 "4.9",        "x3",          "",     "+",      "-",       " - 3", "+-4", "-0",
+                                 "2147483647", "-2147483648", "12 3", "\v\f\r9"};
     for (const char* text : texts) {
         EXPECT_EQ(cli::read_count(text), std::atoi(text)) << "[" << text << "]";
     }
@@ -135,8 +135,8 @@ TEST(CommandLine, AcceptsTheSmallestAndLargestCountsAndKeepsThePrefixVerbatim)
         {{"prog", "2147483647", "2147483647", " a %s\n\"b\" "}, INT_MAX, INT_MAX, " a %s\n\"b\" "},
     };
     for (const auto& accepted : cases) {
-        const cli::CommandLine line = cli::parse_command_line(static_cast<int>(accepted.argv.size()),
-                                                              accepted.argv.data());
+        const cli::CommandLine line =
+            cli::parse_command_line(static_cast<int>(accepted.argv.size()), accepted.argv.data());
         EXPECT_EQ(line.refusal, cli::Refusal::none);
         EXPECT_EQ(line.run.stacks, accepted.stacks);
         EXPECT_EQ(line.run.slices, accepted.slices);

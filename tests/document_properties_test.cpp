@@ -204,8 +204,8 @@ TEST_P(DocumentProperties, SurfaceIsClosedAndRunsCounterclockwiseFromOutside)
             u[axis] = corner[1][axis] - corner[0][axis];
             v[axis] = corner[2][axis] - corner[0][axis];
         }
-        const std::array<double, 3> normal = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
-                                              u[0] * v[1] - u[1] * v[0]};
+        const std::array<double, 3> normal = {
+            u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
         const double outward = normal[0] * (corner[0][0] + corner[1][0] + corner[2][0]) +
                                normal[1] * (corner[0][1] + corner[1][1] + corner[2][1]) +
                                normal[2] * (corner[0][2] + corner[1][2] + corner[2][2]);

@@ -116,8 +116,8 @@ TEST(Document, SpringsOfTheSmallestLatticeStartAtTheFirstNodeAndAlternateAtThePo
     EXPECT_EQ(names[8], "p 0_2->0_0") << "the ring spring wraps";
     EXPECT_EQ(names[9], "p 0_2->1_0") << "so does the diagonal";
     const std::vector<std::string> poles(names.end() - 6, names.end());
-    EXPECT_EQ(poles, (std::vector<std::string>{"p 0_0->end1", "p 1_0->end2", "p 0_1->end1", "p 1_1->end2",
-                                                "p 0_2->end1", "p 1_2->end2"}));
+    EXPECT_EQ(poles, (std::vector<std::string>{
+                         "p 0_0->end1", "p 1_0->end2", "p 0_1->end1", "p 1_1->end2", "p 0_2->end1", "p 1_2->end2"}));
 }
 
 TEST(Document, TrianglesOfTheSmallestLatticeFollowTheChessboard)

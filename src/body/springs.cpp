@@ -56,8 +56,8 @@ void write_spring(scene::OutputSink& out, const scene::Name& prefix, int i1, int
     const scene::Name& p = prefix;
     write_spring_head(out, p);
     emit<"\tconnect\t\t{ \"%s %d_%d\", \"%s %d_%d\" }\n">(out, p, i1, j1, p, i2, j2);
-    emit<"\tlength\t\t{ | object{\"%s %d_%d\"}.position - object{\"%s %d_%d\"}.position | }\n">(out, p, i1, j1, p, i2,
-                                                                                               j2);
+    emit<"\tlength\t\t{ | object{\"%s %d_%d\"}.position - object{\"%s %d_%d\"}.position | }\n">(
+        out, p, i1, j1, p, i2, j2);
     emit<"\tname\t\t{ \"%s %d_%d->%d_%d\" }\n">(out, p, i1, j1, i2, j2);
     write_spring_end(out);
 }

@@ -35,8 +35,8 @@ void write_node_variable_vector(scene::OutputSink& out, const scene::Name& p, in
 {
     emit<"\tvariable vector\n">(out);
     emit<"\t{\n">(out);
-    emit<"\t\tfunction\n\t\t{\n\t\t\t((object{\"%s %d_%d\"}.position - object{\"%s center\"}.position) +\n\t\t\t">(out, p, i,
-                                                                                                              j, p);
+    emit<"\t\tfunction\n\t\t{\n\t\t\t((object{\"%s %d_%d\"}.position - object{\"%s center\"}.position) +\n\t\t\t">(
+        out, p, i, j, p);
     write_function_end(out, p);
     emit<"\t\tname\t\t{ \"%s %d_%d\" }\n">(out, p, i, j);
     write_entry_end(out);
@@ -46,14 +46,16 @@ void write_end_variable_vectors(scene::OutputSink& out, const scene::Name& p)
 {
     emit<"\tvariable vector\n">(out);
     emit<"\t{\n">(out);
-    emit<"\t\tfunction\n\t\t{\n\t\t\t((object{\"%s end1\"}.position - object{\"%s center\"}.position) +\n\t\t\t">(out, p, p);
+    emit<"\t\tfunction\n\t\t{\n\t\t\t((object{\"%s end1\"}.position - object{\"%s center\"}.position) +\n\t\t\t">(
+        out, p, p);
     write_function_end(out, p);
     emit<"\t\tname\t\t{ \"%s end1\" }\n">(out, p);
     write_entry_end(out);
 
     emit<"\tvariable vector\n">(out);
     emit<"\t{\n">(out);
-    emit<"\t\tfunction\n\t\t{\n\t\t\t((object{\"%s end2\"}.position - object{\"%s center\"}.position) +\n\t\t\t">(out, p, p);
+    emit<"\t\tfunction\n\t\t{\n\t\t\t((object{\"%s end2\"}.position - object{\"%s center\"}.position) +\n\t\t\t">(
+        out, p, p);
     write_function_end(out, p);
     emit<"\t\tname\t\t{ \"%s end2\" }\n">(out, p);
     write_entry_end(out);

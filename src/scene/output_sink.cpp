@@ -7,13 +7,9 @@
 namespace scene {
 
 OutputSink::OutputSink(int fd, std::size_t capacity)
-    : fd_(fd),
-      capacity_(capacity),
-      blocks_{std::make_unique_for_overwrite<char[]>(capacity + slack),
-              std::make_unique_for_overwrite<char[]>(capacity + slack)},
-      cursor_(blocks_[0].get()),
-      end_(blocks_[0].get() + capacity),
-      writer_([this] { write_blocks(); })
+    : fd_(fd), capacity_(capacity), blocks_{std::make_unique_for_overwrite<char[]>(capacity + slack),
+                                            std::make_unique_for_overwrite<char[]>(capacity + slack)},
+      cursor_(blocks_[0].get()), end_(blocks_[0].get() + capacity), writer_([this] { write_blocks(); })
 {
     // When the output is a pipe, let it hold a whole block, so that the
     // writer and the reader take turns per block rather than per 64 KiB.

@@ -57,9 +57,12 @@ consteval std::size_t conversion_length(std::string_view text, std::size_t at)
 consteval Conversion conversion_at(std::string_view text, std::size_t at)
 {
     switch (text[at + 1]) {
-    case 's': return Conversion::name;
-    case 'd': return Conversion::integer;
-    default: return Conversion::fixed;
+    case 's':
+        return Conversion::name;
+    case 'd':
+        return Conversion::integer;
+    default:
+        return Conversion::fixed;
     }
 }
 
@@ -217,8 +220,8 @@ inline void emit_pieces(OutputSink& out, std::index_sequence<I...> indices, cons
 template <Literal L, typename... Args>
 inline void emit(OutputSink& out, const Args&... arguments)
 {
-    static_assert(sizeof...(Args) == detail::Parsed<L>::count,
-                  "the arguments must match the literal's conversions one for one");
+    static_assert(
+        sizeof...(Args) == detail::Parsed<L>::count, "the arguments must match the literal's conversions one for one");
     detail::emit_pieces<L>(out, std::index_sequence_for<Args...>{}, arguments...);
 }
 

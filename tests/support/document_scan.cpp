@@ -16,8 +16,8 @@ std::string strip_tabs(const std::string& line)
 bool is_block_head(const std::string& kind)
 {
     static const char* const kinds[] = {"constant vector", "constant real", "template object", "template connection",
-                                        "object", "connection", "camera", "template triangle", "variable vector",
-                                        "vertex", "triangle"};
+                                        "object",          "connection",    "camera",          "template triangle",
+                                        "variable vector", "vertex",        "triangle"};
     for (const char* known : kinds) {
         if (kind == known) {
             return true;

@@ -12,10 +12,10 @@ namespace testing_support {
 // generator's own layout. Names are the text between the quotes, so the
 // prefix must hold no double quote.
 struct Block {
-    std::string kind;  // the head line without tabs: "object", "vertex", ...
-    int first_line = 0;  // 1-based line of the head
+    std::string kind;                 // the head line without tabs: "object", "vertex", ...
+    int first_line = 0;               // 1-based line of the head
     std::vector<std::string> fields;  // the lines between the braces
-    std::string name;  // from the name field, empty if none
+    std::string name;                 // from the name field, empty if none
 };
 
 struct Spring {
@@ -48,8 +48,7 @@ ScannedDocument scan_document(const std::string& text);
 // Every quoted name that follows marker in text, e.g. marker object{ finds
 // the names of object{"..."} references; occurrences of the marker right
 // after not_after are passed over (template object{ for object{).
-std::vector<std::string> names_after(std::string_view text, std::string_view marker,
-                                     std::string_view not_after = {});
+std::vector<std::string> names_after(std::string_view text, std::string_view marker, std::string_view not_after = {});
 
 // The text lines of a document, without their line feeds.
 std::vector<std::string> split_lines(const std::string& text);
