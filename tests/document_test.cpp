@@ -13,9 +13,7 @@
 
 namespace {
 
-using testing_support::names_after;
 using testing_support::ProgramResult;
-using testing_support::ProgramRun;
 using testing_support::run_program;
 using testing_support::scan_document;
 using testing_support::ScannedDocument;

@@ -10,6 +10,7 @@ namespace {
 using scene::emit;
 using scene::Name;
 using testing_support::CapturedSink;
+using namespace std::string_literals;
 
 TEST(SceneText, FillsConversionsInOrderBetweenTheFixedPieces)
 {
@@ -34,7 +35,8 @@ TEST(SceneText, HandlesConversionsAtTheEdgesAndSideBySide)
 TEST(SceneText, WritesNamesVerbatimNeverAsFormats)
 {
     CapturedSink captured;
-    const std::string hostile("%s%d%lf%n%%\"{}\n\0x", 18);
+    // A NUL byte inside the name too: it is as much part of it as any other.
+    const std::string hostile = "%s%d%lf%n%%\"{}\n\0x"s;
     emit<"{ \"%s x axis\" }">(captured.sink(), Name(hostile));
     EXPECT_EQ(captured.text(), "{ \"" + hostile + " x axis\" }");
 }

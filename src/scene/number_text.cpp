@@ -48,10 +48,10 @@ char* write_decimal(char* destination, int value)
         const std::uint32_t pair = magnitude % 100;
         magnitude /= 100;
         digit -= 2;
-        std::memcpy(digit, digit_pairs + 2 * pair, 2);
+        std::memcpy(digit, digit_pairs + std::size_t{2} * pair, 2);
     }
     if (magnitude >= 10) {
-        std::memcpy(digit - 2, digit_pairs + 2 * magnitude, 2);
+        std::memcpy(digit - 2, digit_pairs + std::size_t{2} * magnitude, 2);
     } else {
         *(digit - 1) = static_cast<char>('0' + magnitude);
     }
