@@ -15,5 +15,8 @@ build=build/tidy
 cmake -S . -B "$build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DELLIPSOID_BUILD_TESTS=ON \
   -DELLIPSOID_BUILD_BENCHMARKS=ON >/dev/null
 echo "clang-tidy: ${#units[@]} files"
-printf '%s\n' "${units[@]}" | xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet
+# Its count of warnings suppressed in system headers is noise; its exit
+# status still fails the pipeline.
+printf '%s\n' "${units[@]}" | xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet 2>&1 |
+  { grep -v '^[0-9]* warnings\? generated\.$' || true; }
 echo "lint: clean"
