@@ -12,13 +12,8 @@
 
 cmake_minimum_required(VERSION 3.25)
 
-set_property(GLOBAL PROPERTY install_check_failures 0)
-function(fail)
-  message(SEND_ERROR "install_tree: " ${ARGN})
-  get_property(count GLOBAL PROPERTY install_check_failures)
-  math(EXPR count "${count} + 1")
-  set_property(GLOBAL PROPERTY install_check_failures ${count})
-endfunction()
+set(CHECK_NAME "install_tree")
+include("${CMAKE_CURRENT_LIST_DIR}/CheckFailures.cmake")
 
 string(REPLACE "," ";" programs "${PROGRAMS}")
 file(REMOVE_RECURSE "${WORK_DIR}")
@@ -133,8 +128,5 @@ else()
   check_tree("prefix" "${root}" "" "")
 endif()
 
-get_property(failures GLOBAL PROPERTY install_check_failures)
-if(failures GREATER 0)
-  message(FATAL_ERROR "install_tree: ${failures} problem(s)")
-endif()
+finish_checks()
 file(REMOVE_RECURSE "${WORK_DIR}")

@@ -12,13 +12,8 @@
 
 cmake_minimum_required(VERSION 3.25)
 
-set_property(GLOBAL PROPERTY man_check_failures 0)
-function(fail)
-  message(SEND_ERROR "man_page_${PROGRAM}: " ${ARGN})
-  get_property(count GLOBAL PROPERTY man_check_failures)
-  math(EXPR count "${count} + 1")
-  set_property(GLOBAL PROPERTY man_check_failures ${count})
-endfunction()
+set(CHECK_NAME "man_page_${PROGRAM}")
+include("${CMAKE_CURRENT_LIST_DIR}/CheckFailures.cmake")
 
 set(ENV{LC_ALL} C)
 set(ENV{MANWIDTH} 80)
@@ -162,7 +157,4 @@ else()
   expect_status("a document that does not exist" "${run_status}")
 endif()
 
-get_property(failures GLOBAL PROPERTY man_check_failures)
-if(failures GREATER 0)
-  message(FATAL_ERROR "man_page_${PROGRAM}: ${failures} problem(s)")
-endif()
+finish_checks()
