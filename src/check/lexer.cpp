@@ -156,14 +156,25 @@ void Lexer::scan(Token& token)
         if (word_start(c)) {
             token.kind = Tok::word;
             bool too_long = false;
-            while (c >= 0 && word_char(c)) {
-                if (token.text.size() < max_text) {
-                    token.text += static_cast<char>(c);
-                } else {
-                    too_long = true;
+            while (byte() >= 0) {
+                // Take the run of word bytes inside the buffer at once.
+                const char* buf = buffer_.get();
+                std::size_t end = pos_;
+                while (end < len_ && word_char(static_cast<unsigned char>(buf[end]))) {
+                    ++end;
                 }
-                ++pos_;
-                c = byte();
+                std::size_t room = max_text - token.text.size();
+                std::size_t n = end - pos_;
+                if (n > room) {
+                    too_long = true;
+                    n = room;
+                }
+                token.text.append(buf + pos_, n);
+                const bool more = end == len_;
+                pos_ = end;
+                if (!more) {
+                    break;
+                }
             }
             if (too_long) {
                 diagnostics_.error(token.line, "word is too long");
@@ -225,20 +236,33 @@ void Lexer::scan_string(Token& token)
     token.kind = Tok::string;
     bool too_long = false;
     for (;;) {
-        int c = byte();
-        if (c < 0 || c == '\n') {
+        if (byte() < 0) {
             diagnostics_.error(token.line, "quoted name is not closed on its line");
             return;
         }
-        ++pos_;
-        if (c == '"') {
-            break;
+        // Take the bytes up to a quote or a line feed inside the buffer at once.
+        const char* buf = buffer_.get();
+        std::size_t end = pos_;
+        while (end < len_ && buf[end] != '"' && buf[end] != '\n') {
+            ++end;
         }
-        if (token.text.size() < max_text) {
-            token.text += static_cast<char>(c);
-        } else {
+        std::size_t room = max_text - token.text.size();
+        std::size_t n = end - pos_;
+        if (n > room) {
             too_long = true;
+            n = room;
         }
+        token.text.append(buf + pos_, n);
+        pos_ = end;
+        if (end == len_) {
+            continue;  // the name goes on in the next block
+        }
+        if (buf[end] == '\n') {
+            diagnostics_.error(token.line, "quoted name is not closed on its line");
+            return;
+        }
+        ++pos_;  // the closing quote
+        break;
     }
     if (too_long) {
         diagnostics_.error(token.line, "quoted name is too long");
