@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace check {
+
+// Collects the problems found in one document. The first `limit` are written
+// as they are found, one a line, in the compiler form
+// "DOCUMENT:LINE: error: message"; the rest are only counted, and
+// finish() writes how many were left out.
+class Diagnostics {
+public:
+    static constexpr std::uint64_t default_limit = 100;
+
+    // `out` may be null: then nothing is written and the problems are only
+    // counted (the fuzz target uses this).
+    Diagnostics(std::string document_name, std::FILE* out,
+                std::uint64_t limit = default_limit);
+
+    void error(std::uint32_t line, std::string_view message);
+
+    // Writes the count of the problems beyond the limit, if there were any.
+    void finish();
+
+    std::uint64_t count() const { return count_; }
+    const std::string& document_name() const { return name_; }
+
+private:
+    std::string name_;
+    std::FILE* out_;
+    std::uint64_t limit_;
+    std::uint64_t count_ = 0;
+};
+
+// Quotes a name for a message: "ball 0_1" with its double quotes.
+std::string quoted(std::string_view name);
+
+}  // namespace check

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <ostream>
+
+#include "check/document.hpp"
+
+namespace check {
+
+// Draws the body as the document's camera sees it: a perspective view from
+// the camera's mount towards its lookat point, the scene's y axis up (its
+// z axis when the view runs along y), in a picture of the camera's window
+// size. The view is zoomed so the body fills most of the picture, the
+// lookat point staying at its centre. Triangles facing the camera are
+// filled with a shade by their angle to the line of sight and outlined;
+// the far side is hidden, and the faces are painted far to near.
+void write_svg(std::ostream& out, const Document& document);
+
+}  // namespace check

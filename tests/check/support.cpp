@@ -1,0 +1,140 @@
+#include "support.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "check/summary.hpp"
+
+namespace check_test {
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string temp_path(const std::string& name)
+{
+    const char* dir = std::getenv("TMPDIR");
+    return std::string(dir != nullptr ? dir : "/tmp") + "/ellipsoid_check_test_" +
+           std::to_string(::getpid()) + "_" + name;
+}
+
+RunResult run(const std::string& command, const std::string& input)
+{
+    RunResult r;
+    const std::string in = temp_path("stdin"), out = temp_path("stdout"), err = temp_path("stderr");
+    std::ofstream(in, std::ios::binary) << input;
+    const std::string full = command + " < '" + in + "' > '" + out + "' 2> '" + err + "'";
+    int raw = std::system(full.c_str());
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = read_file(out);
+    r.err = read_file(err);
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+    std::remove(err.c_str());
+    return r;
+}
+
+std::string generate(int stacks, int slices, const std::string& prefix)
+{
+    RunResult r = run(std::string("'") + ELLIPSOID_GEN_PATH + "' " + std::to_string(stacks) + " " +
+                std::to_string(slices) + " '" + prefix + "'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+}
+
+Checked check_text(const std::string& text, const std::string& name)
+{
+    Checked c;
+    std::FILE* sink = std::tmpfile();
+    {
+        check::MemorySource source(text);
+        check::Diagnostics diagnostics(name, sink, 1000000);
+        c.result = check::check_document(source, diagnostics);
+        diagnostics.finish();
+        c.problems = diagnostics.count();
+    }
+    std::rewind(sink);
+    std::string line;
+    for (int ch; (ch = std::fgetc(sink)) != EOF;) {
+        if (ch == '\n') {
+            c.diagnostics.push_back(line);
+            line.clear();
+        } else {
+            line += static_cast<char>(ch);
+        }
+    }
+    std::fclose(sink);
+    std::FILE* out = std::tmpfile();
+    check::write_summary(out, c.result->document, c.result->surface, name, c.problems);
+    std::rewind(out);
+    for (int ch; (ch = std::fgetc(out)) != EOF;) {
+        c.summary += static_cast<char>(ch);
+    }
+    std::fclose(out);
+    return c;
+}
+
+std::uint32_t line_of(const std::string& text, const std::string& needle, int nth)
+{
+    std::uint32_t line = 1;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        if (text.compare(start, end - start, needle) == 0 ||
+            text.substr(start, end - start).find(needle) != std::string::npos) {
+            if (nth-- == 0) return line;
+        }
+        start = end + 1;
+        ++line;
+    }
+    return 0;
+}
+
+std::string replace_once(const std::string& text, const std::string& from, const std::string& to)
+{
+    std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << "fixture text not found: " << from;
+    if (at == std::string::npos) return text;
+    return text.substr(0, at) + to + text.substr(at + from.size());
+}
+
+std::string remove_block(const std::string& text, const std::string& head_and_more)
+{
+    std::size_t at = text.find(head_and_more);
+    EXPECT_NE(at, std::string::npos) << "fixture block not found: " << head_and_more;
+    if (at == std::string::npos) return text;
+    // The closing line has the indentation of the head line.
+    std::size_t line_start = text.rfind('\n', at);
+    line_start = line_start == std::string::npos ? 0 : line_start + 1;
+    const std::string indent = text.substr(line_start, at - line_start);
+    const std::string closing = "\n" + indent + "}\n";
+    std::size_t end = text.find(closing, at);
+    EXPECT_NE(end, std::string::npos);
+    if (end == std::string::npos) return text;
+    end += closing.size();
+    if (end < text.size() && text[end] == '\n') ++end;
+    return text.substr(0, at) + text.substr(end);
+}
+
+bool reports(const Checked& c, std::uint32_t line, const std::string& fragment)
+{
+    const std::string where = ":" + std::to_string(line) + ": error: ";
+    for (const std::string& d : c.diagnostics) {
+        if (d.find(where) != std::string::npos && d.find(fragment) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace check_test

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "check/checker.hpp"
+
+namespace check_test {
+
+// The generator's document for the given size and prefix, read from its
+// standard output.
+std::string generate(int stacks, int slices, const std::string& prefix = "ball");
+
+// A document checked in memory, with its diagnostics captured.
+struct Checked {
+    std::unique_ptr<check::CheckResult> result;
+    std::vector<std::string> diagnostics;  // "NAME:LINE: error: message", one each
+    std::string summary;
+    std::uint64_t problems = 0;
+};
+Checked check_text(const std::string& text, const std::string& name = "doc");
+
+// The 1-based line of the `nth` (from 0) line that contains `needle`, or 0.
+std::uint32_t line_of(const std::string& text, const std::string& needle, int nth = 0);
+
+// Replaces the first occurrence of `from`; fails the test when it is absent.
+std::string replace_once(const std::string& text, const std::string& from, const std::string& to);
+
+// Removes the block starting at the first occurrence of `head_and_more`
+// up to and including its "}\n" line and the blank line after it.
+std::string remove_block(const std::string& text, const std::string& head_and_more);
+
+// True when a diagnostic on `line` contains `fragment`.
+bool reports(const Checked& c, std::uint32_t line, const std::string& fragment);
+
+// Runs a command through the shell; returns its exit status and captures
+// standard output and standard error.
+struct RunResult {
+    int status = -1;
+    std::string out, err;
+};
+RunResult run(const std::string& command, const std::string& input = "");
+
+std::string read_file(const std::string& path);
+std::string temp_path(const std::string& name);
+
+}  // namespace check_test
