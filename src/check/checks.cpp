@@ -28,8 +28,7 @@ void evaluate_deferred(Document& doc, Evaluator& eval, Diagnostics& diag)
         case Deferred::Target::position:
             v = eval.position(id, line);
             if (v.state == State::opaque) {
-                diag.error(line, "the position of object " +
-                                     quoted(doc.table(Kind::object).name(id)) +
+                diag.error(line, "the position of object " + quoted(doc.table(Kind::object).name(id)) +
                                      " adds a real to a vector and has no place");
                 doc.positions[id].value.state = State::failed;
                 v.state = State::failed;
@@ -66,8 +65,7 @@ void report_unresolved(const Document& doc, Diagnostics& diag)
         if (t.defined(p.id)) {
             continue;
         }
-        std::string message = std::string("no ") + kind_name(p.kind) + " named " +
-                              quoted(t.name(p.id));
+        std::string message = std::string("no ") + kind_name(p.kind) + " named " + quoted(t.name(p.id));
         if (p.kind == Kind::constant_real || p.kind == Kind::constant_vector) {
             Kind other = p.kind == Kind::constant_real ? Kind::constant_vector : Kind::constant_real;
             auto found = doc.table(other).find(std::string(t.name(p.id)));
@@ -113,8 +111,7 @@ void check_bases(const Document& doc, Diagnostics& diag)
     const std::string y_axis = " y axis";
     for (std::uint32_t id = 0; id < t.size(); ++id) {
         std::string_view name = t.name(id);
-        if (!t.defined(id) || name.size() < y_axis.size() ||
-            name.substr(name.size() - y_axis.size()) != y_axis) {
+        if (!t.defined(id) || name.size() < y_axis.size() || name.substr(name.size() - y_axis.size()) != y_axis) {
             continue;
         }
         const std::string prefix(name.substr(0, name.size() - y_axis.size()));
@@ -128,8 +125,7 @@ void check_bases(const Document& doc, Diagnostics& diag)
             if (ny == 0.0) {
                 diag.error(y.line, "the y axis " + quoted(std::string(name)) + " is a zero vector");
             } else if (nx != 0.0 && norm(cross(x.v, y.v)) <= 1e-9 * nx * ny) {
-                diag.error(y.line, "the y axis " + quoted(std::string(name)) +
-                                       " is parallel to the x axis " +
+                diag.error(y.line, "the y axis " + quoted(std::string(name)) + " is parallel to the x axis " +
                                        quoted(prefix + " x axis") + ": they span no plane");
             }
         }
@@ -138,21 +134,17 @@ void check_bases(const Document& doc, Diagnostics& diag)
         Named zu = vector_constant(doc, prefix + " z unit");
         if (xu.known && yu.known && zu.known) {
             const double tol = 1e-9;
-            const bool unit = std::fabs(norm(xu.v) - 1.0) <= tol &&
-                              std::fabs(norm(yu.v) - 1.0) <= tol &&
+            const bool unit = std::fabs(norm(xu.v) - 1.0) <= tol && std::fabs(norm(yu.v) - 1.0) <= tol &&
                               std::fabs(norm(zu.v) - 1.0) <= tol;
-            const bool orthogonal = std::fabs(dot(xu.v, yu.v)) <= tol &&
-                                    std::fabs(dot(yu.v, zu.v)) <= tol &&
+            const bool orthogonal = std::fabs(dot(xu.v, yu.v)) <= tol && std::fabs(dot(yu.v, zu.v)) <= tol &&
                                     std::fabs(dot(zu.v, xu.v)) <= tol;
             const bool right = dot(cross(xu.v, yu.v), zu.v) > 0.0;
             if (!unit || !orthogonal) {
-                diag.error(zu.line, "the basis " + quoted(prefix + " x unit") + ", " +
-                                        quoted(prefix + " y unit") + ", " +
-                                        quoted(prefix + " z unit") + " is not orthonormal");
+                diag.error(zu.line, "the basis " + quoted(prefix + " x unit") + ", " + quoted(prefix + " y unit") +
+                                        ", " + quoted(prefix + " z unit") + " is not orthonormal");
             } else if (!right) {
-                diag.error(zu.line, "the basis " + quoted(prefix + " x unit") + ", " +
-                                        quoted(prefix + " y unit") + ", " +
-                                        quoted(prefix + " z unit") + " is left-handed");
+                diag.error(zu.line, "the basis " + quoted(prefix + " x unit") + ", " + quoted(prefix + " y unit") +
+                                        ", " + quoted(prefix + " z unit") + " is left-handed");
             }
         }
     }

@@ -4,8 +4,7 @@
 
 namespace check {
 
-Diagnostics::Diagnostics(std::string document_name, std::FILE* out,
-                         std::uint64_t limit)
+Diagnostics::Diagnostics(std::string document_name, std::FILE* out, std::uint64_t limit)
     : name_(std::move(document_name)), out_(out), limit_(limit)
 {
 }
@@ -16,16 +15,15 @@ void Diagnostics::error(std::uint32_t line, std::string_view message)
     if (out_ == nullptr || count_ > limit_) {
         return;
     }
-    std::fprintf(out_, "%s:%u: error: %.*s\n", name_.c_str(),
-                 static_cast<unsigned>(line), static_cast<int>(message.size()),
-                 message.data());
+    std::fprintf(out_, "%s:%u: error: %.*s\n", name_.c_str(), static_cast<unsigned>(line),
+                 static_cast<int>(message.size()), message.data());
 }
 
 void Diagnostics::finish()
 {
     if (out_ != nullptr && count_ > limit_) {
-        std::fprintf(out_, "%s: %llu more errors not shown\n", name_.c_str(),
-                     static_cast<unsigned long long>(count_ - limit_));
+        std::fprintf(
+            out_, "%s: %llu more errors not shown\n", name_.c_str(), static_cast<unsigned long long>(count_ - limit_));
     }
     if (out_ != nullptr) {
         std::fflush(out_);

@@ -17,8 +17,7 @@ public:
 
     // `out` may be null: then nothing is written and the problems are only
     // counted (the fuzz target uses this).
-    Diagnostics(std::string document_name, std::FILE* out,
-                std::uint64_t limit = default_limit);
+    Diagnostics(std::string document_name, std::FILE* out, std::uint64_t limit = default_limit);
 
     void error(std::uint32_t line, std::string_view message);
 

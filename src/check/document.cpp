@@ -24,16 +24,26 @@ std::optional<std::uint32_t> NameTable::find(const std::string& name) const
 const char* kind_name(Kind kind)
 {
     switch (kind) {
-    case Kind::constant_vector: return "constant vector";
-    case Kind::constant_real: return "constant real";
-    case Kind::template_object: return "template object";
-    case Kind::template_connection: return "template connection";
-    case Kind::template_triangle: return "template triangle";
-    case Kind::object: return "object";
-    case Kind::connection: return "connection";
-    case Kind::variable_vector: return "variable vector";
-    case Kind::vertex: return "vertex";
-    case Kind::camera: return "camera";
+    case Kind::constant_vector:
+        return "constant vector";
+    case Kind::constant_real:
+        return "constant real";
+    case Kind::template_object:
+        return "template object";
+    case Kind::template_connection:
+        return "template connection";
+    case Kind::template_triangle:
+        return "template triangle";
+    case Kind::object:
+        return "object";
+    case Kind::connection:
+        return "connection";
+    case Kind::variable_vector:
+        return "variable vector";
+    case Kind::vertex:
+        return "vertex";
+    case Kind::camera:
+        return "camera";
     }
     return "item";
 }
@@ -41,10 +51,14 @@ const char* kind_name(Kind kind)
 const char* type_name(Type type)
 {
     switch (type) {
-    case Type::real: return "a real";
-    case Type::vector: return "a vector";
-    case Type::truth: return "a truth value";
-    case Type::error: return "an ill-formed value";
+    case Type::real:
+        return "a real";
+    case Type::vector:
+        return "a vector";
+    case Type::truth:
+        return "a truth value";
+    case Type::error:
+        return "an ill-formed value";
     }
     return "a value";
 }
@@ -68,22 +82,34 @@ std::uint32_t Document::intern(Kind kind, const std::string& name)
     std::size_t n = t.size();
     switch (kind) {
     case Kind::constant_vector:
-        if (vector_constants.size() < n) vector_constants.resize(n);
+        if (vector_constants.size() < n) {
+            vector_constants.resize(n);
+        }
         break;
     case Kind::constant_real:
-        if (real_constants.size() < n) real_constants.resize(n);
+        if (real_constants.size() < n) {
+            real_constants.resize(n);
+        }
         break;
     case Kind::template_object:
-        if (template_fields.size() < n) template_fields.resize(n);
+        if (template_fields.size() < n) {
+            template_fields.resize(n);
+        }
         break;
     case Kind::object:
-        if (positions.size() < n) positions.resize(n);
+        if (positions.size() < n) {
+            positions.resize(n);
+        }
         break;
     case Kind::variable_vector:
-        if (variable_vectors.size() < n) variable_vectors.resize(n);
+        if (variable_vectors.size() < n) {
+            variable_vectors.resize(n);
+        }
         break;
     case Kind::vertex:
-        if (vertices.size() < n) vertices.resize(n);
+        if (vertices.size() < n) {
+            vertices.resize(n);
+        }
         break;
     default:
         break;

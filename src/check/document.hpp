@@ -87,11 +87,11 @@ struct Deferred {
     enum class Target : std::uint8_t {
         constant_vector,  // id: the constant; its cell is evaluated on demand
         constant_real,
-        position,         // id: the object
-        template_field,   // id: the template, field: which field
-        velocity,         // id: the object
+        position,        // id: the object
+        template_field,  // id: the template, field: which field
+        velocity,        // id: the object
         spring_length,
-        other,            // settings, template flags, camera fields
+        other,  // settings, template flags, camera fields
     };
     Target target = Target::other;
     std::uint32_t id = no_ref;  // the object of a position or velocity

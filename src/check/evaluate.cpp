@@ -24,9 +24,15 @@ bool finite(const Value& v)
 // The weakest state of two operands: failed, then pending, then opaque.
 State combine(State a, State b)
 {
-    if (a == State::failed || b == State::failed) return State::failed;
-    if (a == State::pending || b == State::pending) return State::pending;
-    if (a == State::opaque || b == State::opaque) return State::opaque;
+    if (a == State::failed || b == State::failed) {
+        return State::failed;
+    }
+    if (a == State::pending || b == State::pending) {
+        return State::pending;
+    }
+    if (a == State::opaque || b == State::opaque) {
+        return State::opaque;
+    }
     return State::known;
 }
 
@@ -40,15 +46,14 @@ Value Evaluator::evaluate(const Expr& expr, std::uint32_t self)
     return node(expr, expr.root(), self);
 }
 
-Value Evaluator::cell(Cell& c, const NameTable& table, std::uint32_t id, std::uint32_t line,
-                      std::uint32_t self, const char* what)
+Value Evaluator::cell(Cell& c, const NameTable& table, std::uint32_t id, std::uint32_t line, std::uint32_t self,
+                      const char* what)
 {
     if (c.done) {
         return c.value;
     }
     if (c.evaluating) {
-        diag_.error(line, std::string(what) + " " + quoted(table.name(id)) +
-                              " is used in its own definition");
+        diag_.error(line, std::string(what) + " " + quoted(table.name(id)) + " is used in its own definition");
         return {};
     }
     if (!table.defined(id) || c.deferred < 0) {
@@ -99,8 +104,7 @@ Value Evaluator::template_field(std::uint32_t templ, std::uint8_t field, std::ui
     Cell& c = doc_.template_fields[templ][field];
     const NameTable& t = doc_.table(Kind::template_object);
     if (t.defined(templ) && !c.done && c.deferred < 0 && !c.evaluating) {
-        diag_.error(line, "template object " + quoted(t.name(templ)) + " gives no " +
-                              names[field % 5]);
+        diag_.error(line, "template object " + quoted(t.name(templ)) + " gives no " + names[field % 5]);
         c.done = true;
         return {};
     }

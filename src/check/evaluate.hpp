@@ -15,10 +15,7 @@ namespace check {
 // evaluated on demand.
 class Evaluator {
 public:
-    Evaluator(Document& document, Diagnostics& diagnostics)
-        : doc_(document), diag_(diagnostics)
-    {
-    }
+    Evaluator(Document& document, Diagnostics& diagnostics) : doc_(document), diag_(diagnostics) {}
 
     void set_final() { final_ = true; }
 
@@ -33,8 +30,8 @@ public:
 
 private:
     Value node(const Expr& expr, std::int32_t index, std::uint32_t self);
-    Value cell(Cell& cell, const NameTable& table, std::uint32_t id, std::uint32_t line,
-               std::uint32_t self, const char* what);
+    Value cell(Cell& cell, const NameTable& table, std::uint32_t id, std::uint32_t line, std::uint32_t self,
+               const char* what);
 
     Document& doc_;
     Diagnostics& diag_;

@@ -58,8 +58,7 @@ std::int32_t ExpressionParser::add(Node n)
     return static_cast<std::int32_t>(expr_->nodes.size()) - 1;
 }
 
-std::int32_t ExpressionParser::binary(NodeKind kind, std::int32_t a, std::int32_t b,
-                                      std::uint32_t line)
+std::int32_t ExpressionParser::binary(NodeKind kind, std::int32_t a, std::int32_t b, std::uint32_t line)
 {
     Node n;
     n.kind = kind;
@@ -93,8 +92,8 @@ std::int32_t ExpressionParser::binary(NodeKind kind, std::int32_t a, std::int32_
             break;
         case NodeKind::cross:
             if (ta != Type::vector || tb != Type::vector) {
-                type_error(line, std::string("the cross product x needs two vectors, found ") +
-                                     type_name(ta) + " and " + type_name(tb));
+                type_error(line, std::string("the cross product x needs two vectors, found ") + type_name(ta) +
+                                     " and " + type_name(tb));
             } else {
                 result = Type::vector;
             }
@@ -202,8 +201,7 @@ std::int32_t ExpressionParser::unary()
             if (ta == Type::vector) {
                 n.type = Type::real;
             } else if (ta != Type::error) {
-                type_error(line, std::string("a component is selected from ") + type_name(ta) +
-                                     ", not from a vector");
+                type_error(line, std::string("a component is selected from ") + type_name(ta) + ", not from a vector");
             }
             result = add(n);
         }
@@ -212,8 +210,7 @@ std::int32_t ExpressionParser::unary()
     return failed_ ? -1 : result;
 }
 
-std::int32_t ExpressionParser::quoted_ref(Kind kind, NodeKind node_kind, Type type,
-                                          std::uint32_t line)
+std::int32_t ExpressionParser::quoted_ref(Kind kind, NodeKind node_kind, Type type, std::uint32_t line)
 {
     if (!expect(Tok::lbrace, "'{'")) {
         return -1;
@@ -306,8 +303,8 @@ std::int32_t ExpressionParser::primary()
             if (failed_) {
                 return -1;
             }
-            if (!expect(i < 2 ? Tok::comma : Tok::rbrace, i < 2 ? "',' between vector components"
-                                                                 : "'}' after three components")) {
+            if (!expect(i < 2 ? Tok::comma : Tok::rbrace,
+                        i < 2 ? "',' between vector components" : "'}' after three components")) {
                 return -1;
             }
         }
@@ -323,8 +320,7 @@ std::int32_t ExpressionParser::primary()
             if (tp == Type::error) {
                 n.type = Type::error;
             } else if (tp != Type::real) {
-                type_error(line, std::string("a vector component must be a real, not ") +
-                                     type_name(tp));
+                type_error(line, std::string("a vector component must be a real, not ") + type_name(tp));
                 n.type = Type::error;
             }
         }
@@ -366,8 +362,7 @@ std::int32_t ExpressionParser::primary()
             return fail(k.line, "expected object after template, found " + describe(k));
         }
         lex_.advance();
-        std::int32_t ref =
-            quoted_ref(Kind::template_object, NodeKind::template_field, Type::real, line);
+        std::int32_t ref = quoted_ref(Kind::template_object, NodeKind::template_field, Type::real, line);
         if (ref < 0) {
             return -1;
         }
@@ -383,8 +378,7 @@ std::int32_t ExpressionParser::primary()
                 return ref;
             }
         }
-        return fail(f.line, "expected a template field (mass, radius, damp, k, tolerance), found " +
-                                describe(f));
+        return fail(f.line, "expected a template field (mass, radius, damp, k, tolerance), found " + describe(f));
     }
     return fail(line, "expected a value, found " + describe(t));
 }

@@ -55,10 +55,7 @@ private:
     std::int32_t binary(NodeKind kind, std::int32_t a, std::int32_t b, std::uint32_t line);
     bool expect(Tok kind, const char* what);
     std::int32_t fail(std::uint32_t line, const std::string& message);
-    Type type_of(std::int32_t i) const
-    {
-        return i < 0 ? Type::error : expr_->nodes[static_cast<std::size_t>(i)].type;
-    }
+    Type type_of(std::int32_t i) const { return i < 0 ? Type::error : expr_->nodes[static_cast<std::size_t>(i)].type; }
     void type_error(std::uint32_t line, const std::string& message);
 
     Lexer& lex_;

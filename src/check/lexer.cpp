@@ -30,21 +30,36 @@ std::size_t MemorySource::read(char* buffer, std::size_t capacity)
 std::string describe(const Token& token)
 {
     switch (token.kind) {
-    case Tok::end: return "the end of the document";
-    case Tok::word: return "'" + token.text + "'";
-    case Tok::string: return "the name " + quoted(token.text);
-    case Tok::number: return "a number";
-    case Tok::lbrace: return "'{'";
-    case Tok::rbrace: return "'}'";
-    case Tok::lparen: return "'('";
-    case Tok::rparen: return "')'";
-    case Tok::comma: return "','";
-    case Tok::bar: return "'|'";
-    case Tok::plus: return "'+'";
-    case Tok::minus: return "'-'";
-    case Tok::star: return "'*'";
-    case Tok::slash: return "'/'";
-    case Tok::dot: return "'.'";
+    case Tok::end:
+        return "the end of the document";
+    case Tok::word:
+        return "'" + token.text + "'";
+    case Tok::string:
+        return "the name " + quoted(token.text);
+    case Tok::number:
+        return "a number";
+    case Tok::lbrace:
+        return "'{'";
+    case Tok::rbrace:
+        return "'}'";
+    case Tok::lparen:
+        return "'('";
+    case Tok::rparen:
+        return "')'";
+    case Tok::comma:
+        return "','";
+    case Tok::bar:
+        return "'|'";
+    case Tok::plus:
+        return "'+'";
+    case Tok::minus:
+        return "'-'";
+    case Tok::star:
+        return "'*'";
+    case Tok::slash:
+        return "'/'";
+    case Tok::dot:
+        return "'.'";
     }
     return "a token";
 }
@@ -206,17 +221,38 @@ void Lexer::scan(Token& token)
         }
         ++pos_;
         switch (c) {
-        case '{': token.kind = Tok::lbrace; return;
-        case '}': token.kind = Tok::rbrace; return;
-        case '(': token.kind = Tok::lparen; return;
-        case ')': token.kind = Tok::rparen; return;
-        case ',': token.kind = Tok::comma; return;
-        case '|': token.kind = Tok::bar; return;
-        case '+': token.kind = Tok::plus; return;
-        case '-': token.kind = Tok::minus; return;
-        case '*': token.kind = Tok::star; return;
-        case '/': token.kind = Tok::slash; return;
-        default: break;
+        case '{':
+            token.kind = Tok::lbrace;
+            return;
+        case '}':
+            token.kind = Tok::rbrace;
+            return;
+        case '(':
+            token.kind = Tok::lparen;
+            return;
+        case ')':
+            token.kind = Tok::rparen;
+            return;
+        case ',':
+            token.kind = Tok::comma;
+            return;
+        case '|':
+            token.kind = Tok::bar;
+            return;
+        case '+':
+            token.kind = Tok::plus;
+            return;
+        case '-':
+            token.kind = Tok::minus;
+            return;
+        case '*':
+            token.kind = Tok::star;
+            return;
+        case '/':
+            token.kind = Tok::slash;
+            return;
+        default:
+            break;
         }
         if (c >= 0x21 && c < 0x7f) {
             std::string message = "unexpected character '";

@@ -117,8 +117,8 @@ private:
     bool at_end_ = false;
     std::uint32_t line_ = 1;
     std::array<Token, lookahead> ring_{};
-    std::size_t head_ = 0;   // ring index of the current token
-    std::size_t filled_ = 0; // tokens scanned ahead, current included
+    std::size_t head_ = 0;    // ring index of the current token
+    std::size_t filled_ = 0;  // tokens scanned ahead, current included
     std::string scratch_;
 };
 

@@ -83,8 +83,7 @@ int main(int argc, char** argv)
     if (have_document && document != "-") {
         file = std::fopen(document.c_str(), "rb");
         if (file == nullptr) {
-            std::fprintf(stderr, "%s: cannot open %s: %s\n", program, document.c_str(),
-                         std::strerror(errno));
+            std::fprintf(stderr, "%s: cannot open %s: %s\n", program, document.c_str(), std::strerror(errno));
             return status_usage;
         }
         name = document;

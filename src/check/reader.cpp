@@ -39,13 +39,8 @@ private:
 
 }  // namespace
 
-Reader::Reader(ByteSource& source, Document& document, Diagnostics& diagnostics,
-               Evaluator& evaluator)
-    : lex_(source, diagnostics),
-      doc_(document),
-      diag_(diagnostics),
-      eval_(evaluator),
-      parser_(lex_, diagnostics, *this)
+Reader::Reader(ByteSource& source, Document& document, Diagnostics& diagnostics, Evaluator& evaluator)
+    : lex_(source, diagnostics), doc_(document), diag_(diagnostics), eval_(evaluator), parser_(lex_, diagnostics, *this)
 {
 }
 
@@ -190,11 +185,9 @@ bool Reader::expression_value(Expr& out, bool allow_this)
 }
 
 template <typename Field, typename Nested>
-bool Reader::body(const char* kind, std::uint32_t head_line, bool in_camera, Field field,
-                  Nested nested)
+bool Reader::body(const char* kind, std::uint32_t head_line, bool in_camera, Field field, Nested nested)
 {
-    const int mode = !in_camera ? top_block : std::string_view(kind) == "camera" ? camera_mode
-                                                                                : nested_block;
+    const int mode = !in_camera ? top_block : std::string_view(kind) == "camera" ? camera_mode : nested_block;
     bool lost = false;
     for (;;) {
         const Token& t = lex_.peek();
@@ -203,8 +196,7 @@ bool Reader::body(const char* kind, std::uint32_t head_line, bool in_camera, Fie
             return true;
         }
         if (t.is(Tok::end)) {
-            diag_.error(head_line, std::string(kind) +
-                                       " block is not closed: the document ends before its '}'");
+            diag_.error(head_line, std::string(kind) + " block is not closed: the document ends before its '}'");
             return false;
         }
         if (t.is(Tok::word)) {
@@ -212,8 +204,7 @@ bool Reader::body(const char* kind, std::uint32_t head_line, bool in_camera, Fie
             const bool top = at_top_level_head();
             const bool inner = !top && mode != top_block && at_nested_head();
             if (top || (inner && mode != camera_mode)) {
-                diag_.error(head_line, std::string(kind) + " block is not closed: line " +
-                                           std::to_string(line) +
+                diag_.error(head_line, std::string(kind) + " block is not closed: line " + std::to_string(line) +
                                            " starts another block before its '}'");
                 return false;
             }
@@ -227,8 +218,7 @@ bool Reader::body(const char* kind, std::uint32_t head_line, bool in_camera, Fie
             lex_.advance();
             if (!lex_.peek().is(Tok::lbrace)) {
                 if (!lost) {
-                    diag_.error(line, "expected '{' after field '" + key + "', found " +
-                                          describe(lex_.peek()));
+                    diag_.error(line, "expected '{' after field '" + key + "', found " + describe(lex_.peek()));
                 }
                 lost = true;
                 continue;
@@ -242,8 +232,7 @@ bool Reader::body(const char* kind, std::uint32_t head_line, bool in_camera, Fie
             if (close.is(Tok::rbrace)) {
                 lex_.advance();
             } else {
-                diag_.error(close.line, "expected '}' to close field '" + key + "', found " +
-                                            describe(close));
+                diag_.error(close.line, "expected '}' to close field '" + key + "', found " + describe(close));
                 skip_value();
                 if (lex_.peek().is(Tok::rbrace)) {
                     lex_.advance();
@@ -252,8 +241,8 @@ bool Reader::body(const char* kind, std::uint32_t head_line, bool in_camera, Fie
             continue;
         }
         if (!lost) {
-            diag_.error(t.line, std::string("expected a field name or '}' in the ") + kind +
-                                    " block, found " + describe(t));
+            diag_.error(
+                t.line, std::string("expected a field name or '}' in the ") + kind + " block, found " + describe(t));
         }
         lost = true;
         if (t.is(Tok::lbrace)) {
@@ -328,8 +317,7 @@ void Reader::setting(const std::string& key, std::uint32_t line)
     if (close.is(Tok::rbrace)) {
         lex_.advance();
     } else {
-        diag_.error(close.line, "expected '}' to close the " + key + " setting, found " +
-                                    describe(close));
+        diag_.error(close.line, "expected '}' to close the " + key + " setting, found " + describe(close));
     }
 }
 
@@ -357,8 +345,8 @@ std::uint32_t Reader::define(Kind kind, const std::string& name, std::uint32_t l
     std::uint32_t id = doc_.intern(kind, name);
     NameTable& t = doc_.table(kind);
     if (t.defined(id)) {
-        diag_.error(line, std::string(kind_name(kind)) + " " + quoted(name) +
-                              " is already defined at line " + std::to_string(t.def_line(id)));
+        diag_.error(line, std::string(kind_name(kind)) + " " + quoted(name) + " is already defined at line " +
+                              std::to_string(t.def_line(id)));
         return no_ref;
     }
     t.define(id, line);
@@ -372,15 +360,13 @@ bool Reader::check_type(const Expr& expr, Type expected, const char* what)
         return false;
     }
     if (actual != expected) {
-        diag_.error(expr.line, std::string(what) + " must be " + type_name(expected) +
-                                   ", found " + type_name(actual));
+        diag_.error(expr.line, std::string(what) + " must be " + type_name(expected) + ", found " + type_name(actual));
         return false;
     }
     return true;
 }
 
-std::int32_t Reader::keep(Deferred::Target target, std::uint32_t id, std::uint8_t field,
-                          Type expected, Expr&& expr)
+std::int32_t Reader::keep(Deferred::Target target, std::uint32_t id, std::uint8_t field, Type expected, Expr&& expr)
 {
     Deferred d;
     d.target = target;
@@ -391,11 +377,20 @@ std::int32_t Reader::keep(Deferred::Target target, std::uint32_t id, std::uint8_
     doc_.deferred.push_back(std::move(d));
     auto index = static_cast<std::int32_t>(doc_.deferred.size() - 1);
     switch (target) {
-    case Deferred::Target::constant_vector: doc_.vector_constants[id].deferred = index; break;
-    case Deferred::Target::constant_real: doc_.real_constants[id].deferred = index; break;
-    case Deferred::Target::position: doc_.positions[id].deferred = index; break;
-    case Deferred::Target::template_field: doc_.template_fields[id][field].deferred = index; break;
-    default: break;
+    case Deferred::Target::constant_vector:
+        doc_.vector_constants[id].deferred = index;
+        break;
+    case Deferred::Target::constant_real:
+        doc_.real_constants[id].deferred = index;
+        break;
+    case Deferred::Target::position:
+        doc_.positions[id].deferred = index;
+        break;
+    case Deferred::Target::template_field:
+        doc_.template_fields[id][field].deferred = index;
+        break;
+    default:
+        break;
     }
     return index;
 }
@@ -411,8 +406,7 @@ bool duplicate(Seen& seen, const std::string& key, std::uint32_t line, Diagnosti
     return true;
 }
 
-void unknown_field(const std::string& key, std::uint32_t line, const char* kind,
-                   Diagnostics& diag)
+void unknown_field(const std::string& key, std::uint32_t line, const char* kind, Diagnostics& diag)
 {
     diag.error(line, "unknown field '" + key + "' in a " + std::string(kind) + " block");
 }
@@ -430,20 +424,23 @@ void Reader::constant_block(Kind kind, std::uint32_t line)
     std::uint32_t name_line = line;
     bool has_name = false, has_expr = false;
     Expr expr;
-    body(kname, line, false,
-         [&](const std::string& key, std::uint32_t fline) {
-             if (duplicate(seen, key, fline, diag_)) return false;
-             if (key == "name") {
-                 name_line = fline;
-                 return has_name = name_value(name);
-             }
-             if (key == "expression") {
-                 return has_expr = expression_value(expr, false);
-             }
-             unknown_field(key, fline, kname, diag_);
-             return false;
-         },
-         no_nested);
+    body(
+        kname, line, false,
+        [&](const std::string& key, std::uint32_t fline) {
+            if (duplicate(seen, key, fline, diag_)) {
+                return false;
+            }
+            if (key == "name") {
+                name_line = fline;
+                return has_name = name_value(name);
+            }
+            if (key == "expression") {
+                return has_expr = expression_value(expr, false);
+            }
+            unknown_field(key, fline, kname, diag_);
+            return false;
+        },
+        no_nested);
     if (!has_name) {
         diag_.error(line, std::string(kname) + " block has no name");
     }
@@ -459,12 +456,10 @@ void Reader::constant_block(Kind kind, std::uint32_t line)
         return;
     }
     if (typed) {
-        keep(kind == Kind::constant_vector ? Deferred::Target::constant_vector
-                                           : Deferred::Target::constant_real,
-             id, 0, expected, std::move(expr));
+        keep(kind == Kind::constant_vector ? Deferred::Target::constant_vector : Deferred::Target::constant_real, id, 0,
+             expected, std::move(expr));
     } else {
-        Cell& c = kind == Kind::constant_vector ? doc_.vector_constants[id]
-                                                : doc_.real_constants[id];
+        Cell& c = kind == Kind::constant_vector ? doc_.vector_constants[id] : doc_.real_constants[id];
         c.done = true;  // failed, and reported
     }
 }
@@ -477,27 +472,32 @@ void Reader::template_object_block(std::uint32_t line)
     bool has_name = false;
     Expr fields[5];
     bool has_field[5] = {false, false, false, false, false};
-    body("template object", line, false,
-         [&](const std::string& key, std::uint32_t fline) {
-             if (duplicate(seen, key, fline, diag_)) return false;
-             if (key == "name") {
-                 name_line = fline;
-                 return has_name = name_value(name);
-             }
-             int f = template_field_index(key);
-             if (f >= 0) {
-                 return has_field[f] = expression_value(fields[f], false);
-             }
-             if (key == "gsource" || key == "grecipient") {
-                 Expr& e = scratch_[1];
-                 if (!expression_value(e, false)) return false;
-                 check_type(e, Type::truth, ("the " + key + " field").c_str());
-                 return true;
-             }
-             unknown_field(key, fline, "template object", diag_);
-             return false;
-         },
-         no_nested);
+    body(
+        "template object", line, false,
+        [&](const std::string& key, std::uint32_t fline) {
+            if (duplicate(seen, key, fline, diag_)) {
+                return false;
+            }
+            if (key == "name") {
+                name_line = fline;
+                return has_name = name_value(name);
+            }
+            int f = template_field_index(key);
+            if (f >= 0) {
+                return has_field[f] = expression_value(fields[f], false);
+            }
+            if (key == "gsource" || key == "grecipient") {
+                Expr& e = scratch_[1];
+                if (!expression_value(e, false)) {
+                    return false;
+                }
+                check_type(e, Type::truth, ("the " + key + " field").c_str());
+                return true;
+            }
+            unknown_field(key, fline, "template object", diag_);
+            return false;
+        },
+        no_nested);
     std::uint32_t id = no_ref;
     if (!has_name) {
         diag_.error(line, "template object block has no name");
@@ -520,8 +520,7 @@ void Reader::template_object_block(std::uint32_t line)
         }
         Cell& c = doc_.template_fields[id][static_cast<std::size_t>(f)];
         if (v.state == State::pending) {
-            keep(Deferred::Target::template_field, id, static_cast<std::uint8_t>(f), Type::real,
-                 std::move(fields[f]));
+            keep(Deferred::Target::template_field, id, static_cast<std::uint8_t>(f), Type::real, std::move(fields[f]));
         } else {
             c.value = v;
             c.done = true;
@@ -535,27 +534,32 @@ void Reader::template_connection_block(std::uint32_t line)
     std::string name;
     std::uint32_t name_line = line;
     bool has_name = false;
-    body("template connection", line, false,
-         [&](const std::string& key, std::uint32_t fline) {
-             if (duplicate(seen, key, fline, diag_)) return false;
-             if (key == "name") {
-                 name_line = fline;
-                 return has_name = name_value(name);
-             }
-             if (key == "damp" || key == "k" || key == "tolerance") {
-                 Expr& e = scratch_[1];
-                 if (!expression_value(e, false)) return false;
-                 if (check_type(e, Type::real, ("the " + key + " field").c_str())) {
-                     if (eval_.evaluate(e).state == State::pending) {
-                         keep(Deferred::Target::other, no_ref, 0, Type::real, Expr(e));
-                     }
-                 }
-                 return true;
-             }
-             unknown_field(key, fline, "template connection", diag_);
-             return false;
-         },
-         no_nested);
+    body(
+        "template connection", line, false,
+        [&](const std::string& key, std::uint32_t fline) {
+            if (duplicate(seen, key, fline, diag_)) {
+                return false;
+            }
+            if (key == "name") {
+                name_line = fline;
+                return has_name = name_value(name);
+            }
+            if (key == "damp" || key == "k" || key == "tolerance") {
+                Expr& e = scratch_[1];
+                if (!expression_value(e, false)) {
+                    return false;
+                }
+                if (check_type(e, Type::real, ("the " + key + " field").c_str())) {
+                    if (eval_.evaluate(e).state == State::pending) {
+                        keep(Deferred::Target::other, no_ref, 0, Type::real, Expr(e));
+                    }
+                }
+                return true;
+            }
+            unknown_field(key, fline, "template connection", diag_);
+            return false;
+        },
+        no_nested);
     if (!has_name) {
         diag_.error(line, "template connection block has no name");
         return;
@@ -571,39 +575,46 @@ void Reader::object_block(std::uint32_t line)
     bool has_name = false, has_position = false, has_velocity = false;
     Expr& position = scratch_[0];
     Expr& velocity = scratch_[1];
-    body("object", line, false,
-         [&](const std::string& key, std::uint32_t fline) {
-             if (duplicate(seen, key, fline, diag_)) return false;
-             if (key == "name") {
-                 name_line = fline;
-                 return has_name = name_value(name);
-             }
-             if (key == "template") {
-                 std::string t;
-                 if (!name_value(t)) return false;
-                 resolve(Kind::template_object, t, fline);
-                 return true;
-             }
-             if (key == "position") {
-                 return has_position = expression_value(position, true);
-             }
-             if (key == "velocity") {
-                 return has_velocity = expression_value(velocity, true);
-             }
-             if (template_field_index(key) >= 0 || key == "gsource" || key == "grecipient") {
-                 Expr& e = scratch_[2];
-                 if (!expression_value(e, false)) return false;
-                 Type want = template_field_index(key) >= 0 ? Type::real : Type::truth;
-                 if (check_type(e, want, ("the " + key + " field").c_str()) &&
-                     eval_.evaluate(e).state == State::pending) {
-                     keep(Deferred::Target::other, no_ref, 0, want, Expr(e));
-                 }
-                 return true;
-             }
-             unknown_field(key, fline, "object", diag_);
-             return false;
-         },
-         no_nested);
+    body(
+        "object", line, false,
+        [&](const std::string& key, std::uint32_t fline) {
+            if (duplicate(seen, key, fline, diag_)) {
+                return false;
+            }
+            if (key == "name") {
+                name_line = fline;
+                return has_name = name_value(name);
+            }
+            if (key == "template") {
+                std::string t;
+                if (!name_value(t)) {
+                    return false;
+                }
+                resolve(Kind::template_object, t, fline);
+                return true;
+            }
+            if (key == "position") {
+                return has_position = expression_value(position, true);
+            }
+            if (key == "velocity") {
+                return has_velocity = expression_value(velocity, true);
+            }
+            if (template_field_index(key) >= 0 || key == "gsource" || key == "grecipient") {
+                Expr& e = scratch_[2];
+                if (!expression_value(e, false)) {
+                    return false;
+                }
+                Type want = template_field_index(key) >= 0 ? Type::real : Type::truth;
+                if (check_type(e, want, ("the " + key + " field").c_str()) &&
+                    eval_.evaluate(e).state == State::pending) {
+                    keep(Deferred::Target::other, no_ref, 0, want, Expr(e));
+                }
+                return true;
+            }
+            unknown_field(key, fline, "object", diag_);
+            return false;
+        },
+        no_nested);
     ++doc_.object_count;
     std::uint32_t id = no_ref;
     if (!has_name) {
@@ -628,8 +639,8 @@ void Reader::object_block(std::uint32_t line)
             keep(Deferred::Target::position, id, 0, Type::vector, Expr(position));
         } else {
             if (v.state == State::opaque) {
-                diag_.error(position.line, "the position of object " + quoted(name) +
-                                               " adds a real to a vector and has no place");
+                diag_.error(position.line,
+                            "the position of object " + quoted(name) + " adds a real to a vector and has no place");
                 v.state = State::failed;
             }
             cell.value = v;
@@ -653,41 +664,47 @@ void Reader::connection_block(std::uint32_t line)
     std::uint32_t name_line = line, connect_line = line;
     bool has_name = false, has_connect = false, has_length = false;
     Expr& length = scratch_[0];
-    body("connection", line, false,
-         [&](const std::string& key, std::uint32_t fline) {
-             if (duplicate(seen, key, fline, diag_)) return false;
-             if (key == "name") {
-                 name_line = fline;
-                 return has_name = name_value(name);
-             }
-             if (key == "template") {
-                 std::string t;
-                 if (!name_value(t)) return false;
-                 resolve(Kind::template_connection, t, fline);
-                 return true;
-             }
-             if (key == "connect") {
-                 connect_line = fline;
-                 return has_connect = name_value(ends[0]) &&
-                                      expect(Tok::comma, "',' between the two objects") &&
-                                      name_value(ends[1]);
-             }
-             if (key == "length") {
-                 return has_length = expression_value(length, false);
-             }
-             if (key == "damp" || key == "k" || key == "tolerance") {
-                 Expr& e = scratch_[2];
-                 if (!expression_value(e, false)) return false;
-                 if (check_type(e, Type::real, ("the " + key + " field").c_str()) &&
-                     eval_.evaluate(e).state == State::pending) {
-                     keep(Deferred::Target::other, no_ref, 0, Type::real, Expr(e));
-                 }
-                 return true;
-             }
-             unknown_field(key, fline, "connection", diag_);
-             return false;
-         },
-         no_nested);
+    body(
+        "connection", line, false,
+        [&](const std::string& key, std::uint32_t fline) {
+            if (duplicate(seen, key, fline, diag_)) {
+                return false;
+            }
+            if (key == "name") {
+                name_line = fline;
+                return has_name = name_value(name);
+            }
+            if (key == "template") {
+                std::string t;
+                if (!name_value(t)) {
+                    return false;
+                }
+                resolve(Kind::template_connection, t, fline);
+                return true;
+            }
+            if (key == "connect") {
+                connect_line = fline;
+                return has_connect = name_value(ends[0]) && expect(Tok::comma, "',' between the two objects") &&
+                                     name_value(ends[1]);
+            }
+            if (key == "length") {
+                return has_length = expression_value(length, false);
+            }
+            if (key == "damp" || key == "k" || key == "tolerance") {
+                Expr& e = scratch_[2];
+                if (!expression_value(e, false)) {
+                    return false;
+                }
+                if (check_type(e, Type::real, ("the " + key + " field").c_str()) &&
+                    eval_.evaluate(e).state == State::pending) {
+                    keep(Deferred::Target::other, no_ref, 0, Type::real, Expr(e));
+                }
+                return true;
+            }
+            unknown_field(key, fline, "connection", diag_);
+            return false;
+        },
+        no_nested);
     ++doc_.connection_count;
     if (!has_name) {
         diag_.error(line, "connection block has no name");
@@ -726,23 +743,19 @@ void Reader::connection_block(std::uint32_t line)
         // The length must measure the spring's own two objects.
         std::vector<std::uint32_t> named;
         for (const Node& n : length.nodes) {
-            if (n.kind == NodeKind::object_position &&
-                std::find(named.begin(), named.end(), n.ref) == named.end()) {
+            if (n.kind == NodeKind::object_position && std::find(named.begin(), named.end(), n.ref) == named.end()) {
                 named.push_back(n.ref);
             }
         }
-        const bool same = named.size() == 2 &&
-                          std::find(named.begin(), named.end(), a) != named.end() &&
+        const bool same = named.size() == 2 && std::find(named.begin(), named.end(), a) != named.end() &&
                           std::find(named.begin(), named.end(), b) != named.end();
         if (!same) {
             std::string list;
             for (std::size_t i = 0; i < named.size() && i < 4; ++i) {
                 list += (i == 0 ? "" : ", ") + quoted(doc_.table(Kind::object).name(named[i]));
             }
-            diag_.error(length.line, "the length measures " +
-                                         (named.empty() ? std::string("no object") : list) +
-                                         ", not the connected objects " + quoted(ends[0]) +
-                                         " and " + quoted(ends[1]));
+            diag_.error(length.line, "the length measures " + (named.empty() ? std::string("no object") : list) +
+                                         ", not the connected objects " + quoted(ends[0]) + " and " + quoted(ends[1]));
         }
     }
     Value v = eval_.evaluate(length);
@@ -769,63 +782,74 @@ void Reader::camera_block(std::uint32_t line)
         doc_.camera.line = line;
     }
     auto keep_camera = [&](Expr& e, Type want, const char* what) -> std::int32_t {
-        if (!check_type(e, want, what)) return -1;
+        if (!check_type(e, want, what)) {
+            return -1;
+        }
         return keep(Deferred::Target::other, no_ref, 0, want, Expr(e));
     };
-    body("camera", line, true,
-         [&](const std::string& key, std::uint32_t fline) {
-             if (duplicate(seen, key, fline, diag_)) return false;
-             Expr& e = scratch_[0];
-             if (key == "name") {
-                 name_line = fline;
-                 return has_name = name_value(name);
-             }
-             if (key == "window") {
-                 Expr& h = scratch_[1];
-                 if (!expression_value(e, false) || !expect(Tok::comma, "',' between width and height") ||
-                     !expression_value(h, false)) {
-                     return false;
-                 }
-                 std::int32_t w = keep_camera(e, Type::real, "the window width");
-                 std::int32_t hh = keep_camera(h, Type::real, "the window height");
-                 if (first) {
-                     doc_.camera.window[0] = w;
-                     doc_.camera.window[1] = hh;
-                 }
-                 return true;
-             }
-             if (key == "mount" || key == "lookat") {
-                 if (!expression_value(e, false)) return false;
-                 std::int32_t i = keep_camera(e, Type::vector, key == "mount" ? "the camera mount" : "the lookat point");
-                 if (first) {
-                     (key == "mount" ? doc_.camera.mount : doc_.camera.lookat) = i;
-                 }
-                 return true;
-             }
-             if (key == "samplerate") {
-                 if (!expression_value(e, false)) return false;
-                 keep_camera(e, Type::real, "the sample rate");
-                 return true;
-             }
-             if (key == "orbit") {
-                 if (!expression_value(e, false)) return false;
-                 check_type(e, Type::truth, "the orbit field");
-                 return true;
-             }
-             unknown_field(key, fline, "camera", diag_);
-             return false;
-         },
-         [&](const std::string& head, std::uint32_t hline) {
-             if (head == "template triangle") {
-                 template_triangle_block(hline);
-             } else if (head == "variable vector") {
-                 variable_vector_block(hline);
-             } else if (head == "vertex") {
-                 vertex_block(hline);
-             } else {
-                 triangle_block(hline);
-             }
-         });
+    body(
+        "camera", line, true,
+        [&](const std::string& key, std::uint32_t fline) {
+            if (duplicate(seen, key, fline, diag_)) {
+                return false;
+            }
+            Expr& e = scratch_[0];
+            if (key == "name") {
+                name_line = fline;
+                return has_name = name_value(name);
+            }
+            if (key == "window") {
+                Expr& h = scratch_[1];
+                if (!expression_value(e, false) || !expect(Tok::comma, "',' between width and height") ||
+                    !expression_value(h, false)) {
+                    return false;
+                }
+                std::int32_t w = keep_camera(e, Type::real, "the window width");
+                std::int32_t hh = keep_camera(h, Type::real, "the window height");
+                if (first) {
+                    doc_.camera.window[0] = w;
+                    doc_.camera.window[1] = hh;
+                }
+                return true;
+            }
+            if (key == "mount" || key == "lookat") {
+                if (!expression_value(e, false)) {
+                    return false;
+                }
+                std::int32_t i = keep_camera(e, Type::vector, key == "mount" ? "the camera mount" : "the lookat point");
+                if (first) {
+                    (key == "mount" ? doc_.camera.mount : doc_.camera.lookat) = i;
+                }
+                return true;
+            }
+            if (key == "samplerate") {
+                if (!expression_value(e, false)) {
+                    return false;
+                }
+                keep_camera(e, Type::real, "the sample rate");
+                return true;
+            }
+            if (key == "orbit") {
+                if (!expression_value(e, false)) {
+                    return false;
+                }
+                check_type(e, Type::truth, "the orbit field");
+                return true;
+            }
+            unknown_field(key, fline, "camera", diag_);
+            return false;
+        },
+        [&](const std::string& head, std::uint32_t hline) {
+            if (head == "template triangle") {
+                template_triangle_block(hline);
+            } else if (head == "variable vector") {
+                variable_vector_block(hline);
+            } else if (head == "vertex") {
+                vertex_block(hline);
+            } else {
+                triangle_block(hline);
+            }
+        });
     if (has_name) {
         define(Kind::camera, name, name_line);
     }
@@ -837,17 +861,20 @@ void Reader::template_triangle_block(std::uint32_t line)
     std::string name;
     std::uint32_t name_line = line;
     bool has_name = false;
-    body("template triangle", line, true,
-         [&](const std::string& key, std::uint32_t fline) {
-             if (duplicate(seen, key, fline, diag_)) return false;
-             if (key == "name") {
-                 name_line = fline;
-                 return has_name = name_value(name);
-             }
-             unknown_field(key, fline, "template triangle", diag_);
-             return false;
-         },
-         no_nested);
+    body(
+        "template triangle", line, true,
+        [&](const std::string& key, std::uint32_t fline) {
+            if (duplicate(seen, key, fline, diag_)) {
+                return false;
+            }
+            if (key == "name") {
+                name_line = fline;
+                return has_name = name_value(name);
+            }
+            unknown_field(key, fline, "template triangle", diag_);
+            return false;
+        },
+        no_nested);
     if (!has_name) {
         diag_.error(line, "template triangle block has no name");
         return;
@@ -862,20 +889,23 @@ void Reader::variable_vector_block(std::uint32_t line)
     std::uint32_t name_line = line;
     bool has_name = false, has_function = false;
     Expr& function = scratch_[0];
-    body("variable vector", line, true,
-         [&](const std::string& key, std::uint32_t fline) {
-             if (duplicate(seen, key, fline, diag_)) return false;
-             if (key == "name") {
-                 name_line = fline;
-                 return has_name = name_value(name);
-             }
-             if (key == "function") {
-                 return has_function = expression_value(function, false);
-             }
-             unknown_field(key, fline, "variable vector", diag_);
-             return false;
-         },
-         no_nested);
+    body(
+        "variable vector", line, true,
+        [&](const std::string& key, std::uint32_t fline) {
+            if (duplicate(seen, key, fline, diag_)) {
+                return false;
+            }
+            if (key == "name") {
+                name_line = fline;
+                return has_name = name_value(name);
+            }
+            if (key == "function") {
+                return has_function = expression_value(function, false);
+            }
+            unknown_field(key, fline, "variable vector", diag_);
+            return false;
+        },
+        no_nested);
     ++doc_.variable_vector_count;
     std::uint32_t id = no_ref;
     if (!has_name) {
@@ -907,8 +937,7 @@ void Reader::variable_vector_block(std::uint32_t line)
                 centre = r.ref;
             }
         }
-        if (n.kind == NodeKind::object_position &&
-            std::find(named.begin(), named.end(), n.ref) == named.end()) {
+        if (n.kind == NodeKind::object_position && std::find(named.begin(), named.end(), n.ref) == named.end()) {
             named.push_back(n.ref);
         }
     }
@@ -930,33 +959,35 @@ void Reader::vertex_block(std::uint32_t line)
     std::string name, mount;
     std::uint32_t name_line = line, mount_line = line;
     bool has_name = false, has_mount = false;
-    body("vertex", line, true,
-         [&](const std::string& key, std::uint32_t fline) {
-             if (duplicate(seen, key, fline, diag_)) return false;
-             if (key == "name") {
-                 name_line = fline;
-                 return has_name = name_value(name);
-             }
-             if (key == "mount") {
-                 mount_line = fline;
-                 const Token& a = lex_.peek();
-                 if (!a.is_word("variable")) {
-                     diag_.error(a.line, "expected variable vector{...} in the mount, found " + describe(a));
-                     return false;
-                 }
-                 lex_.advance();
-                 if (!lex_.peek().is_word("vector")) {
-                     diag_.error(lex_.peek().line, "expected vector after variable, found " + describe(lex_.peek()));
-                     return false;
-                 }
-                 lex_.advance();
-                 return has_mount = expect(Tok::lbrace, "'{'") && name_value(mount) &&
-                                    expect(Tok::rbrace, "'}'");
-             }
-             unknown_field(key, fline, "vertex", diag_);
-             return false;
-         },
-         no_nested);
+    body(
+        "vertex", line, true,
+        [&](const std::string& key, std::uint32_t fline) {
+            if (duplicate(seen, key, fline, diag_)) {
+                return false;
+            }
+            if (key == "name") {
+                name_line = fline;
+                return has_name = name_value(name);
+            }
+            if (key == "mount") {
+                mount_line = fline;
+                const Token& a = lex_.peek();
+                if (!a.is_word("variable")) {
+                    diag_.error(a.line, "expected variable vector{...} in the mount, found " + describe(a));
+                    return false;
+                }
+                lex_.advance();
+                if (!lex_.peek().is_word("vector")) {
+                    diag_.error(lex_.peek().line, "expected vector after variable, found " + describe(lex_.peek()));
+                    return false;
+                }
+                lex_.advance();
+                return has_mount = expect(Tok::lbrace, "'{'") && name_value(mount) && expect(Tok::rbrace, "'}'");
+            }
+            unknown_field(key, fline, "vertex", diag_);
+            return false;
+        },
+        no_nested);
     ++doc_.vertex_count;
     std::uint32_t id = no_ref;
     if (!has_name) {
@@ -985,79 +1016,88 @@ void Reader::triangle_block(std::uint32_t line)
     bool has_mount = false;
     std::uint32_t depends = 0;
     std::string a, b;
-    body("triangle", line, true,
-         [&](const std::string& key, std::uint32_t fline) {
-             if (key != "depend" && duplicate(seen, key, fline, diag_)) return false;
-             if (key == "template") {
-                 std::string t;
-                 if (!name_value(t)) return false;
-                 resolve(Kind::template_triangle, t, fline);
-                 return true;
-             }
-             if (key == "mount") {
-                 mount_line = fline;
-                 for (;;) {
-                     const Token& v = lex_.peek();
-                     if (!v.is_word("vertex")) {
-                         diag_.error(v.line, "expected vertex{...} in the mount, found " + describe(v));
-                         return false;
-                     }
-                     std::uint32_t vline = v.line;
-                     lex_.advance();
-                     if (!expect(Tok::lbrace, "'{'") || !name_value(a) || !expect(Tok::rbrace, "'}'")) {
-                         return false;
-                     }
-                     std::uint32_t vid = resolve(Kind::vertex, a, vline);
-                     if (tri.vertex_count < 3) {
-                         tri.vertex[tri.vertex_count] = vid;
-                     }
-                     ++tri.vertex_count;
-                     if (!lex_.peek().is(Tok::comma)) {
-                         break;
-                     }
-                     lex_.advance();
-                 }
-                 has_mount = true;
-                 return true;
-             }
-             if (key == "depend") {
-                 const Token& c = lex_.peek();
-                 if (!c.is_word("connection")) {
-                     diag_.error(c.line, "expected connection{...} in the depend field, found " + describe(c));
-                     return false;
-                 }
-                 lex_.advance();
-                 if (!expect(Tok::lbrace, "'{'")) return false;
-                 std::string* ends[2] = {&a, &b};
-                 for (int i = 0; i < 2; ++i) {
-                     const Token& o = lex_.peek();
-                     if (!o.is_word("object")) {
-                         diag_.error(o.line, "expected object{...} in the depend field, found " + describe(o));
-                         return false;
-                     }
-                     lex_.advance();
-                     if (!expect(Tok::lbrace, "'{'") || !name_value(*ends[i]) || !expect(Tok::rbrace, "'}'")) {
-                         return false;
-                     }
-                     if (i == 0 && !expect(Tok::comma, "',' between the two objects")) {
-                         return false;
-                     }
-                 }
-                 if (!expect(Tok::rbrace, "'}' closing the connection")) return false;
-                 std::uint32_t ia = resolve(Kind::object, a, fline);
-                 std::uint32_t ib = resolve(Kind::object, b, fline);
-                 if (depends < 3) {
-                     tri.depend[depends][0] = ia;
-                     tri.depend[depends][1] = ib;
-                     tri.depend_line[depends] = fline;
-                 }
-                 ++depends;
-                 return true;
-             }
-             unknown_field(key, fline, "triangle", diag_);
-             return false;
-         },
-         no_nested);
+    body(
+        "triangle", line, true,
+        [&](const std::string& key, std::uint32_t fline) {
+            if (key != "depend" && duplicate(seen, key, fline, diag_)) {
+                return false;
+            }
+            if (key == "template") {
+                std::string t;
+                if (!name_value(t)) {
+                    return false;
+                }
+                resolve(Kind::template_triangle, t, fline);
+                return true;
+            }
+            if (key == "mount") {
+                mount_line = fline;
+                for (;;) {
+                    const Token& v = lex_.peek();
+                    if (!v.is_word("vertex")) {
+                        diag_.error(v.line, "expected vertex{...} in the mount, found " + describe(v));
+                        return false;
+                    }
+                    std::uint32_t vline = v.line;
+                    lex_.advance();
+                    if (!expect(Tok::lbrace, "'{'") || !name_value(a) || !expect(Tok::rbrace, "'}'")) {
+                        return false;
+                    }
+                    std::uint32_t vid = resolve(Kind::vertex, a, vline);
+                    if (tri.vertex_count < 3) {
+                        tri.vertex[tri.vertex_count] = vid;
+                    }
+                    ++tri.vertex_count;
+                    if (!lex_.peek().is(Tok::comma)) {
+                        break;
+                    }
+                    lex_.advance();
+                }
+                has_mount = true;
+                return true;
+            }
+            if (key == "depend") {
+                const Token& c = lex_.peek();
+                if (!c.is_word("connection")) {
+                    diag_.error(c.line, "expected connection{...} in the depend field, found " + describe(c));
+                    return false;
+                }
+                lex_.advance();
+                if (!expect(Tok::lbrace, "'{'")) {
+                    return false;
+                }
+                std::string* ends[2] = {&a, &b};
+                for (int i = 0; i < 2; ++i) {
+                    const Token& o = lex_.peek();
+                    if (!o.is_word("object")) {
+                        diag_.error(o.line, "expected object{...} in the depend field, found " + describe(o));
+                        return false;
+                    }
+                    lex_.advance();
+                    if (!expect(Tok::lbrace, "'{'") || !name_value(*ends[i]) || !expect(Tok::rbrace, "'}'")) {
+                        return false;
+                    }
+                    if (i == 0 && !expect(Tok::comma, "',' between the two objects")) {
+                        return false;
+                    }
+                }
+                if (!expect(Tok::rbrace, "'}' closing the connection")) {
+                    return false;
+                }
+                std::uint32_t ia = resolve(Kind::object, a, fline);
+                std::uint32_t ib = resolve(Kind::object, b, fline);
+                if (depends < 3) {
+                    tri.depend[depends][0] = ia;
+                    tri.depend[depends][1] = ib;
+                    tri.depend_line[depends] = fline;
+                }
+                ++depends;
+                return true;
+            }
+            unknown_field(key, fline, "triangle", diag_);
+            return false;
+        },
+        no_nested);
     ++doc_.triangle_blocks;
     if (!has_mount) {
         if (seen.first("mount")) {
@@ -1066,13 +1106,11 @@ void Reader::triangle_block(std::uint32_t line)
         return;
     }
     if (tri.vertex_count != 3) {
-        diag_.error(mount_line, "a triangle is mounted on three vertices, not " +
-                                    std::to_string(tri.vertex_count));
+        diag_.error(mount_line, "a triangle is mounted on three vertices, not " + std::to_string(tri.vertex_count));
         return;
     }
     if (depends != 3) {
-        diag_.error(line, "a triangle has one depend line for each of its three edges, not " +
-                              std::to_string(depends));
+        diag_.error(line, "a triangle has one depend line for each of its three edges, not " + std::to_string(depends));
     }
     tri.depend_count = depends < 3 ? depends : 3;
     doc_.triangles.push_back(tri);

@@ -17,8 +17,7 @@ namespace check {
 // what they refer to has been read, so only their values are kept.
 class Reader final : private RefResolver {
 public:
-    Reader(ByteSource& source, Document& document, Diagnostics& diagnostics,
-           Evaluator& evaluator);
+    Reader(ByteSource& source, Document& document, Diagnostics& diagnostics, Evaluator& evaluator);
 
     // Reads to the end of the input.
     void read();
@@ -39,8 +38,7 @@ private:
     // parses the value and leaves the lexer before the closing '}'.
     // Returns false when the block was not closed.
     template <typename Field, typename Nested>
-    bool body(const char* kind, std::uint32_t head_line, bool in_camera, Field field,
-              Nested nested);
+    bool body(const char* kind, std::uint32_t head_line, bool in_camera, Field field, Nested nested);
 
     bool at_top_level_head();
     bool at_nested_head();
@@ -66,8 +64,7 @@ private:
     // Defines a name of its kind, reporting a duplicate; returns its id.
     std::uint32_t define(Kind kind, const std::string& name, std::uint32_t line);
     // Keeps a value for the end of the document, or checks its type now.
-    std::int32_t keep(Deferred::Target target, std::uint32_t id, std::uint8_t field,
-                      Type expected, Expr&& expr);
+    std::int32_t keep(Deferred::Target target, std::uint32_t id, std::uint8_t field, Type expected, Expr&& expr);
     bool check_type(const Expr& expr, Type expected, const char* what);
 
     Lexer lex_;

@@ -68,14 +68,12 @@ std::vector<Ellipsoid> ellipsoids(const Document& doc)
     const std::string suffix = " width";
     for (std::uint32_t id = 0; id < reals.size(); ++id) {
         std::string_view name = reals.name(id);
-        if (!reals.defined(id) || name.size() < suffix.size() ||
-            name.substr(name.size() - suffix.size()) != suffix) {
+        if (!reals.defined(id) || name.size() < suffix.size() || name.substr(name.size() - suffix.size()) != suffix) {
             continue;
         }
         Ellipsoid e;
         e.prefix = std::string(name.substr(0, name.size() - suffix.size()));
-        if (real_constant(doc, std::string(name), e.width) &&
-            real_constant(doc, e.prefix + " height", e.height) &&
+        if (real_constant(doc, std::string(name), e.width) && real_constant(doc, e.prefix + " height", e.height) &&
             real_constant(doc, e.prefix + " depth", e.depth)) {
             found.push_back(e);
         }
@@ -83,40 +81,35 @@ std::vector<Ellipsoid> ellipsoids(const Document& doc)
     return found;
 }
 
-void write_summary(std::FILE* out, const Document& doc, const SurfaceReport& surface,
-                   const std::string& document_name, std::uint64_t problems)
+void write_summary(std::FILE* out, const Document& doc, const SurfaceReport& surface, const std::string& document_name,
+                   std::uint64_t problems)
 {
-    std::fprintf(out, "%s: %s\n", document_name.c_str(),
-                 problems == 0 ? "sound"
-                               : (std::to_string(problems) +
-                                  (problems == 1 ? " problem" : " problems")).c_str());
-    std::fprintf(out, "masses %llu, springs %llu, triangles %llu, vertices %llu\n",
-                 static_cast<unsigned long long>(doc.object_count),
-                 static_cast<unsigned long long>(doc.connection_count),
-                 static_cast<unsigned long long>(doc.triangle_blocks),
-                 static_cast<unsigned long long>(doc.vertex_count));
+    std::fprintf(
+        out, "%s: %s\n", document_name.c_str(),
+        problems == 0 ? "sound" : (std::to_string(problems) + (problems == 1 ? " problem" : " problems")).c_str());
+    std::fprintf(
+        out, "masses %llu, springs %llu, triangles %llu, vertices %llu\n",
+        static_cast<unsigned long long>(doc.object_count), static_cast<unsigned long long>(doc.connection_count),
+        static_cast<unsigned long long>(doc.triangle_blocks), static_cast<unsigned long long>(doc.vertex_count));
     Extent e = mass_extent(doc);
     if (e.any) {
-        std::fprintf(out, "bounding box: x %s .. %s, y %s .. %s, z %s .. %s\n",
-                     num(e.low.x).c_str(), num(e.high.x).c_str(), num(e.low.y).c_str(),
-                     num(e.high.y).c_str(), num(e.low.z).c_str(), num(e.high.z).c_str());
+        std::fprintf(out, "bounding box: x %s .. %s, y %s .. %s, z %s .. %s\n", num(e.low.x).c_str(),
+                     num(e.high.x).c_str(), num(e.low.y).c_str(), num(e.high.y).c_str(), num(e.low.z).c_str(),
+                     num(e.high.z).c_str());
     } else {
         std::fprintf(out, "bounding box: no mass has a known position\n");
     }
     const SpringStats& s = doc.spring_lengths;
     if (s.measured != 0) {
-        std::fprintf(out, "spring rest lengths: least %s, mean %s, greatest %s\n",
-                     num(s.least).c_str(), num(s.sum / static_cast<double>(s.measured)).c_str(),
-                     num(s.greatest).c_str());
+        std::fprintf(out, "spring rest lengths: least %s, mean %s, greatest %s\n", num(s.least).c_str(),
+                     num(s.sum / static_cast<double>(s.measured)).c_str(), num(s.greatest).c_str());
     } else {
         std::fprintf(out, "spring rest lengths: none measured\n");
     }
-    std::fprintf(out, "surface: area %s, enclosed volume %s\n", num(surface.area).c_str(),
-                 num(surface.volume).c_str());
+    std::fprintf(out, "surface: area %s, enclosed volume %s\n", num(surface.area).c_str(), num(surface.volume).c_str());
     for (const Ellipsoid& el : ellipsoids(doc)) {
-        std::fprintf(out, "ellipsoid %s: width %s, height %s, depth %s, volume %s\n",
-                     quoted(el.prefix).c_str(), num(el.width).c_str(), num(el.height).c_str(),
-                     num(el.depth).c_str(), num(el.volume()).c_str());
+        std::fprintf(out, "ellipsoid %s: width %s, height %s, depth %s, volume %s\n", quoted(el.prefix).c_str(),
+                     num(el.width).c_str(), num(el.height).c_str(), num(el.depth).c_str(), num(el.volume()).c_str());
     }
 }
 

@@ -38,7 +38,7 @@ VertexPlace place_vertex(const Document& doc, std::uint32_t vertex)
 namespace {
 
 struct EdgeUse {
-    std::uint32_t forward = 0;   // from the lower vertex id to the higher
+    std::uint32_t forward = 0;  // from the lower vertex id to the higher
     std::uint32_t backward = 0;
     std::uint32_t first_line = 0;
     std::uint32_t last_line = 0;
@@ -132,9 +132,8 @@ SurfaceReport check_surface(const Document& doc, Diagnostics& diag)
                 continue;
             }
             // The depend lines: each a spring, together the three edges.
-            const std::uint64_t edge_keys[3] = {Document::pair_key(m[0], m[1]),
-                                                Document::pair_key(m[1], m[2]),
-                                                Document::pair_key(m[2], m[0])};
+            const std::uint64_t edge_keys[3] = {
+                Document::pair_key(m[0], m[1]), Document::pair_key(m[1], m[2]), Document::pair_key(m[2], m[0])};
             bool named[3] = {false, false, false};
             bool depends_ok = true;
             for (std::uint32_t d = 0; d < tri.depend_count; ++d) {
@@ -145,21 +144,18 @@ SurfaceReport check_surface(const Document& doc, Diagnostics& diag)
                 }
                 const std::uint64_t key = Document::pair_key(a, b);
                 if (a == b) {
-                    diag.error(tri.depend_line[d], "the depend names object " +
-                                                       quoted(objects.name(a)) + " twice");
+                    diag.error(tri.depend_line[d], "the depend names object " + quoted(objects.name(a)) + " twice");
                     depends_ok = false;
                     continue;
                 }
                 if (doc.spring_pairs.find(key) == doc.spring_pairs.end()) {
-                    diag.error(tri.depend_line[d], "the depend names objects " +
-                                                       pair_text(objects, a, b) +
-                                                       ", which no connection joins");
+                    diag.error(tri.depend_line[d],
+                               "the depend names objects " + pair_text(objects, a, b) + ", which no connection joins");
                     depends_ok = false;
                 }
                 const auto* hit = std::find(edge_keys, edge_keys + 3, key);
                 if (hit == edge_keys + 3) {
-                    diag.error(tri.depend_line[d], "the depend names objects " +
-                                                       pair_text(objects, a, b) +
+                    diag.error(tri.depend_line[d], "the depend names objects " + pair_text(objects, a, b) +
                                                        ", which are not an edge of this triangle");
                     depends_ok = false;
                 } else {
@@ -169,8 +165,8 @@ SurfaceReport check_surface(const Document& doc, Diagnostics& diag)
             if (depends_ok && tri.depend_count == 3) {
                 for (int e = 0; e < 3; ++e) {
                     if (!named[e]) {
-                        diag.error(tri.line, "no depend line names the edge between " +
-                                                 pair_text(objects, m[e], m[(e + 1) % 3]));
+                        diag.error(tri.line,
+                                   "no depend line names the edge between " + pair_text(objects, m[e], m[(e + 1) % 3]));
                     }
                 }
             }
@@ -236,7 +232,7 @@ SurfaceReport check_surface(const Document& doc, Diagnostics& diag)
     std::unordered_map<std::uint32_t, std::int64_t> euler;  // piece root -> V - E + F
     std::unordered_map<std::uint32_t, std::uint32_t> piece_line;
     for (std::uint32_t k = 0; k < vertices.size(); ++k) {
-        if (used[k]) {
+        if (used[k] != 0u) {
             std::uint32_t r = pieces.find(k);
             euler[r] += 1;
             auto [it, inserted] = piece_line.try_emplace(r, first_triangle_line[k]);
@@ -254,12 +250,10 @@ SurfaceReport check_surface(const Document& doc, Diagnostics& diag)
             problems.push_back({e.first_line, between + " belongs to this triangle only: "
                                                         "the surface is not closed"});
         } else if (uses > 2) {
-            problems.push_back({e.last_line, between + " belongs to " + std::to_string(uses) +
-                                                 " triangles, not two"});
+            problems.push_back({e.last_line, between + " belongs to " + std::to_string(uses) + " triangles, not two"});
         } else if (e.forward != 1) {
             problems.push_back({e.last_line, between + " runs the same way here and in the triangle at line " +
-                                                 std::to_string(e.first_line) +
-                                                 ": the two are not oriented alike"});
+                                                 std::to_string(e.first_line) + ": the two are not oriented alike"});
         }
     }
     for (std::uint32_t k : face_vertex) {
@@ -268,9 +262,9 @@ SurfaceReport check_surface(const Document& doc, Diagnostics& diag)
     for (const auto& [root, chi] : euler) {
         ++report.pieces;
         if (chi != 2) {
-            problems.push_back({piece_line[root],
-                                "the surface this triangle belongs to has V - E + F = " +
-                                    std::to_string(chi) + ", not 2: it is not a closed sphere-like surface"});
+            problems.push_back(
+                {piece_line[root], "the surface this triangle belongs to has V - E + F = " + std::to_string(chi) +
+                                       ", not 2: it is not a closed sphere-like surface"});
         }
     }
     std::sort(problems.begin(), problems.end(), [](const Problem& a, const Problem& b) {

@@ -21,10 +21,10 @@ struct VertexPlace {
 VertexPlace place_vertex(const Document& document, std::uint32_t vertex);
 
 struct SurfaceReport {
-    std::uint64_t pieces = 0;     // connected pieces of the triangulated surface
-    std::uint64_t placed = 0;     // triangles whose three corners have places
+    std::uint64_t pieces = 0;  // connected pieces of the triangulated surface
+    std::uint64_t placed = 0;  // triangles whose three corners have places
     double area = 0.0;
-    double volume = 0.0;          // enclosed volume, positive outward
+    double volume = 0.0;  // enclosed volume, positive outward
 };
 
 // Checks the triangles against the springs (each depend a spring, the three

@@ -32,15 +32,21 @@ std::string escape(const std::string& text)
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
         default:
             // Only printable ASCII goes into the XML text.
-            out += (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f)
-                       ? '?'
-                       : c;
+            out += (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) ? '?' : c;
         }
     }
     return out;
@@ -59,12 +65,18 @@ void write_svg(std::ostream& out, const Document& doc)
     // The camera, with the generator's own view as the fallback.
     Vec3 eye{0.0, 0.0, 10.0}, target{0.0, 0.0, 0.0};
     double width = 300.0, height = 300.0;
-    if (const Value* v = result(doc, doc.camera.mount)) eye = v->v;
-    if (const Value* v = result(doc, doc.camera.lookat)) target = v->v;
-    if (const Value* v = result(doc, doc.camera.window[0]); v && v->v.x >= 1.0 && v->v.x <= 10000.0)
+    if (const Value* v = result(doc, doc.camera.mount)) {
+        eye = v->v;
+    }
+    if (const Value* v = result(doc, doc.camera.lookat)) {
+        target = v->v;
+    }
+    if (const Value* v = result(doc, doc.camera.window[0]); (v != nullptr) && v->v.x >= 1.0 && v->v.x <= 10000.0) {
         width = v->v.x;
-    if (const Value* v = result(doc, doc.camera.window[1]); v && v->v.x >= 1.0 && v->v.x <= 10000.0)
+    }
+    if (const Value* v = result(doc, doc.camera.window[1]); (v != nullptr) && v->v.x >= 1.0 && v->v.x <= 10000.0) {
         height = v->v.x;
+    }
 
     Vec3 forward = unit(target - eye);
     if (dot(forward, forward) == 0.0) {
@@ -117,8 +129,7 @@ void write_svg(std::ostream& out, const Document& doc)
         f.shade = facing;
         faces.push_back(f);
     }
-    std::sort(faces.begin(), faces.end(),
-              [](const Face& a, const Face& b) { return a.depth > b.depth; });
+    std::sort(faces.begin(), faces.end(), [](const Face& a, const Face& b) { return a.depth > b.depth; });
 
     const double scale = reach > 0.0 ? 0.45 * std::min(width, height) / reach : 1.0;
     char text[256];
@@ -136,11 +147,9 @@ void write_svg(std::ostream& out, const Document& doc)
         const int r = static_cast<int>(90.0 * light + 40.0);
         const int g = static_cast<int>(150.0 * light + 40.0);
         const int b = static_cast<int>(200.0 * light + 50.0);
-        std::snprintf(text, sizeof text,
-                      "<polygon points=\"%.2f,%.2f %.2f,%.2f %.2f,%.2f\" fill=\"#%02x%02x%02x\"/>\n",
-                      width / 2 + scale * f.x[0], height / 2 - scale * f.y[0],
-                      width / 2 + scale * f.x[1], height / 2 - scale * f.y[1],
-                      width / 2 + scale * f.x[2], height / 2 - scale * f.y[2], r, g, b);
+        std::snprintf(text, sizeof text, "<polygon points=\"%.2f,%.2f %.2f,%.2f %.2f,%.2f\" fill=\"#%02x%02x%02x\"/>\n",
+                      width / 2 + scale * f.x[0], height / 2 - scale * f.y[0], width / 2 + scale * f.x[1],
+                      height / 2 - scale * f.y[1], width / 2 + scale * f.x[2], height / 2 - scale * f.y[2], r, g, b);
         out << text;
     }
     out << "</g>\n</svg>\n";

@@ -14,7 +14,7 @@ const std::string checker = std::string("'") + ELLIPSOID_CHECK_PATH + "'";
 
 std::string write_temp(const std::string& name, const std::string& text)
 {
-    const std::string path = temp_path(name);
+    std::string path = temp_path(name);
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }
@@ -60,7 +60,9 @@ TEST(CommandLine, AtMostAHundredDiagnosticsThenTheCountOfTheRest)
     EXPECT_EQ(r.status, 1);
     std::istringstream lines(r.err);
     std::vector<std::string> all;
-    for (std::string l; std::getline(lines, l);) all.push_back(l);
+    for (std::string l; std::getline(lines, l);) {
+        all.push_back(l);
+    }
     // 130 unknown settings and the missing surface: 131 problems.
     ASSERT_EQ(all.size(), 101u);
     EXPECT_EQ(all[99].rfind("<stdin>:100: error: unknown block kind or setting 'sphere99'", 0), 0u) << all[99];
@@ -90,12 +92,12 @@ TEST_P(CommandLineUsage, StatusAndUsageText)
     EXPECT_NE(where.find("usage: "), std::string::npos) << where;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CommandLineUsage,
-    ::testing::Values(Usage{"Help", " --help", 0, true}, Usage{"UnknownOption", " --frobnicate", 2, false},
-                      Usage{"ObjWithoutFile", " --obj", 2, false},
-                      Usage{"TwoDocuments", " a b", 2, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLineUsage,
+                         ::testing::Values(Usage{"Help", " --help", 0, true},
+                                           Usage{"UnknownOption", " --frobnicate", 2, false},
+                                           Usage{"ObjWithoutFile", " --obj", 2, false},
+                                           Usage{"TwoDocuments", " a b", 2, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, UnreadableFileGivesStatusTwo)
 {

@@ -24,7 +24,7 @@ std::string set_x_axis(const std::string& t, const std::string& vector)
                         "{ \"ball x axis\" }\n\texpression\t{ " + vector + " }");
 }
 
-std::string tabs_to_spaces(std::string t)
+std::string tabs_to_spaces(const std::string& t)
 {
     std::string out;
     for (char c : t) {
@@ -59,7 +59,8 @@ std::vector<Edit> edits()
              return tabs_to_spaces(
                  set_x_axis(set_real(set_real(t, "width", "2"), "depth", "0.5"), "vector { 0, 0, 3 }"));
          },
-         {0.5, 1, 2}, 1.0},
+         {0.5, 1, 2},
+         1.0},
         {"CommentAddedAndBlocksReordered",
          [](const std::string& t) {
              // The camera block moved to the front, after a comment; the
@@ -67,7 +68,8 @@ std::vector<Edit> edits()
              const std::size_t camera = t.find("camera\n{\n");
              return "# edited by hand\n" + t.substr(camera) + "\n" + t.substr(0, camera);
          },
-         {1, 1, 1}, 1.0},
+         {1, 1, 1},
+         1.0},
     };
 }
 
@@ -109,11 +111,9 @@ TEST(UserEdit, SummaryShowsTheEditedEllipsoid)
     Checked c = check_text(set_real(set_real(generate(3, 4), "width", "2"), "depth", "0.5"));
     ASSERT_EQ(c.problems, 0u);
     // 4/3 pi * 2 * 1 * 0.5 = 4.18879
-    EXPECT_NE(c.summary.find("ellipsoid \"ball\": width 2, height 1, depth 0.5, volume 4.18879\n"),
-              std::string::npos)
+    EXPECT_NE(c.summary.find("ellipsoid \"ball\": width 2, height 1, depth 0.5, volume 4.18879\n"), std::string::npos)
         << c.summary;
-    EXPECT_NE(c.summary.find("bounding box: x -2 .. 2, y -1 .. 1, z -0.5 .. 0.5\n"), std::string::npos)
-        << c.summary;
+    EXPECT_NE(c.summary.find("bounding box: x -2 .. 2, y -1 .. 1, z -0.5 .. 0.5\n"), std::string::npos) << c.summary;
 }
 
 }  // namespace

@@ -32,7 +32,9 @@ Counts read_obj(const std::string& text)
         } else if (tag == "f") {
             ++c.f;
             std::vector<int> f;
-            for (int i; fields >> i;) f.push_back(i);
+            for (int i; fields >> i;) {
+                f.push_back(i);
+            }
             c.faces.push_back(f);
         } else if (tag == "o") {
             ++c.o;
@@ -65,8 +67,7 @@ TEST_P(ObjExport, HasOneVertexPerSurfaceMassAndOneFacePerTriangle)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, ObjExport,
-                         ::testing::Values(std::pair{2, 3}, std::pair{3, 4}, std::pair{5, 9}));
+INSTANTIATE_TEST_SUITE_P(Sizes, ObjExport, ::testing::Values(std::pair{2, 3}, std::pair{3, 4}, std::pair{5, 9}));
 
 TEST(ObjExport, FacesKeepTheTrianglesVertexOrder)
 {
@@ -90,52 +91,73 @@ bool well_formed(const std::string& xml, std::string& why)
     int roots = 0;
     if (xml.compare(0, 5, "<?xml") == 0) {
         i = xml.find("?>");
-        if (i == std::string::npos) return why = "unclosed declaration", false;
+        if (i == std::string::npos) {
+            return why = "unclosed declaration", false;
+        }
         i += 2;
     }
     while (i < xml.size()) {
         if (xml[i] == '&') {
             std::size_t semi = xml.find(';', i);
             const std::string ent = semi == std::string::npos ? "" : xml.substr(i, semi - i + 1);
-            if (ent != "&amp;" && ent != "&lt;" && ent != "&gt;" && ent != "&quot;" && ent != "&apos;")
+            if (ent != "&amp;" && ent != "&lt;" && ent != "&gt;" && ent != "&quot;" && ent != "&apos;") {
                 return why = "bad entity at " + std::to_string(i), false;
+            }
             i = semi + 1;
             continue;
         }
         if (xml[i] != '<') {
-            if (open.empty() && !std::isspace(static_cast<unsigned char>(xml[i])))
+            if (open.empty() && (std::isspace(static_cast<unsigned char>(xml[i])) == 0)) {
                 return why = "text outside the root", false;
+            }
             ++i;
             continue;
         }
         std::size_t end = i + 1;
         char quote = 0;
         for (; end < xml.size(); ++end) {
-            if (quote) {
-                if (xml[end] == quote) quote = 0;
-                else if (xml[end] == '<') return why = "'<' in an attribute", false;
+            if (quote != 0) {
+                if (xml[end] == quote) {
+                    quote = 0;
+                } else if (xml[end] == '<') {
+                    return why = "'<' in an attribute", false;
+                }
             } else if (xml[end] == '"' || xml[end] == '\'') {
                 quote = xml[end];
             } else if (xml[end] == '>') {
                 break;
             }
         }
-        if (end >= xml.size()) return why = "unclosed tag", false;
+        if (end >= xml.size()) {
+            return why = "unclosed tag", false;
+        }
         std::string tag = xml.substr(i + 1, end - i - 1);
         i = end + 1;
         if (!tag.empty() && tag[0] == '/') {
-            if (open.empty() || open.back() != tag.substr(1)) return why = "mismatched </" + tag.substr(1) + ">", false;
+            if (open.empty() || open.back() != tag.substr(1)) {
+                return why = "mismatched </" + tag.substr(1) + ">", false;
+            }
             open.pop_back();
             continue;
         }
         const bool self_closing = !tag.empty() && tag.back() == '/';
         std::string name = tag.substr(0, tag.find_first_of(" \t\n/"));
-        if (name.empty()) return why = "empty tag", false;
-        if (open.empty()) ++roots;
-        if (!self_closing) open.push_back(name);
+        if (name.empty()) {
+            return why = "empty tag", false;
+        }
+        if (open.empty()) {
+            ++roots;
+        }
+        if (!self_closing) {
+            open.push_back(name);
+        }
     }
-    if (!open.empty()) return why = "unclosed <" + open.back() + ">", false;
-    if (roots != 1) return why = "not one root", false;
+    if (!open.empty()) {
+        return why = "unclosed <" + open.back() + ">", false;
+    }
+    if (roots != 1) {
+        return why = "not one root", false;
+    }
     return true;
 }
 

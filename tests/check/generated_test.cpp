@@ -28,8 +28,9 @@ TEST_P(GeneratedDocument, IsSoundWithTheCountsOfItsLattice)
     const std::uint64_t nodes = static_cast<std::uint64_t>(stacks) * slices;
     const std::uint64_t masses = nodes + 3;  // lattice, centre, two poles
     // Ring neighbours, three between adjacent rings per node, centre, poles.
-    const std::uint64_t springs = nodes + 3 * (stacks - 1) * slices + nodes + 2 * slices;
-    const std::uint64_t triangles = 2 * (stacks - 1) * slices + 2 * slices;
+    const std::uint64_t rings = static_cast<std::uint64_t>(stacks - 1) * slices;
+    const std::uint64_t springs = nodes + 3 * rings + nodes + 2 * static_cast<std::uint64_t>(slices);
+    const std::uint64_t triangles = 2 * rings + 2 * static_cast<std::uint64_t>(slices);
     const std::uint64_t vertices = nodes + 2;
 
     const check::Document& d = c.result->document;
@@ -40,10 +41,9 @@ TEST_P(GeneratedDocument, IsSoundWithTheCountsOfItsLattice)
     EXPECT_EQ(c.result->surface.pieces, 1u);
     EXPECT_EQ(c.result->surface.placed, triangles);
 
-    const std::string counts = "masses " + std::to_string(masses) + ", springs " +
-                               std::to_string(springs) + ", triangles " +
-                               std::to_string(triangles) + ", vertices " +
-                               std::to_string(vertices) + "\n";
+    const std::string counts = "masses " + std::to_string(masses) + ", springs " + std::to_string(springs) +
+                               ", triangles " + std::to_string(triangles) + ", vertices " + std::to_string(vertices) +
+                               "\n";
     EXPECT_NE(c.summary.find(counts), std::string::npos) << c.summary;
     EXPECT_NE(c.summary.find("doc: sound\n"), std::string::npos) << c.summary;
 
@@ -55,11 +55,10 @@ TEST_P(GeneratedDocument, IsSoundWithTheCountsOfItsLattice)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, GeneratedDocument,
-                         ::testing::Values(Size{2, 3}, Size{2, 4}, Size{3, 4}, Size{3, 5},
-                                           Size{4, 7}, Size{5, 6}, Size{6, 11}, Size{12, 10}),
+                         ::testing::Values(Size{2, 3}, Size{2, 4}, Size{3, 4}, Size{3, 5}, Size{4, 7}, Size{5, 6},
+                                           Size{6, 11}, Size{12, 10}),
                          [](const auto& info) {
-                             return std::to_string(info.param.stacks) + "x" +
-                                    std::to_string(info.param.slices);
+                             return std::to_string(info.param.stacks) + "x" + std::to_string(info.param.slices);
                          });
 
 TEST(GeneratedDocument, PrefixWithSpacesAndBracesIsRead)
@@ -119,7 +118,9 @@ TEST(GeneratedDocument, EveryTruncationIsReportedAndNothingCrashes)
     for (std::size_t at = 0; at + 1 < text.size(); at += 7) {
         Checked c = check_text(text.substr(0, at));
         EXPECT_GT(c.problems, 0u) << "cut at byte " << at;
-        if (c.problems == 0) break;
+        if (c.problems == 0) {
+            break;
+        }
     }
 }
 

@@ -21,14 +21,12 @@ struct Problem {
 
 const std::string spring_0_0_to_0_1 =
     "connection\n{\n\ttemplate\t{ \"ball\" }\n\tconnect\t\t{ \"ball 0_0\", \"ball 0_1\" }";
-const std::string first_triangle_vertices =
-    "\t\t\tvertex\t{\"ball vx 1_0\"},\n\t\t\tvertex\t{\"ball vx 1_1\"},\n";
+const std::string first_triangle_vertices = "\t\t\tvertex\t{\"ball vx 1_0\"},\n\t\t\tvertex\t{\"ball vx 1_1\"},\n";
 
 std::vector<Problem> problems()
 {
     return {
-        {"MissingSpring",
-         [](const std::string& t) { return remove_block(t, spring_0_0_to_0_1); },
+        {"MissingSpring", [](const std::string& t) { return remove_block(t, spring_0_0_to_0_1); },
          [](const std::string& t) {
              // The first triangle over the edge 0_0-0_1 depends on it.
              return line_of(t, "depend\t{ connection{ object{\"ball 0_1\"}, object{\"ball 0_0\"} } }");
@@ -36,22 +34,21 @@ std::vector<Problem> problems()
          "which no connection joins"},
         {"RenamedMass",
          [](const std::string& t) {
-             return replace_once(t, "\tname\t\t{ \"ball 0_1\" }\n}\n\nobject",
-                                 "\tname\t\t{ \"ball zero one\" }\n}\n\nobject");
+             return replace_once(
+                 t, "\tname\t\t{ \"ball 0_1\" }\n}\n\nobject", "\tname\t\t{ \"ball zero one\" }\n}\n\nobject");
          },
          [](const std::string& t) { return line_of(t, "\tconnect\t\t{ \"ball 0_0\", \"ball 0_1\" }"); },
          "no object named \"ball 0_1\""},
         {"SwappedTriangleVertices",
          [](const std::string& t) {
-             return replace_once(t, first_triangle_vertices,
-                                 "\t\t\tvertex\t{\"ball vx 1_1\"},\n\t\t\tvertex\t{\"ball vx 1_0\"},\n");
+             return replace_once(
+                 t, first_triangle_vertices, "\t\t\tvertex\t{\"ball vx 1_1\"},\n\t\t\tvertex\t{\"ball vx 1_0\"},\n");
          },
-         [](const std::string& t) { return line_of(t, "\ttriangle") ; },
-         "clockwise seen from outside"},
+         [](const std::string& t) { return line_of(t, "\ttriangle"); }, "clockwise seen from outside"},
         {"SwappedVerticesBreakTheEdgeOrientation",
          [](const std::string& t) {
-             return replace_once(t, first_triangle_vertices,
-                                 "\t\t\tvertex\t{\"ball vx 1_1\"},\n\t\t\tvertex\t{\"ball vx 1_0\"},\n");
+             return replace_once(
+                 t, first_triangle_vertices, "\t\t\tvertex\t{\"ball vx 1_1\"},\n\t\t\tvertex\t{\"ball vx 1_0\"},\n");
          },
          // Its neighbour across 1_1-0_0 is the second triangle.
          [](const std::string& t) { return line_of(t, "\ttriangle", 1); },
@@ -67,16 +64,13 @@ std::vector<Problem> problems()
          "object block is not closed"},
         {"UnmatchedClosingBrace",
          [](const std::string& t) { return replace_once(t, "dt\t\t\t{ 0.001 }\n", "dt\t\t\t{ 0.001 }\n}\n"); },
-         [](const std::string&) { return 3u; },
-         "'}' without a matching '{'"},
-        {"UnclosedCamera",
-         [](const std::string& t) { return t.substr(0, t.size() - 2); },
-         [](const std::string& t) { return line_of(t, "camera"); },
-         "camera block is not closed"},
+         [](const std::string&) { return 3u; }, "'}' without a matching '{'"},
+        {"UnclosedCamera", [](const std::string& t) { return t.substr(0, t.size() - 2); },
+         [](const std::string& t) { return line_of(t, "camera"); }, "camera block is not closed"},
         {"DuplicateName",
          [](const std::string& t) {
-             return replace_once(t, "\tname\t\t{ \"ball 0_2\" }\n}\n\nobject",
-                                 "\tname\t\t{ \"ball 0_1\" }\n}\n\nobject");
+             return replace_once(
+                 t, "\tname\t\t{ \"ball 0_2\" }\n}\n\nobject", "\tname\t\t{ \"ball 0_1\" }\n}\n\nobject");
          },
          [](const std::string& t) { return line_of(t, "\tname\t\t{ \"ball 0_1\" }", 1); },
          "object \"ball 0_1\" is already defined at line"},
@@ -85,22 +79,19 @@ std::vector<Problem> problems()
              return replace_once(t, "\"ball y axis\" }\n\texpression\t{ vector { 0, 1, 0 } }",
                                  "\"ball y axis\" }\n\texpression\t{ vector { -3, 0, 0 } }");
          },
-         [](const std::string& t) { return line_of(t, "vector { -3, 0, 0 }"); },
-         "is parallel to the x axis"},
+         [](const std::string& t) { return line_of(t, "vector { -3, 0, 0 }"); }, "is parallel to the x axis"},
         {"ZeroXAxisDividesByZero",
          [](const std::string& t) {
              return replace_once(t, "\texpression\t{ vector { 1, 0, 0 } }", "\texpression\t{ vector { 0, 0, 0 } }");
          },
-         [](const std::string& t) { return line_of(t, "{ \"ball x unit\" }") + 1; },
-         "division by zero"},
+         [](const std::string& t) { return line_of(t, "{ \"ball x unit\" }") + 1; }, "division by zero"},
         {"UnknownBlockKind",
          [](const std::string& t) { return replace_once(t, "template connection\n", "template spring\n"); },
-         [](const std::string& t) { return line_of(t, "template spring"); },
-         "expected a block or a setting"},
+         [](const std::string& t) { return line_of(t, "template spring"); }, "expected a block or a setting"},
         {"SpringJoinedTwice",
          [](const std::string& t) {
-             return replace_once(t, "\tconnect\t\t{ \"ball 0_0\", \"ball 1_1\" }",
-                                 "\tconnect\t\t{ \"ball 0_1\", \"ball 0_0\" }");
+             return replace_once(
+                 t, "\tconnect\t\t{ \"ball 0_0\", \"ball 1_1\" }", "\tconnect\t\t{ \"ball 0_1\", \"ball 0_0\" }");
          },
          [](const std::string& t) { return line_of(t, "\tconnect\t\t{ \"ball 0_1\", \"ball 0_0\" }"); },
          "are already joined by the connection at line"},
@@ -113,16 +104,17 @@ std::vector<Problem> problems()
          "not the connected objects"},
         {"SpringToItself",
          [](const std::string& t) {
-             return replace_once(t, "\tconnect\t\t{ \"ball 0_0\", \"ball 0_1\" }", "\tconnect\t\t{ \"ball 0_0\", \"ball 0_0\" }");
+             return replace_once(
+                 t, "\tconnect\t\t{ \"ball 0_0\", \"ball 0_1\" }", "\tconnect\t\t{ \"ball 0_0\", \"ball 0_0\" }");
          },
-         [](const std::string& t) { return line_of(t, "{ \"ball 0_0\", \"ball 0_0\" }"); },
-         "to itself"},
+         [](const std::string& t) { return line_of(t, "{ \"ball 0_0\", \"ball 0_0\" }"); }, "to itself"},
         {"ZeroRestLength",
          [](const std::string& t) {
              // Still names the spring's own two objects, but measures
              // |a - a - b + b| = 0.
              return replace_once(t, "\tlength\t\t{ | object{\"ball 0_0\"}.position - object{\"ball 0_1\"}.position | }",
-                                 "\tlength\t\t{ | object{\"ball 0_0\"}.position - object{\"ball 0_0\"}.position - object{\"ball 0_1\"}.position + object{\"ball 0_1\"}.position | }");
+                                 "\tlength\t\t{ | object{\"ball 0_0\"}.position - object{\"ball 0_0\"}.position - "
+                                 "object{\"ball 0_1\"}.position + object{\"ball 0_1\"}.position | }");
          },
          [](const std::string& t) { return line_of(t, "position + object{\"ball 0_1\"}.position | }"); },
          "rest length is not greater than zero"},
@@ -131,11 +123,14 @@ std::vector<Problem> problems()
              return replace_once(t, "\t\tdepend\t{ connection{ object{\"ball 1_1\"}, object{\"ball 0_0\"} } }",
                                  "\t\tdepend\t{ connection{ object{\"ball 0_0\"}, object{\"ball 0_1\"} } }");
          },
-         [](const std::string& t) { return line_of(t, "\tdepend\t{ connection{ object{\"ball 0_0\"}, object{\"ball 0_1\"} } }"); },
+         [](const std::string& t) {
+             return line_of(t, "\tdepend\t{ connection{ object{\"ball 0_0\"}, object{\"ball 0_1\"} } }");
+         },
          "not an edge of this triangle"},
         {"VertexOnMissingVariableVector",
          [](const std::string& t) {
-             return replace_once(t, "\t\tmount\t\t{ variable vector{\"ball 0_2\"} }", "\t\tmount\t\t{ variable vector{\"ball 0_7\"} }");
+             return replace_once(
+                 t, "\t\tmount\t\t{ variable vector{\"ball 0_2\"} }", "\t\tmount\t\t{ variable vector{\"ball 0_7\"} }");
          },
          [](const std::string& t) { return line_of(t, "variable vector{\"ball 0_7\"}"); },
          "no variable vector named \"ball 0_7\""},
@@ -154,10 +149,12 @@ std::vector<Problem> problems()
          "there is a constant real of that name"},
         {"UnclosedQuote",
          [](const std::string& t) { return replace_once(t, "{ \"ball height\" }", "{ \"ball height }"); },
-         [](const std::string& t) { return line_of(t, "\"ball height }"); },
-         "quoted name is not closed"},
+         [](const std::string& t) { return line_of(t, "\"ball height }"); }, "quoted name is not closed"},
         {"MissingTriangle",
-         [](const std::string& t) { return remove_block(t, "triangle\n\t{\n\t\ttemplate\t{ \"ball triangle\" }\n\t\tmount\n\t\t{\n\t\t\tvertex\t{\"ball vx end1\"}"); },
+         [](const std::string& t) {
+             return remove_block(t, "triangle\n\t{\n\t\ttemplate\t{ \"ball triangle\" "
+                                    "}\n\t\tmount\n\t\t{\n\t\t\tvertex\t{\"ball vx end1\"}");
+         },
          // The next end1 cap, (end1, 0_1, 0_2), now has the edge end1-0_1 alone.
          [](const std::string& t) { return line_of(t, "vertex\t{\"ball vx end1\"},") - 5; },
          "belongs to this triangle only"},
@@ -183,7 +180,7 @@ TEST_P(ProblemKind, IsReportedOnItsLine)
     EXPECT_GT(c.problems, 0u);
     EXPECT_TRUE(reports(c, line, p.message))
         << "expected on line " << line << ": " << p.message << "\nfirst diagnostics:\n"
-        << (c.diagnostics.size() > 0 ? c.diagnostics[0] : "") << "\n"
+        << (!c.diagnostics.empty() ? c.diagnostics[0] : "") << "\n"
         << (c.diagnostics.size() > 1 ? c.diagnostics[1] : "") << "\n"
         << (c.diagnostics.size() > 2 ? c.diagnostics[2] : "");
     EXPECT_NE(c.summary.find("doc: "), std::string::npos);

@@ -23,8 +23,8 @@ std::string read_file(const std::string& path)
 std::string temp_path(const std::string& name)
 {
     const char* dir = std::getenv("TMPDIR");
-    return std::string(dir != nullptr ? dir : "/tmp") + "/ellipsoid_check_test_" +
-           std::to_string(::getpid()) + "_" + name;
+    return std::string(dir != nullptr ? dir : "/tmp") + "/ellipsoid_check_test_" + std::to_string(::getpid()) + "_" +
+           name;
 }
 
 RunResult run(const std::string& command, const std::string& input)
@@ -46,7 +46,7 @@ RunResult run(const std::string& command, const std::string& input)
 std::string generate(int stacks, int slices, const std::string& prefix)
 {
     RunResult r = run(std::string("'") + ELLIPSOID_GEN_PATH + "' " + std::to_string(stacks) + " " +
-                std::to_string(slices) + " '" + prefix + "'");
+                      std::to_string(slices) + " '" + prefix + "'");
     EXPECT_EQ(r.status, 0) << r.err;
     return r.out;
 }
@@ -89,10 +89,14 @@ std::uint32_t line_of(const std::string& text, const std::string& needle, int nt
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
+        if (end == std::string::npos) {
+            end = text.size();
+        }
         if (text.compare(start, end - start, needle) == 0 ||
             text.substr(start, end - start).find(needle) != std::string::npos) {
-            if (nth-- == 0) return line;
+            if (nth-- == 0) {
+                return line;
+            }
         }
         start = end + 1;
         ++line;
@@ -104,7 +108,9 @@ std::string replace_once(const std::string& text, const std::string& from, const
 {
     std::size_t at = text.find(from);
     EXPECT_NE(at, std::string::npos) << "fixture text not found: " << from;
-    if (at == std::string::npos) return text;
+    if (at == std::string::npos) {
+        return text;
+    }
     return text.substr(0, at) + to + text.substr(at + from.size());
 }
 
@@ -112,7 +118,9 @@ std::string remove_block(const std::string& text, const std::string& head_and_mo
 {
     std::size_t at = text.find(head_and_more);
     EXPECT_NE(at, std::string::npos) << "fixture block not found: " << head_and_more;
-    if (at == std::string::npos) return text;
+    if (at == std::string::npos) {
+        return text;
+    }
     // The closing line has the indentation of the head line.
     std::size_t line_start = text.rfind('\n', at);
     line_start = line_start == std::string::npos ? 0 : line_start + 1;
@@ -120,9 +128,13 @@ std::string remove_block(const std::string& text, const std::string& head_and_mo
     const std::string closing = "\n" + indent + "}\n";
     std::size_t end = text.find(closing, at);
     EXPECT_NE(end, std::string::npos);
-    if (end == std::string::npos) return text;
+    if (end == std::string::npos) {
+        return text;
+    }
     end += closing.size();
-    if (end < text.size() && text[end] == '\n') ++end;
+    if (end < text.size() && text[end] == '\n') {
+        ++end;
+    }
     return text.substr(0, at) + text.substr(end);
 }
 

@@ -11,8 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    check::MemorySource source(
-        std::string_view(reinterpret_cast<const char*>(data), size));
+    check::MemorySource source(std::string_view(reinterpret_cast<const char*>(data), size));
     check::Diagnostics diagnostics("<fuzz>", nullptr);
     auto result = check::check_document(source, diagnostics);
     std::ostringstream obj, svg;
