@@ -39,6 +39,9 @@ protected:
             ELLIPSOID_GEN_PATH, {{std::to_string(size.stacks), std::to_string(size.slices), "my body"}});
         ASSERT_EQ(result.exit_status, 0);
         text = result.out;
+        const testing_support::ProgramResult checked = testing_support::check_document(ELLIPSOID_CHECK_PATH, text);
+        EXPECT_EQ(checked.exit_status, 0) << checked.err;
+        EXPECT_EQ(checked.err, "");
         document = scan_document(text);
         nodes = static_cast<std::size_t>(size.stacks) * static_cast<std::size_t>(size.slices);
     }

@@ -109,4 +109,26 @@ ProgramResult run_program(const std::string& path, const ProgramRun& run)
     return result;
 }
 
+ProgramResult check_document(const std::string& checker_path, const std::string& text)
+{
+    char path[] = "/tmp/ellipsoid-test-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) {
+        throw std::runtime_error("mkstemp");
+    }
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t written = write(fd, text.data() + done, text.size() - done);
+        if (written <= 0) {
+            close(fd);
+            unlink(path);
+            throw std::runtime_error("write");
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    close(fd);
+    ProgramResult result = run_program(checker_path, {{path}});
+    unlink(path);
+    return result;
+}
+
 }  // namespace testing_support

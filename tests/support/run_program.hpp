@@ -28,4 +28,8 @@ struct ProgramResult {
 // Runs the program at path with argv[0] = path and waits for it.
 ProgramResult run_program(const std::string& path, const ProgramRun& run);
 
+// Runs ellipsoid-check on a document held in memory (through a temporary
+// file, so that its diagnostics name a file).
+ProgramResult check_document(const std::string& checker_path, const std::string& text);
+
 }  // namespace testing_support
