@@ -22,31 +22,37 @@ void write_spring_end(scene::OutputSink& out)
     emit<"\n">(out);
 }
 
-void write_center_spring(scene::OutputSink& out, const scene::Name& p, int i, int j)
+// A spring from node (i, j) to one of the named masses: its three lines
+// differ only in the name of the second end.
+template <scene::Literal Connect, scene::Literal Length, scene::Literal Name>
+void write_spring_to_named_mass(scene::OutputSink& out, const scene::Name& p, int i, int j)
 {
     write_spring_head(out, p);
-    emit<"\tconnect\t\t{ \"%s %d_%d\", \"%s center\" }\n">(out, p, i, j, p);
-    emit<"\tlength\t\t{ | object{\"%s %d_%d\"}.position - object{\"%s center\"}.position | }\n">(out, p, i, j, p);
-    emit<"\tname\t\t{ \"%s %d_%d->center\" }\n">(out, p, i, j);
+    emit<Connect>(out, p, i, j, p);
+    emit<Length>(out, p, i, j, p);
+    emit<Name>(out, p, i, j);
     write_spring_end(out);
+}
+
+void write_center_spring(scene::OutputSink& out, const scene::Name& p, int i, int j)
+{
+    write_spring_to_named_mass<"\tconnect\t\t{ \"%s %d_%d\", \"%s center\" }\n",
+                               "\tlength\t\t{ | object{\"%s %d_%d\"}.position - object{\"%s center\"}.position | }\n",
+                               "\tname\t\t{ \"%s %d_%d->center\" }\n">(out, p, i, j);
 }
 
 void write_end1_spring(scene::OutputSink& out, const scene::Name& p, int i, int j)
 {
-    write_spring_head(out, p);
-    emit<"\tconnect\t\t{ \"%s %d_%d\", \"%s end1\" }\n">(out, p, i, j, p);
-    emit<"\tlength\t\t{ | object{\"%s %d_%d\"}.position - object{\"%s end1\"}.position | }\n">(out, p, i, j, p);
-    emit<"\tname\t\t{ \"%s %d_%d->end1\" }\n">(out, p, i, j);
-    write_spring_end(out);
+    write_spring_to_named_mass<"\tconnect\t\t{ \"%s %d_%d\", \"%s end1\" }\n",
+                               "\tlength\t\t{ | object{\"%s %d_%d\"}.position - object{\"%s end1\"}.position | }\n",
+                               "\tname\t\t{ \"%s %d_%d->end1\" }\n">(out, p, i, j);
 }
 
 void write_end2_spring(scene::OutputSink& out, const scene::Name& p, int i, int j)
 {
-    write_spring_head(out, p);
-    emit<"\tconnect\t\t{ \"%s %d_%d\", \"%s end2\" }\n">(out, p, i, j, p);
-    emit<"\tlength\t\t{ | object{\"%s %d_%d\"}.position - object{\"%s end2\"}.position | }\n">(out, p, i, j, p);
-    emit<"\tname\t\t{ \"%s %d_%d->end2\" }\n">(out, p, i, j);
-    write_spring_end(out);
+    write_spring_to_named_mass<"\tconnect\t\t{ \"%s %d_%d\", \"%s end2\" }\n",
+                               "\tlength\t\t{ | object{\"%s %d_%d\"}.position - object{\"%s end2\"}.position | }\n",
+                               "\tname\t\t{ \"%s %d_%d->end2\" }\n">(out, p, i, j);
 }
 
 }  // namespace

@@ -42,23 +42,27 @@ void write_node_variable_vector(scene::OutputSink& out, const scene::Name& p, in
     write_entry_end(out);
 }
 
-void write_end_variable_vectors(scene::OutputSink& out, const scene::Name& p)
+// The variable vector that follows a pole: its function and name lines
+// differ from the lattice nodes' in naming the pole instead of a node.
+template <scene::Literal Function, scene::Literal Name>
+void write_pole_variable_vector(scene::OutputSink& out, const scene::Name& p)
 {
     emit<"\tvariable vector\n">(out);
     emit<"\t{\n">(out);
-    emit<"\t\tfunction\n\t\t{\n\t\t\t((object{\"%s end1\"}.position - object{\"%s center\"}.position) +\n\t\t\t">(
-        out, p, p);
+    emit<Function>(out, p, p);
     write_function_end(out, p);
-    emit<"\t\tname\t\t{ \"%s end1\" }\n">(out, p);
+    emit<Name>(out, p);
     write_entry_end(out);
+}
 
-    emit<"\tvariable vector\n">(out);
-    emit<"\t{\n">(out);
-    emit<"\t\tfunction\n\t\t{\n\t\t\t((object{\"%s end2\"}.position - object{\"%s center\"}.position) +\n\t\t\t">(
-        out, p, p);
-    write_function_end(out, p);
-    emit<"\t\tname\t\t{ \"%s end2\" }\n">(out, p);
-    write_entry_end(out);
+void write_end_variable_vectors(scene::OutputSink& out, const scene::Name& p)
+{
+    write_pole_variable_vector<
+        "\t\tfunction\n\t\t{\n\t\t\t((object{\"%s end1\"}.position - object{\"%s center\"}.position) +\n\t\t\t",
+        "\t\tname\t\t{ \"%s end1\" }\n">(out, p);
+    write_pole_variable_vector<
+        "\t\tfunction\n\t\t{\n\t\t\t((object{\"%s end2\"}.position - object{\"%s center\"}.position) +\n\t\t\t",
+        "\t\tname\t\t{ \"%s end2\" }\n">(out, p);
 }
 
 void write_node_vertex(scene::OutputSink& out, const scene::Name& p, int i, int j)
@@ -70,19 +74,20 @@ void write_node_vertex(scene::OutputSink& out, const scene::Name& p, int i, int 
     write_entry_end(out);
 }
 
-void write_end_vertices(scene::OutputSink& out, const scene::Name& p)
+template <scene::Literal Mount, scene::Literal Name>
+void write_pole_vertex(scene::OutputSink& out, const scene::Name& p)
 {
     emit<"\tvertex\n">(out);
     emit<"\t{\n">(out);
-    emit<"\t\tmount\t\t{ variable vector{\"%s end1\"} }\n">(out, p);
-    emit<"\t\tname\t\t{ \"%s vx end1\" }\n">(out, p);
+    emit<Mount>(out, p);
+    emit<Name>(out, p);
     write_entry_end(out);
+}
 
-    emit<"\tvertex\n">(out);
-    emit<"\t{\n">(out);
-    emit<"\t\tmount\t\t{ variable vector{\"%s end2\"} }\n">(out, p);
-    emit<"\t\tname\t\t{ \"%s vx end2\" }\n">(out, p);
-    write_entry_end(out);
+void write_end_vertices(scene::OutputSink& out, const scene::Name& p)
+{
+    write_pole_vertex<"\t\tmount\t\t{ variable vector{\"%s end1\"} }\n", "\t\tname\t\t{ \"%s vx end1\" }\n">(out, p);
+    write_pole_vertex<"\t\tmount\t\t{ variable vector{\"%s end2\"} }\n", "\t\tname\t\t{ \"%s vx end2\" }\n">(out, p);
 }
 
 }  // namespace
