@@ -2,25 +2,6 @@
 
 namespace check {
 
-std::uint32_t NameTable::intern(const std::string& name)
-{
-    auto [it, inserted] = ids_.try_emplace(name, static_cast<std::uint32_t>(names_.size()));
-    if (inserted) {
-        names_.push_back(it->first);
-        def_line_.push_back(0);
-    }
-    return it->second;
-}
-
-std::optional<std::uint32_t> NameTable::find(const std::string& name) const
-{
-    auto it = ids_.find(name);
-    if (it == ids_.end()) {
-        return std::nullopt;
-    }
-    return it->second;
-}
-
 const char* kind_name(Kind kind)
 {
     switch (kind) {
@@ -75,7 +56,7 @@ void SpringStats::add(double length)
     ++measured;
 }
 
-std::uint32_t Document::intern(Kind kind, const std::string& name)
+std::uint32_t Document::intern(Kind kind, std::string_view name)
 {
     NameTable& t = table(kind);
     std::uint32_t id = t.intern(name);

@@ -2,34 +2,15 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "check/expression.hpp"
+#include "check/name_table.hpp"
+#include "check/pair_map.hpp"
 
 namespace check {
-
-// The names of one kind of item. A name gets its id the first time it is
-// met, defined or referred to, so references may come before definitions;
-// def_line stays 0 until the definition is read.
-class NameTable {
-public:
-    std::uint32_t intern(const std::string& name);
-    std::optional<std::uint32_t> find(const std::string& name) const;
-    bool defined(std::uint32_t id) const { return def_line_[id] != 0; }
-    std::uint32_t def_line(std::uint32_t id) const { return def_line_[id]; }
-    void define(std::uint32_t id, std::uint32_t line) { def_line_[id] = line; }
-    std::string_view name(std::uint32_t id) const { return names_[id]; }
-    std::uint32_t size() const { return static_cast<std::uint32_t>(names_.size()); }
-
-private:
-    std::unordered_map<std::string, std::uint32_t> ids_;
-    std::vector<std::string_view> names_;  // views of the map's keys
-    std::vector<std::uint32_t> def_line_;
-};
 
 // The kinds of named items, each with its own table.
 enum class Kind : std::uint8_t {
@@ -135,8 +116,8 @@ struct Document {
     std::vector<Vertex> vertices;
     std::vector<Triangle> triangles;
 
-    // Unordered mass pair (low id in the high half) -> line of its spring.
-    std::unordered_map<std::uint64_t, std::uint32_t> spring_pairs;
+    // Unordered mass pair -> line of its spring.
+    PairMap<std::uint32_t> spring_pairs;
     SpringStats spring_lengths;
 
     std::vector<PendingRef> pending;
@@ -156,18 +137,8 @@ struct Document {
     bool have_template_name = false;
     std::uint32_t last_line = 1;
 
-    static std::uint64_t pair_key(std::uint32_t a, std::uint32_t b)
-    {
-        if (a > b) {
-            std::uint32_t t = a;
-            a = b;
-            b = t;
-        }
-        return (static_cast<std::uint64_t>(a) << 32) | b;
-    }
-
     // Interns a name and grows the per-id records of its kind to match.
-    std::uint32_t intern(Kind kind, const std::string& name);
+    std::uint32_t intern(Kind kind, std::string_view name);
 };
 
 }  // namespace check

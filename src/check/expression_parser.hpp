@@ -14,7 +14,7 @@ namespace check {
 class RefResolver {
 public:
     virtual ~RefResolver() = default;
-    virtual std::uint32_t resolve(Kind kind, const std::string& name, std::uint32_t line) = 0;
+    virtual std::uint32_t resolve(Kind kind, std::string_view name, std::uint32_t line) = 0;
 };
 
 // Parses one expression of the document's vocabulary into a flat tree and

@@ -83,7 +83,7 @@ bool Lexer::refill()
     return true;
 }
 
-const Token& Lexer::peek(std::size_t ahead)
+const Token& Lexer::scan_ahead(std::size_t ahead)
 {
     // `ahead` is below the ring size at every call site.
     if (ahead >= lookahead) {
@@ -94,13 +94,6 @@ const Token& Lexer::peek(std::size_t ahead)
         ++filled_;
     }
     return ring_[(head_ + ahead) % lookahead];
-}
-
-void Lexer::advance()
-{
-    peek(0);
-    head_ = (head_ + 1) % lookahead;
-    --filled_;
 }
 
 Token Lexer::take()
@@ -131,25 +124,46 @@ bool digit(int c)
 
 }  // namespace
 
+void Lexer::skip_blanks()
+{
+    // Indents are most of a document's bytes: run over them in the buffer
+    // with local copies of the position and line, stored once at the end.
+    const char* buf = buffer_.get();
+    std::size_t pos = pos_;
+    std::uint32_t line = line_;
+    for (;;) {
+        if (pos == len_) {
+            pos_ = pos;
+            line_ = line;
+            if (!refill()) {
+                return;
+            }
+            pos = pos_;
+            buf = buffer_.get();
+        }
+        const char c = buf[pos];
+        if (c == '\n') {
+            ++line;
+        } else if (c != ' ' && c != '\t' && c != '\r' && c != '\f' && c != '\v') {
+            break;
+        }
+        ++pos;
+    }
+    pos_ = pos;
+    line_ = line;
+}
+
 void Lexer::scan(Token& token)
 {
     token.text.clear();
     token.number = 0.0;
     for (;;) {
+        skip_blanks();
         int c = byte();
         if (c < 0) {
             token.kind = Tok::end;
             token.line = line_;
             return;
-        }
-        if (c == '\n') {
-            ++line_;
-            ++pos_;
-            continue;
-        }
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
-            ++pos_;
-            continue;
         }
         if (c == '#') {
             // Comment: skip to the line feed, which the loop then counts.

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -66,7 +67,11 @@ struct Token {
     std::string text;     // words and the contents of quoted names
     double number = 0.0;  // numbers
     bool is(Tok k) const { return kind == k; }
-    bool is_word(std::string_view w) const { return kind == Tok::word && text == w; }
+    // Called with literals: inlined, the compare of a known length needs no call.
+    bool is_word(std::string_view w) const
+    {
+        return kind == Tok::word && text.size() == w.size() && std::memcmp(text.data(), w.data(), w.size()) == 0;
+    }
 };
 
 // Short description of a token for messages: 'object', "ball 0_0", '{', end of document.
@@ -84,9 +89,23 @@ public:
     Lexer(ByteSource& source, Diagnostics& diagnostics);
 
     // The token `ahead` places after the current one (0 is the current one).
-    const Token& peek(std::size_t ahead = 0);
+    // Inline, as the reader peeks at nearly every token several times.
+    const Token& peek(std::size_t ahead = 0)
+    {
+        if (ahead < filled_) {
+            return ring_[(head_ + ahead) % lookahead];
+        }
+        return scan_ahead(ahead);
+    }
     // Moves past the current token.
-    void advance();
+    void advance()
+    {
+        if (filled_ == 0) {
+            scan_ahead(0);
+        }
+        head_ = (head_ + 1) % lookahead;
+        --filled_;
+    }
     // The current token, then moves past it.
     Token take();
 
@@ -105,6 +124,9 @@ private:
         return static_cast<unsigned char>(buffer_[pos_]);
     }
     bool refill();
+    const Token& scan_ahead(std::size_t ahead);
+    // Moves past blanks, tabs and line feeds, counting the lines.
+    void skip_blanks();
     void scan(Token& token);
     void scan_string(Token& token);
     void scan_number(Token& token);

@@ -11,7 +11,7 @@ enum Mode { top_block = 0, camera_mode = 1, nested_block = 2 };
 
 constexpr const char* template_fields_names[] = {"mass", "radius", "damp", "k", "tolerance"};
 
-int template_field_index(const std::string& key)
+int template_field_index(std::string_view key)
 {
     for (int i = 0; i < 5; ++i) {
         if (key == template_fields_names[i]) {
@@ -21,20 +21,44 @@ int template_field_index(const std::string& key)
     return -1;
 }
 
-// Remembers which fields of a block have been given.
+// Remembers which fields of a block have been given: the known field names
+// as bits, so that the common blocks allocate nothing, and any other key
+// in a list.
 class Seen {
 public:
-    bool first(const std::string& key)
+    bool first(std::string_view key)
     {
-        if (std::find(keys_.begin(), keys_.end(), key) != keys_.end()) {
+        const int bit = known_field_index(key);
+        if (bit >= 0) {
+            const std::uint32_t mask = std::uint32_t{1} << bit;
+            const bool was = (known_ & mask) != 0;
+            known_ |= mask;
+            return !was;
+        }
+        if (std::find(others_.begin(), others_.end(), key) != others_.end()) {
             return false;
         }
-        keys_.push_back(key);
+        others_.emplace_back(key);
         return true;
     }
 
 private:
-    std::vector<std::string> keys_;
+    static int known_field_index(std::string_view key)
+    {
+        static constexpr std::string_view known[] = {
+            "name",      "template", "position",   "velocity", "connect", "length",     "expression",
+            "function",  "mount",    "depend",     "mass",     "radius",  "damp",       "k",
+            "tolerance", "gsource",  "grecipient", "window",   "lookat",  "samplerate", "orbit"};
+        for (int i = 0; i < static_cast<int>(std::size(known)); ++i) {
+            if (key == known[i]) {
+                return i;
+            }
+        }
+        return -1;
+    }
+
+    std::uint32_t known_ = 0;
+    std::vector<std::string> others_;
 };
 
 }  // namespace
@@ -44,7 +68,7 @@ Reader::Reader(ByteSource& source, Document& document, Diagnostics& diagnostics,
 {
 }
 
-std::uint32_t Reader::resolve(Kind kind, const std::string& name, std::uint32_t line)
+std::uint32_t Reader::resolve(Kind kind, std::string_view name, std::uint32_t line)
 {
     std::uint32_t id = doc_.intern(kind, name);
     if (!doc_.table(kind).defined(id)) {
@@ -60,12 +84,12 @@ bool Reader::at_top_level_head()
         return false;
     }
     const Token& b = lex_.peek(1);
-    if (a.text == "constant" || a.text == "template") {
-        const bool second = a.text == "constant" ? (b.is_word("vector") || b.is_word("real"))
-                                                 : (b.is_word("object") || b.is_word("connection"));
+    if (a.is_word("constant") || a.is_word("template")) {
+        const bool second = a.is_word("constant") ? (b.is_word("vector") || b.is_word("real"))
+                                                  : (b.is_word("object") || b.is_word("connection"));
         return second && lex_.peek(2).is(Tok::lbrace);
     }
-    if (a.text == "object" || a.text == "connection" || a.text == "camera") {
+    if (a.is_word("object") || a.is_word("connection") || a.is_word("camera")) {
         if (!b.is(Tok::lbrace)) {
             return false;
         }
@@ -84,13 +108,13 @@ bool Reader::at_nested_head()
         return false;
     }
     const Token& b = lex_.peek(1);
-    if (a.text == "template") {
+    if (a.is_word("template")) {
         return b.is_word("triangle") && lex_.peek(2).is(Tok::lbrace);
     }
-    if (a.text == "variable") {
+    if (a.is_word("variable")) {
         return b.is_word("vector") && lex_.peek(2).is(Tok::lbrace);
     }
-    if (a.text == "vertex" || a.text == "triangle") {
+    if (a.is_word("vertex") || a.is_word("triangle")) {
         return b.is(Tok::lbrace) && !lex_.peek(2).is(Tok::string);
     }
     return false;
@@ -340,7 +364,7 @@ void Reader::top_level_block(const std::string& head, std::uint32_t line)
     }
 }
 
-std::uint32_t Reader::define(Kind kind, const std::string& name, std::uint32_t line)
+std::uint32_t Reader::define(Kind kind, std::string_view name, std::uint32_t line)
 {
     std::uint32_t id = doc_.intern(kind, name);
     NameTable& t = doc_.table(kind);
@@ -397,18 +421,18 @@ std::int32_t Reader::keep(Deferred::Target target, std::uint32_t id, std::uint8_
 
 namespace {
 
-bool duplicate(Seen& seen, const std::string& key, std::uint32_t line, Diagnostics& diag)
+bool duplicate(Seen& seen, std::string_view key, std::uint32_t line, Diagnostics& diag)
 {
     if (seen.first(key)) {
         return false;
     }
-    diag.error(line, "field '" + key + "' is given twice");
+    diag.error(line, "field '" + std::string(key) + "' is given twice");
     return true;
 }
 
-void unknown_field(const std::string& key, std::uint32_t line, const char* kind, Diagnostics& diag)
+void unknown_field(std::string_view key, std::uint32_t line, const char* kind, Diagnostics& diag)
 {
-    diag.error(line, "unknown field '" + key + "' in a " + std::string(kind) + " block");
+    diag.error(line, "unknown field '" + std::string(key) + "' in a " + kind + " block");
 }
 
 auto no_nested = [](const std::string&, std::uint32_t) {};
@@ -426,7 +450,7 @@ void Reader::constant_block(Kind kind, std::uint32_t line)
     Expr expr;
     body(
         kname, line, false,
-        [&](const std::string& key, std::uint32_t fline) {
+        [&](std::string_view key, std::uint32_t fline) {
             if (duplicate(seen, key, fline, diag_)) {
                 return false;
             }
@@ -474,7 +498,7 @@ void Reader::template_object_block(std::uint32_t line)
     bool has_field[5] = {false, false, false, false, false};
     body(
         "template object", line, false,
-        [&](const std::string& key, std::uint32_t fline) {
+        [&](std::string_view key, std::uint32_t fline) {
             if (duplicate(seen, key, fline, diag_)) {
                 return false;
             }
@@ -491,7 +515,7 @@ void Reader::template_object_block(std::uint32_t line)
                 if (!expression_value(e, false)) {
                     return false;
                 }
-                check_type(e, Type::truth, ("the " + key + " field").c_str());
+                check_type(e, Type::truth, ("the " + std::string(key) + " field").c_str());
                 return true;
             }
             unknown_field(key, fline, "template object", diag_);
@@ -536,7 +560,7 @@ void Reader::template_connection_block(std::uint32_t line)
     bool has_name = false;
     body(
         "template connection", line, false,
-        [&](const std::string& key, std::uint32_t fline) {
+        [&](std::string_view key, std::uint32_t fline) {
             if (duplicate(seen, key, fline, diag_)) {
                 return false;
             }
@@ -549,7 +573,7 @@ void Reader::template_connection_block(std::uint32_t line)
                 if (!expression_value(e, false)) {
                     return false;
                 }
-                if (check_type(e, Type::real, ("the " + key + " field").c_str())) {
+                if (check_type(e, Type::real, ("the " + std::string(key) + " field").c_str())) {
                     if (eval_.evaluate(e).state == State::pending) {
                         keep(Deferred::Target::other, no_ref, 0, Type::real, Expr(e));
                     }
@@ -577,7 +601,7 @@ void Reader::object_block(std::uint32_t line)
     Expr& velocity = scratch_[1];
     body(
         "object", line, false,
-        [&](const std::string& key, std::uint32_t fline) {
+        [&](std::string_view key, std::uint32_t fline) {
             if (duplicate(seen, key, fline, diag_)) {
                 return false;
             }
@@ -605,7 +629,7 @@ void Reader::object_block(std::uint32_t line)
                     return false;
                 }
                 Type want = template_field_index(key) >= 0 ? Type::real : Type::truth;
-                if (check_type(e, want, ("the " + key + " field").c_str()) &&
+                if (check_type(e, want, ("the " + std::string(key) + " field").c_str()) &&
                     eval_.evaluate(e).state == State::pending) {
                     keep(Deferred::Target::other, no_ref, 0, want, Expr(e));
                 }
@@ -666,7 +690,7 @@ void Reader::connection_block(std::uint32_t line)
     Expr& length = scratch_[0];
     body(
         "connection", line, false,
-        [&](const std::string& key, std::uint32_t fline) {
+        [&](std::string_view key, std::uint32_t fline) {
             if (duplicate(seen, key, fline, diag_)) {
                 return false;
             }
@@ -695,7 +719,7 @@ void Reader::connection_block(std::uint32_t line)
                 if (!expression_value(e, false)) {
                     return false;
                 }
-                if (check_type(e, Type::real, ("the " + key + " field").c_str()) &&
+                if (check_type(e, Type::real, ("the " + std::string(key) + " field").c_str()) &&
                     eval_.evaluate(e).state == State::pending) {
                     keep(Deferred::Target::other, no_ref, 0, Type::real, Expr(e));
                 }
@@ -722,11 +746,11 @@ void Reader::connection_block(std::uint32_t line)
         if (a == b) {
             diag_.error(connect_line, "connection joins object " + quoted(ends[0]) + " to itself");
         } else {
-            auto [it, inserted] = doc_.spring_pairs.try_emplace(Document::pair_key(a, b), connect_line);
+            auto [first_line, inserted] = doc_.spring_pairs.try_emplace(pair_key(a, b), connect_line);
             if (!inserted) {
                 diag_.error(connect_line, "objects " + quoted(ends[0]) + " and " + quoted(ends[1]) +
                                               " are already joined by the connection at line " +
-                                              std::to_string(it->second));
+                                              std::to_string(*first_line));
             }
         }
     }
@@ -741,7 +765,8 @@ void Reader::connection_block(std::uint32_t line)
     }
     if (has_connect && a != b) {
         // The length must measure the spring's own two objects.
-        std::vector<std::uint32_t> named;
+        std::vector<std::uint32_t>& named = named_objects_;
+        named.clear();
         for (const Node& n : length.nodes) {
             if (n.kind == NodeKind::object_position && std::find(named.begin(), named.end(), n.ref) == named.end()) {
                 named.push_back(n.ref);
@@ -789,7 +814,7 @@ void Reader::camera_block(std::uint32_t line)
     };
     body(
         "camera", line, true,
-        [&](const std::string& key, std::uint32_t fline) {
+        [&](std::string_view key, std::uint32_t fline) {
             if (duplicate(seen, key, fline, diag_)) {
                 return false;
             }
@@ -863,7 +888,7 @@ void Reader::template_triangle_block(std::uint32_t line)
     bool has_name = false;
     body(
         "template triangle", line, true,
-        [&](const std::string& key, std::uint32_t fline) {
+        [&](std::string_view key, std::uint32_t fline) {
             if (duplicate(seen, key, fline, diag_)) {
                 return false;
             }
@@ -891,7 +916,7 @@ void Reader::variable_vector_block(std::uint32_t line)
     Expr& function = scratch_[0];
     body(
         "variable vector", line, true,
-        [&](const std::string& key, std::uint32_t fline) {
+        [&](std::string_view key, std::uint32_t fline) {
             if (duplicate(seen, key, fline, diag_)) {
                 return false;
             }
@@ -927,7 +952,8 @@ void Reader::variable_vector_block(std::uint32_t line)
         return;
     }
     std::uint32_t follows = no_ref, centre = no_ref;
-    std::vector<std::uint32_t> named;
+    std::vector<std::uint32_t>& named = named_objects_;
+    named.clear();
     for (const Node& n : function.nodes) {
         if (n.kind == NodeKind::subtract && follows == no_ref) {
             const Node& l = function.nodes[static_cast<std::size_t>(n.a)];
@@ -961,7 +987,7 @@ void Reader::vertex_block(std::uint32_t line)
     bool has_name = false, has_mount = false;
     body(
         "vertex", line, true,
-        [&](const std::string& key, std::uint32_t fline) {
+        [&](std::string_view key, std::uint32_t fline) {
             if (duplicate(seen, key, fline, diag_)) {
                 return false;
             }
@@ -1018,7 +1044,7 @@ void Reader::triangle_block(std::uint32_t line)
     std::string a, b;
     body(
         "triangle", line, true,
-        [&](const std::string& key, std::uint32_t fline) {
+        [&](std::string_view key, std::uint32_t fline) {
             if (key != "depend" && duplicate(seen, key, fline, diag_)) {
                 return false;
             }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "check/diagnostics.hpp"
 #include "check/document.hpp"
@@ -27,7 +29,7 @@ public:
 private:
     struct Block;
 
-    std::uint32_t resolve(Kind kind, const std::string& name, std::uint32_t line) override;
+    std::uint32_t resolve(Kind kind, std::string_view name, std::uint32_t line) override;
 
     void top_level_block(const std::string& head, std::uint32_t line);
     void setting(const std::string& key, std::uint32_t line);
@@ -62,7 +64,7 @@ private:
     void triangle_block(std::uint32_t line);
 
     // Defines a name of its kind, reporting a duplicate; returns its id.
-    std::uint32_t define(Kind kind, const std::string& name, std::uint32_t line);
+    std::uint32_t define(Kind kind, std::string_view name, std::uint32_t line);
     // Keeps a value for the end of the document, or checks its type now.
     std::int32_t keep(Deferred::Target target, std::uint32_t id, std::uint8_t field, Type expected, Expr&& expr);
     bool check_type(const Expr& expr, Type expected, const char* what);
@@ -74,6 +76,7 @@ private:
     ExpressionParser parser_;
     bool lost_ = false;  // after an error at top level, until the next block
     Expr scratch_[3];
+    std::vector<std::uint32_t> named_objects_;  // reused by the blocks that list the objects an expression names
 };
 
 }  // namespace check

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <numeric>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -42,8 +41,17 @@ struct EdgeUse {
     std::uint32_t backward = 0;
     std::uint32_t first_line = 0;
     std::uint32_t last_line = 0;
-    std::uint32_t low = 0, high = 0;
 };
+
+// The two vertices of an edge's pair key.
+std::uint32_t low_vertex(std::uint64_t key)
+{
+    return static_cast<std::uint32_t>(key >> 32);
+}
+std::uint32_t high_vertex(std::uint64_t key)
+{
+    return static_cast<std::uint32_t>(key);
+}
 
 class Pieces {
 public:
@@ -104,7 +112,7 @@ SurfaceReport check_surface(const Document& doc, Diagnostics& diag)
         mean = (1.0 / static_cast<double>(mean_count)) * mean;
     }
 
-    std::unordered_map<std::uint64_t, EdgeUse> edges;
+    PairMap<EdgeUse> edges;
     edges.reserve(doc.triangles.size() * 3 / 2 + 1);
     Pieces pieces(vertices.size());
     std::vector<std::uint32_t> first_triangle_line(vertices.size(), 0);
@@ -132,8 +140,7 @@ SurfaceReport check_surface(const Document& doc, Diagnostics& diag)
                 continue;
             }
             // The depend lines: each a spring, together the three edges.
-            const std::uint64_t edge_keys[3] = {
-                Document::pair_key(m[0], m[1]), Document::pair_key(m[1], m[2]), Document::pair_key(m[2], m[0])};
+            const std::uint64_t edge_keys[3] = {pair_key(m[0], m[1]), pair_key(m[1], m[2]), pair_key(m[2], m[0])};
             bool named[3] = {false, false, false};
             bool depends_ok = true;
             for (std::uint32_t d = 0; d < tri.depend_count; ++d) {
@@ -142,13 +149,13 @@ SurfaceReport check_surface(const Document& doc, Diagnostics& diag)
                     depends_ok = false;  // reported as unresolved
                     continue;
                 }
-                const std::uint64_t key = Document::pair_key(a, b);
+                const std::uint64_t key = pair_key(a, b);
                 if (a == b) {
                     diag.error(tri.depend_line[d], "the depend names object " + quoted(objects.name(a)) + " twice");
                     depends_ok = false;
                     continue;
                 }
-                if (doc.spring_pairs.find(key) == doc.spring_pairs.end()) {
+                if (doc.spring_pairs.find(key) == nullptr) {
                     diag.error(tri.depend_line[d],
                                "the depend names objects " + pair_text(objects, a, b) + ", which no connection joins");
                     depends_ok = false;
@@ -178,11 +185,9 @@ SurfaceReport check_surface(const Document& doc, Diagnostics& diag)
             if (a == no_ref || b == no_ref) {
                 continue;
             }
-            EdgeUse& e = edges[Document::pair_key(a, b)];
+            EdgeUse& e = *edges.try_emplace(pair_key(a, b), EdgeUse{}).first;
             if (e.forward + e.backward == 0) {
                 e.first_line = tri.line;
-                e.low = std::min(a, b);
-                e.high = std::max(a, b);
             }
             e.last_line = tri.line;
             (a < b ? e.forward : e.backward) += 1;
@@ -229,42 +234,52 @@ SurfaceReport check_surface(const Document& doc, Diagnostics& diag)
     // Edges, and each piece's Euler characteristic. Collected and sorted so
     // that the messages come in document order.
     std::vector<Problem> problems;
-    std::unordered_map<std::uint32_t, std::int64_t> euler;  // piece root -> V - E + F
-    std::unordered_map<std::uint32_t, std::uint32_t> piece_line;
+    // By piece root: V - E + F, and the first line of a triangle in it.
+    std::vector<std::int64_t> euler(vertices.size(), 0);
+    std::vector<std::uint32_t> piece_line(vertices.size(), 0);
+    std::vector<std::uint8_t> is_piece(vertices.size(), 0);
     for (std::uint32_t k = 0; k < vertices.size(); ++k) {
         if (used[k] != 0u) {
             std::uint32_t r = pieces.find(k);
             euler[r] += 1;
-            auto [it, inserted] = piece_line.try_emplace(r, first_triangle_line[k]);
-            if (!inserted) {
-                it->second = std::min(it->second, first_triangle_line[k]);
+            if (is_piece[r] == 0u) {
+                is_piece[r] = 1;
+                piece_line[r] = first_triangle_line[k];
+            } else {
+                piece_line[r] = std::min(piece_line[r], first_triangle_line[k]);
             }
         }
     }
-    for (const auto& [key, e] : edges) {
-        (void)key;
-        euler[pieces.find(e.low)] -= 1;
+    edges.for_each([&](std::uint64_t key, const EdgeUse& e) {
+        euler[pieces.find(low_vertex(key))] -= 1;
         const std::uint32_t uses = e.forward + e.backward;
-        const std::string between = "the edge between vertices " + pair_text(vertices, e.low, e.high);
+        if (uses == 2 && e.forward == 1) {
+            return;  // the common case, with no message to build
+        }
+        const std::string between =
+            "the edge between vertices " + pair_text(vertices, low_vertex(key), high_vertex(key));
         if (uses == 1) {
             problems.push_back({e.first_line, between + " belongs to this triangle only: "
                                                         "the surface is not closed"});
         } else if (uses > 2) {
             problems.push_back({e.last_line, between + " belongs to " + std::to_string(uses) + " triangles, not two"});
-        } else if (e.forward != 1) {
+        } else {
             problems.push_back({e.last_line, between + " runs the same way here and in the triangle at line " +
                                                  std::to_string(e.first_line) + ": the two are not oriented alike"});
         }
-    }
+    });
     for (std::uint32_t k : face_vertex) {
         euler[pieces.find(k)] += 1;
     }
-    for (const auto& [root, chi] : euler) {
+    for (std::uint32_t root = 0; root < vertices.size(); ++root) {
+        if (is_piece[root] == 0u) {
+            continue;
+        }
         ++report.pieces;
-        if (chi != 2) {
-            problems.push_back(
-                {piece_line[root], "the surface this triangle belongs to has V - E + F = " + std::to_string(chi) +
-                                       ", not 2: it is not a closed sphere-like surface"});
+        if (euler[root] != 2) {
+            problems.push_back({piece_line[root],
+                                "the surface this triangle belongs to has V - E + F = " + std::to_string(euler[root]) +
+                                    ", not 2: it is not a closed sphere-like surface"});
         }
     }
     std::sort(problems.begin(), problems.end(), [](const Problem& a, const Problem& b) {
