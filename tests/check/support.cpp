@@ -140,7 +140,10 @@ std::string remove_block(const std::string& text, const std::string& head_and_mo
 
 bool reports(const Checked& c, std::uint32_t line, const std::string& fragment)
 {
-    const std::string where = ":" + std::to_string(line) + ": error: ";
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on "..." + string.
+    std::string where = ":";
+    where += std::to_string(line);
+    where += ": error: ";
     for (const std::string& d : c.diagnostics) {
         if (d.find(where) != std::string::npos && d.find(fragment) != std::string::npos) {
             return true;
