@@ -488,6 +488,28 @@ void Reader::constant_block(Kind kind, std::uint32_t line)
     }
 }
 
+bool Reader::template_reference(Kind kind, std::uint32_t line)
+{
+    std::string name;
+    if (!name_value(name)) {
+        return false;
+    }
+    resolve(kind, name, line);
+    return true;
+}
+
+bool Reader::typed_value_field(std::string_view key, Type type, Expr& expr)
+{
+    if (!expression_value(expr, false)) {
+        return false;
+    }
+    if (check_type(expr, type, ("the " + std::string(key) + " field").c_str()) &&
+        eval_.evaluate(expr).state == State::pending) {
+        keep(Deferred::Target::other, no_ref, 0, type, Expr(expr));
+    }
+    return true;
+}
+
 void Reader::template_object_block(std::uint32_t line)
 {
     Seen seen;
@@ -569,16 +591,7 @@ void Reader::template_connection_block(std::uint32_t line)
                 return has_name = name_value(name);
             }
             if (key == "damp" || key == "k" || key == "tolerance") {
-                Expr& e = scratch_[1];
-                if (!expression_value(e, false)) {
-                    return false;
-                }
-                if (check_type(e, Type::real, ("the " + std::string(key) + " field").c_str())) {
-                    if (eval_.evaluate(e).state == State::pending) {
-                        keep(Deferred::Target::other, no_ref, 0, Type::real, Expr(e));
-                    }
-                }
-                return true;
+                return typed_value_field(key, Type::real, scratch_[1]);
             }
             unknown_field(key, fline, "template connection", diag_);
             return false;
@@ -610,12 +623,7 @@ void Reader::object_block(std::uint32_t line)
                 return has_name = name_value(name);
             }
             if (key == "template") {
-                std::string t;
-                if (!name_value(t)) {
-                    return false;
-                }
-                resolve(Kind::template_object, t, fline);
-                return true;
+                return template_reference(Kind::template_object, fline);
             }
             if (key == "position") {
                 return has_position = expression_value(position, true);
@@ -624,16 +632,7 @@ void Reader::object_block(std::uint32_t line)
                 return has_velocity = expression_value(velocity, true);
             }
             if (template_field_index(key) >= 0 || key == "gsource" || key == "grecipient") {
-                Expr& e = scratch_[2];
-                if (!expression_value(e, false)) {
-                    return false;
-                }
-                Type want = template_field_index(key) >= 0 ? Type::real : Type::truth;
-                if (check_type(e, want, ("the " + std::string(key) + " field").c_str()) &&
-                    eval_.evaluate(e).state == State::pending) {
-                    keep(Deferred::Target::other, no_ref, 0, want, Expr(e));
-                }
-                return true;
+                return typed_value_field(key, template_field_index(key) >= 0 ? Type::real : Type::truth, scratch_[2]);
             }
             unknown_field(key, fline, "object", diag_);
             return false;
@@ -699,12 +698,7 @@ void Reader::connection_block(std::uint32_t line)
                 return has_name = name_value(name);
             }
             if (key == "template") {
-                std::string t;
-                if (!name_value(t)) {
-                    return false;
-                }
-                resolve(Kind::template_connection, t, fline);
-                return true;
+                return template_reference(Kind::template_connection, fline);
             }
             if (key == "connect") {
                 connect_line = fline;
@@ -715,15 +709,7 @@ void Reader::connection_block(std::uint32_t line)
                 return has_length = expression_value(length, false);
             }
             if (key == "damp" || key == "k" || key == "tolerance") {
-                Expr& e = scratch_[2];
-                if (!expression_value(e, false)) {
-                    return false;
-                }
-                if (check_type(e, Type::real, ("the " + std::string(key) + " field").c_str()) &&
-                    eval_.evaluate(e).state == State::pending) {
-                    keep(Deferred::Target::other, no_ref, 0, Type::real, Expr(e));
-                }
-                return true;
+                return typed_value_field(key, Type::real, scratch_[2]);
             }
             unknown_field(key, fline, "connection", diag_);
             return false;

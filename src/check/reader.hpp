@@ -68,6 +68,13 @@ private:
     // Keeps a value for the end of the document, or checks its type now.
     std::int32_t keep(Deferred::Target target, std::uint32_t id, std::uint8_t field, Type expected, Expr&& expr);
     bool check_type(const Expr& expr, Type expected, const char* what);
+    // The template field of an object or connection: the name of the
+    // template it is made from, resolved like any reference.
+    bool template_reference(Kind kind, std::uint32_t line);
+    // A field holding a value of the given type (a template's value or an
+    // override of it): read, typed, and kept for the end of the document
+    // when it names something not yet defined.
+    bool typed_value_field(std::string_view key, Type type, Expr& expr);
 
     Lexer lex_;
     Document& doc_;
