@@ -114,6 +114,10 @@ int main(int argc, char** argv)
     }
     diagnostics.finish();
     check::write_summary(stdout, result->document, result->surface, name, diagnostics.count());
-    std::fflush(stdout);
+    // A summary that did not reach its reader is no success.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "%s: cannot write standard output: %s\n", program, std::strerror(errno));
+        return status_usage;
+    }
     return status;
 }

@@ -29,6 +29,16 @@ TEST(CommandLine, SoundDocumentGivesStatusZeroAndSummary)
     std::remove(path.c_str());
 }
 
+TEST(CommandLine, ASummaryThatCannotBeWrittenIsAFailure)
+{
+    const std::string path = write_temp("unwritten.scene", generate(2, 3));
+    // In a group, so that the redirection to the full device is the last.
+    RunResult r = run("{ " + checker + " '" + path + "' > /dev/full; }");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(": cannot write standard output: No space left on device\n"), std::string::npos) << r.err;
+    std::remove(path.c_str());
+}
+
 TEST(CommandLine, StandardInputIsReadWhenNoDocumentOrDash)
 {
     const std::string doc = generate(2, 3);
