@@ -444,9 +444,8 @@ void Reader::constant_block(Kind kind, std::uint32_t line)
     const char* kname = kind_name(kind);
     const Type expected = kind == Kind::constant_vector ? Type::vector : Type::real;
     Seen seen;
-    std::string name;
-    std::uint32_t name_line = line;
-    bool has_name = false, has_expr = false;
+    BlockName name;
+    bool has_expr = false;
     Expr expr;
     body(
         kname, line, false,
@@ -455,8 +454,7 @@ void Reader::constant_block(Kind kind, std::uint32_t line)
                 return false;
             }
             if (key == "name") {
-                name_line = fline;
-                return has_name = name_value(name);
+                return name_field(name, fline);
             }
             if (key == "expression") {
                 return has_expr = expression_value(expr, false);
@@ -465,17 +463,17 @@ void Reader::constant_block(Kind kind, std::uint32_t line)
             return false;
         },
         no_nested);
-    if (!has_name) {
+    if (!name.read) {
         diag_.error(line, std::string(kname) + " block has no name");
     }
     bool typed = has_expr && check_type(expr, expected, "the expression of a constant");
     if (!has_expr && seen.first("expression")) {
         diag_.error(line, std::string(kname) + " block has no expression");
     }
-    if (!has_name) {
+    if (!name.read) {
         return;
     }
-    std::uint32_t id = define(kind, name, name_line);
+    std::uint32_t id = define(kind, name.text, name.line);
     if (id == no_ref) {
         return;
     }
@@ -486,6 +484,21 @@ void Reader::constant_block(Kind kind, std::uint32_t line)
         Cell& c = kind == Kind::constant_vector ? doc_.vector_constants[id] : doc_.real_constants[id];
         c.done = true;  // failed, and reported
     }
+}
+
+bool Reader::name_field(BlockName& name, std::uint32_t line)
+{
+    name.line = line;
+    return name.read = name_value(name.text);
+}
+
+std::uint32_t Reader::define_block(Kind kind, const BlockName& name, std::uint32_t head_line)
+{
+    if (!name.read) {
+        diag_.error(head_line, std::string(kind_name(kind)) + " block has no name");
+        return no_ref;
+    }
+    return define(kind, name.text, name.line);
 }
 
 bool Reader::template_reference(Kind kind, std::uint32_t line)
@@ -513,9 +526,7 @@ bool Reader::typed_value_field(std::string_view key, Type type, Expr& expr)
 void Reader::template_object_block(std::uint32_t line)
 {
     Seen seen;
-    std::string name;
-    std::uint32_t name_line = line;
-    bool has_name = false;
+    BlockName name;
     Expr fields[5];
     bool has_field[5] = {false, false, false, false, false};
     body(
@@ -525,8 +536,7 @@ void Reader::template_object_block(std::uint32_t line)
                 return false;
             }
             if (key == "name") {
-                name_line = fline;
-                return has_name = name_value(name);
+                return name_field(name, fline);
             }
             int f = template_field_index(key);
             if (f >= 0) {
@@ -544,15 +554,10 @@ void Reader::template_object_block(std::uint32_t line)
             return false;
         },
         no_nested);
-    std::uint32_t id = no_ref;
-    if (!has_name) {
-        diag_.error(line, "template object block has no name");
-    } else {
-        id = define(Kind::template_object, name, name_line);
-        if (!doc_.have_template_name) {
-            doc_.first_template_name = name;
-            doc_.have_template_name = true;
-        }
+    const std::uint32_t id = define_block(Kind::template_object, name, line);
+    if (name.read && !doc_.have_template_name) {
+        doc_.first_template_name = name.text;
+        doc_.have_template_name = true;
     }
     for (int f = 0; f < 5; ++f) {
         if (!has_field[f]) {
@@ -577,9 +582,7 @@ void Reader::template_object_block(std::uint32_t line)
 void Reader::template_connection_block(std::uint32_t line)
 {
     Seen seen;
-    std::string name;
-    std::uint32_t name_line = line;
-    bool has_name = false;
+    BlockName name;
     body(
         "template connection", line, false,
         [&](std::string_view key, std::uint32_t fline) {
@@ -587,8 +590,7 @@ void Reader::template_connection_block(std::uint32_t line)
                 return false;
             }
             if (key == "name") {
-                name_line = fline;
-                return has_name = name_value(name);
+                return name_field(name, fline);
             }
             if (key == "damp" || key == "k" || key == "tolerance") {
                 return typed_value_field(key, Type::real, scratch_[1]);
@@ -597,19 +599,14 @@ void Reader::template_connection_block(std::uint32_t line)
             return false;
         },
         no_nested);
-    if (!has_name) {
-        diag_.error(line, "template connection block has no name");
-        return;
-    }
-    define(Kind::template_connection, name, name_line);
+    define_block(Kind::template_connection, name, line);
 }
 
 void Reader::object_block(std::uint32_t line)
 {
     Seen seen;
-    std::string name;
-    std::uint32_t name_line = line;
-    bool has_name = false, has_position = false, has_velocity = false;
+    BlockName name;
+    bool has_position = false, has_velocity = false;
     Expr& position = scratch_[0];
     Expr& velocity = scratch_[1];
     body(
@@ -619,8 +616,7 @@ void Reader::object_block(std::uint32_t line)
                 return false;
             }
             if (key == "name") {
-                name_line = fline;
-                return has_name = name_value(name);
+                return name_field(name, fline);
             }
             if (key == "template") {
                 return template_reference(Kind::template_object, fline);
@@ -639,12 +635,7 @@ void Reader::object_block(std::uint32_t line)
         },
         no_nested);
     ++doc_.object_count;
-    std::uint32_t id = no_ref;
-    if (!has_name) {
-        diag_.error(line, "object block has no name");
-    } else {
-        id = define(Kind::object, name, name_line);
-    }
+    const std::uint32_t id = define_block(Kind::object, name, line);
     if (!has_position && seen.first("position")) {
         diag_.error(line, "object block has no position");
     }
@@ -662,8 +653,8 @@ void Reader::object_block(std::uint32_t line)
             keep(Deferred::Target::position, id, 0, Type::vector, Expr(position));
         } else {
             if (v.state == State::opaque) {
-                diag_.error(position.line,
-                            "the position of object " + quoted(name) + " adds a real to a vector and has no place");
+                diag_.error(position.line, "the position of object " + quoted(name.text) +
+                                               " adds a real to a vector and has no place");
                 v.state = State::failed;
             }
             cell.value = v;
@@ -683,9 +674,10 @@ void Reader::object_block(std::uint32_t line)
 void Reader::connection_block(std::uint32_t line)
 {
     Seen seen;
-    std::string name, ends[2];
-    std::uint32_t name_line = line, connect_line = line;
-    bool has_name = false, has_connect = false, has_length = false;
+    BlockName name;
+    std::string ends[2];
+    std::uint32_t connect_line = line;
+    bool has_connect = false, has_length = false;
     Expr& length = scratch_[0];
     body(
         "connection", line, false,
@@ -694,8 +686,7 @@ void Reader::connection_block(std::uint32_t line)
                 return false;
             }
             if (key == "name") {
-                name_line = fline;
-                return has_name = name_value(name);
+                return name_field(name, fline);
             }
             if (key == "template") {
                 return template_reference(Kind::template_connection, fline);
@@ -716,11 +707,7 @@ void Reader::connection_block(std::uint32_t line)
         },
         no_nested);
     ++doc_.connection_count;
-    if (!has_name) {
-        diag_.error(line, "connection block has no name");
-    } else {
-        define(Kind::connection, name, name_line);
-    }
+    define_block(Kind::connection, name, line);
     std::uint32_t a = no_ref, b = no_ref;
     if (!has_connect) {
         if (seen.first("connect")) {
@@ -784,9 +771,7 @@ void Reader::connection_block(std::uint32_t line)
 void Reader::camera_block(std::uint32_t line)
 {
     Seen seen;
-    std::string name;
-    std::uint32_t name_line = line;
-    bool has_name = false;
+    BlockName name;
     const bool first = !doc_.camera.present;
     if (first) {
         doc_.camera.present = true;
@@ -806,8 +791,7 @@ void Reader::camera_block(std::uint32_t line)
             }
             Expr& e = scratch_[0];
             if (key == "name") {
-                name_line = fline;
-                return has_name = name_value(name);
+                return name_field(name, fline);
             }
             if (key == "window") {
                 Expr& h = scratch_[1];
@@ -861,17 +845,15 @@ void Reader::camera_block(std::uint32_t line)
                 triangle_block(hline);
             }
         });
-    if (has_name) {
-        define(Kind::camera, name, name_line);
+    if (name.read) {
+        define(Kind::camera, name.text, name.line);
     }
 }
 
 void Reader::template_triangle_block(std::uint32_t line)
 {
     Seen seen;
-    std::string name;
-    std::uint32_t name_line = line;
-    bool has_name = false;
+    BlockName name;
     body(
         "template triangle", line, true,
         [&](std::string_view key, std::uint32_t fline) {
@@ -879,26 +861,20 @@ void Reader::template_triangle_block(std::uint32_t line)
                 return false;
             }
             if (key == "name") {
-                name_line = fline;
-                return has_name = name_value(name);
+                return name_field(name, fline);
             }
             unknown_field(key, fline, "template triangle", diag_);
             return false;
         },
         no_nested);
-    if (!has_name) {
-        diag_.error(line, "template triangle block has no name");
-        return;
-    }
-    define(Kind::template_triangle, name, name_line);
+    define_block(Kind::template_triangle, name, line);
 }
 
 void Reader::variable_vector_block(std::uint32_t line)
 {
     Seen seen;
-    std::string name;
-    std::uint32_t name_line = line;
-    bool has_name = false, has_function = false;
+    BlockName name;
+    bool has_function = false;
     Expr& function = scratch_[0];
     body(
         "variable vector", line, true,
@@ -907,8 +883,7 @@ void Reader::variable_vector_block(std::uint32_t line)
                 return false;
             }
             if (key == "name") {
-                name_line = fline;
-                return has_name = name_value(name);
+                return name_field(name, fline);
             }
             if (key == "function") {
                 return has_function = expression_value(function, false);
@@ -918,12 +893,7 @@ void Reader::variable_vector_block(std::uint32_t line)
         },
         no_nested);
     ++doc_.variable_vector_count;
-    std::uint32_t id = no_ref;
-    if (!has_name) {
-        diag_.error(line, "variable vector block has no name");
-    } else {
-        id = define(Kind::variable_vector, name, name_line);
-    }
+    const std::uint32_t id = define_block(Kind::variable_vector, name, line);
     if (!has_function) {
         if (seen.first("function")) {
             diag_.error(line, "variable vector block has no function");
@@ -968,9 +938,10 @@ void Reader::variable_vector_block(std::uint32_t line)
 void Reader::vertex_block(std::uint32_t line)
 {
     Seen seen;
-    std::string name, mount;
-    std::uint32_t name_line = line, mount_line = line;
-    bool has_name = false, has_mount = false;
+    BlockName name;
+    std::string mount;
+    std::uint32_t mount_line = line;
+    bool has_mount = false;
     body(
         "vertex", line, true,
         [&](std::string_view key, std::uint32_t fline) {
@@ -978,8 +949,7 @@ void Reader::vertex_block(std::uint32_t line)
                 return false;
             }
             if (key == "name") {
-                name_line = fline;
-                return has_name = name_value(name);
+                return name_field(name, fline);
             }
             if (key == "mount") {
                 mount_line = fline;
@@ -1001,12 +971,7 @@ void Reader::vertex_block(std::uint32_t line)
         },
         no_nested);
     ++doc_.vertex_count;
-    std::uint32_t id = no_ref;
-    if (!has_name) {
-        diag_.error(line, "vertex block has no name");
-    } else {
-        id = define(Kind::vertex, name, name_line);
-    }
+    const std::uint32_t id = define_block(Kind::vertex, name, line);
     if (!has_mount) {
         if (seen.first("mount")) {
             diag_.error(line, "vertex block has no mount");

@@ -68,6 +68,16 @@ private:
     // Keeps a value for the end of the document, or checks its type now.
     std::int32_t keep(Deferred::Target target, std::uint32_t id, std::uint8_t field, Type expected, Expr&& expr);
     bool check_type(const Expr& expr, Type expected, const char* what);
+    // The name field of a block, as read.
+    struct BlockName {
+        std::string text;
+        std::uint32_t line = 0;
+        bool read = false;  // the field was there and held a name
+    };
+    bool name_field(BlockName& name, std::uint32_t line);
+    // Defines the block's name, or reports that the block has none; the
+    // name's id, or no_ref.
+    std::uint32_t define_block(Kind kind, const BlockName& name, std::uint32_t head_line);
     // The template field of an object or connection: the name of the
     // template it is made from, resolved like any reference.
     bool template_reference(Kind kind, std::uint32_t line);
