@@ -1,5 +1,6 @@
 #include "check/lexer.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -184,28 +185,7 @@ void Lexer::scan(Token& token)
         token.line = line_;
         if (word_start(c)) {
             token.kind = Tok::word;
-            bool too_long = false;
-            while (byte() >= 0) {
-                // Take the run of word bytes inside the buffer at once.
-                const char* buf = buffer_.get();
-                std::size_t end = pos_;
-                while (end < len_ && word_char(static_cast<unsigned char>(buf[end]))) {
-                    ++end;
-                }
-                std::size_t room = max_text - token.text.size();
-                std::size_t n = end - pos_;
-                if (n > room) {
-                    too_long = true;
-                    n = room;
-                }
-                token.text.append(buf + pos_, n);
-                const bool more = end == len_;
-                pos_ = end;
-                if (!more) {
-                    break;
-                }
-            }
-            if (too_long) {
+            if (take_run(token.text, [](char byte) { return word_char(static_cast<unsigned char>(byte)); })) {
                 diagnostics_.error(token.line, "word is too long");
             }
             return;
@@ -281,39 +261,39 @@ void Lexer::scan(Token& token)
     }
 }
 
+template <typename Accepted>
+bool Lexer::take_run(std::string& text, Accepted accepted)
+{
+    bool cut = false;
+    while (byte() >= 0) {
+        // Take the run inside the buffer at once.
+        const char* buf = buffer_.get();
+        std::size_t end = pos_;
+        while (end < len_ && accepted(buf[end])) {
+            ++end;
+        }
+        const std::size_t run = end - pos_;
+        const std::size_t kept = std::min(run, max_text - text.size());
+        cut = cut || kept < run;
+        text.append(buf + pos_, kept);
+        pos_ = end;
+        if (end != len_) {
+            break;  // the run ends inside this block
+        }
+    }
+    return cut;
+}
+
 void Lexer::scan_string(Token& token)
 {
     token.kind = Tok::string;
-    bool too_long = false;
-    for (;;) {
-        if (byte() < 0) {
-            diagnostics_.error(token.line, "quoted name is not closed on its line");
-            return;
-        }
-        // Take the bytes up to a quote or a line feed inside the buffer at once.
-        const char* buf = buffer_.get();
-        std::size_t end = pos_;
-        while (end < len_ && buf[end] != '"' && buf[end] != '\n') {
-            ++end;
-        }
-        std::size_t room = max_text - token.text.size();
-        std::size_t n = end - pos_;
-        if (n > room) {
-            too_long = true;
-            n = room;
-        }
-        token.text.append(buf + pos_, n);
-        pos_ = end;
-        if (end == len_) {
-            continue;  // the name goes on in the next block
-        }
-        if (buf[end] == '\n') {
-            diagnostics_.error(token.line, "quoted name is not closed on its line");
-            return;
-        }
-        ++pos_;  // the closing quote
-        break;
+    const bool too_long = take_run(token.text, [](char byte) { return byte != '"' && byte != '\n'; });
+    // The run stops at the closing quote, a line feed or the end of input.
+    if (byte() != '"') {
+        diagnostics_.error(token.line, "quoted name is not closed on its line");
+        return;
     }
+    ++pos_;
     if (too_long) {
         diagnostics_.error(token.line, "quoted name is too long");
     }

@@ -128,6 +128,11 @@ private:
     // Moves past blanks, tabs and line feeds, counting the lines.
     void skip_blanks();
     void scan(Token& token);
+    // Appends to text the bytes from the read position for as long as
+    // accepted(byte) holds, across blocks, keeping at most max_text of them;
+    // returns whether any were cut.
+    template <typename Accepted>
+    bool take_run(std::string& text, Accepted accepted);
     void scan_string(Token& token);
     void scan_number(Token& token);
 
