@@ -10,31 +10,11 @@ stacks=${1:-300}
 slices=${2:-300}
 runs=${3:-5}
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
-command -v /usr/bin/time >/dev/null || { apt-get update -qq && apt-get install -y -qq time; }
-cmake --workflow --preset release >/dev/null
-gen="$root/build/release/ellipsoid-gen"
-check="$root/build/release/ellipsoid-check"
+# shellcheck source=bench/common.sh
+source "$(dirname "$0")/common.sh"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-doc="$work/doc"
-"$gen" "$stacks" "$slices" ball > "$doc"
-bytes=$(stat -c %s "$doc")
-
-now_ns() { date +%s%N; }
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-
-"$check" "$doc" > /dev/null  # warms the page cache
-times=()
-for ((i = 0; i < runs; i++)); do
-  start=$(now_ns)
-  "$check" "$doc" > /dev/null
-  end=$(now_ns)
-  times+=($((end - start)))
-done
-wall_ns=$(printf '%s\n' "${times[@]}" | median)
+check_doc() { "$check" "$doc" > /dev/null; }
+wall_ns=$(single check_doc)
 peak_kib=$(/usr/bin/time -f %M "$check" "$doc" 2>&1 >/dev/null | tail -n 1)
 
 echo "ellipsoid-check $stacks x $slices: $((bytes / 1000000)) MB document; median of $runs runs"

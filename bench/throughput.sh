@@ -9,30 +9,9 @@ stacks=${1:-300}
 slices=${2:-300}
 runs=${3:-7}
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
-command -v /usr/bin/time >/dev/null || { apt-get update -qq && apt-get install -y -qq time; }
-cmake --workflow --preset release >/dev/null
-gen="$root/build/release/ellipsoid-gen"
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-doc="$work/doc"
+# shellcheck source=bench/common.sh
+source "$(dirname "$0")/common.sh"
 out="$work/out"
-"$gen" "$stacks" "$slices" ball > "$doc"
-bytes=$(stat -c %s "$doc")
-
-now_ns() { date +%s%N; }
-
-# elapsed_ns COMMAND...: the wall time of one run in nanoseconds.
-elapsed_ns() {
-  local start end
-  start=$(now_ns)
-  "$@"
-  end=$(now_ns)
-  echo $((end - start))
-}
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 gen_pipe() { "$gen" "$stacks" "$slices" ball | cat > /dev/null; }
 cat_pipe() { cat "$doc" | cat > /dev/null; }
@@ -53,15 +32,6 @@ pair() {
     b+=("$(elapsed_ns "$2")")
   done
   echo "$(printf '%s\n' "${a[@]}" | median) $(printf '%s\n' "${b[@]}" | median)"
-}
-
-single() {
-  local t=() i
-  "$1"
-  for ((i = 0; i < runs; i++)); do
-    t+=("$(elapsed_ns "$1")")
-  done
-  printf '%s\n' "${t[@]}" | median
 }
 
 peak_kib() { /usr/bin/time -f %M "$gen" "$1" "$2" ball 2>&1 >/dev/null | tail -n 1; }

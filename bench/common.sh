@@ -1,0 +1,41 @@
+# Shared by the benchmark scripts, which source it after setting stacks,
+# slices and runs: builds the Release configuration, writes the document of
+# that size to a scratch folder, and gives the timing helpers.
+#
+# Sets: root, gen, check, work (removed on exit), doc, bytes.
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+command -v /usr/bin/time >/dev/null || { apt-get update -qq && apt-get install -y -qq time; }
+cmake --workflow --preset release >/dev/null
+gen="$root/build/release/ellipsoid-gen"
+check="$root/build/release/ellipsoid-check"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+doc="$work/doc"
+"$gen" "$stacks" "$slices" ball > "$doc"
+bytes=$(stat -c %s "$doc")
+
+now_ns() { date +%s%N; }
+
+# elapsed_ns COMMAND...: the wall time of one run in nanoseconds.
+elapsed_ns() {
+  local start end
+  start=$(now_ns)
+  "$@"
+  end=$(now_ns)
+  echo $((end - start))
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# single COMMAND: one run to warm up, then RUNS runs; prints the median in
+# nanoseconds.
+single() {
+  local t=() i
+  "$1"
+  for ((i = 0; i < runs; i++)); do
+    t+=("$(elapsed_ns "$1")")
+  done
+  printf '%s\n' "${t[@]}" | median
+}
