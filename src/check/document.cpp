@@ -60,37 +60,31 @@ std::uint32_t Document::intern(Kind kind, std::string_view name)
 {
     NameTable& t = table(kind);
     std::uint32_t id = t.intern(name);
-    std::size_t n = t.size();
+    // The records kept per name of this kind grow with its table.
+    const std::size_t n = t.size();
+    const auto cover = [n](auto& records) {
+        if (records.size() < n) {
+            records.resize(n);
+        }
+    };
     switch (kind) {
     case Kind::constant_vector:
-        if (vector_constants.size() < n) {
-            vector_constants.resize(n);
-        }
+        cover(vector_constants);
         break;
     case Kind::constant_real:
-        if (real_constants.size() < n) {
-            real_constants.resize(n);
-        }
+        cover(real_constants);
         break;
     case Kind::template_object:
-        if (template_fields.size() < n) {
-            template_fields.resize(n);
-        }
+        cover(template_fields);
         break;
     case Kind::object:
-        if (positions.size() < n) {
-            positions.resize(n);
-        }
+        cover(positions);
         break;
     case Kind::variable_vector:
-        if (variable_vectors.size() < n) {
-            variable_vectors.resize(n);
-        }
+        cover(variable_vectors);
         break;
     case Kind::vertex:
-        if (vertices.size() < n) {
-            vertices.resize(n);
-        }
+        cover(vertices);
         break;
     default:
         break;
