@@ -1,23 +1,22 @@
 #pragma once
 
-#include <cstdint>
 #include <memory>
 
 #include "check/diagnostics.hpp"
-#include "check/document.hpp"
-#include "check/lexer.hpp"
-#include "check/surface.hpp"
+#include "check/model/model.hpp"
+#include "check/read/source.hpp"
+#include "check/verify/surface_report.hpp"
 
 namespace check {
 
 struct CheckResult {
-    Document document;
+    Model model;
     SurfaceReport surface;
     bool read_failed = false;  // the input could not be read to its end
 };
 
 // Reads a whole document from `source` and runs every check on it,
 // reporting problems to `diagnostics` (which counts them).
-std::unique_ptr<CheckResult> check_document(ByteSource& source, Diagnostics& diagnostics);
+std::unique_ptr<CheckResult> check_document(Source& source, Diagnostics& diagnostics);
 
 }  // namespace check

@@ -9,21 +9,46 @@ Diagnostics::Diagnostics(std::string document_name, std::FILE* out, std::uint64_
 {
 }
 
-void Diagnostics::error(std::uint32_t line, std::string_view message)
+void Diagnostics::error(std::uint64_t line, std::string_view message, Subject subject)
 {
-    ++count_;
-    if (out_ == nullptr || count_ > limit_) {
+    ++errors_;
+    emit(line, Severity::error, message, subject);
+}
+
+void Diagnostics::warning(std::uint64_t line, std::string_view message, Subject subject)
+{
+    ++warnings_;
+    emit(line, Severity::warning, message, subject);
+}
+
+void Diagnostics::emit(std::uint64_t line, Severity severity, std::string_view message, Subject subject)
+{
+    ++shown_;
+    const bool write = out_ != nullptr && shown_ <= limit_;
+    const bool keep = keep_ && records_.size() < record_limit;
+    if (!write && !keep) {
         return;
     }
-    std::fprintf(out_, "%s:%u: error: %.*s\n", name_.c_str(), static_cast<unsigned>(line),
-                 static_cast<int>(message.size()), message.data());
+    std::string text = name_;
+    text += ':';
+    text += std::to_string(line);
+    text += severity == Severity::error ? ": error: " : ": warning: ";
+    text += message;
+    if (write) {
+        text += '\n';
+        std::fwrite(text.data(), 1, text.size(), out_);
+        text.pop_back();
+    }
+    if (keep) {
+        records_.push_back({line, severity, subject, std::move(text)});
+    }
 }
 
 void Diagnostics::finish()
 {
-    if (out_ != nullptr && count_ > limit_) {
-        std::fprintf(
-            out_, "%s: %llu more errors not shown\n", name_.c_str(), static_cast<unsigned long long>(count_ - limit_));
+    if (out_ != nullptr && shown_ > limit_) {
+        std::fprintf(out_, "%s: %llu more %s not shown\n", name_.c_str(),
+                     static_cast<unsigned long long>(shown_ - limit_), warnings_ == 0 ? "errors" : "problems");
     }
     if (out_ != nullptr) {
         std::fflush(out_);

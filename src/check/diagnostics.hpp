@@ -4,34 +4,64 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace check {
 
+// What a diagnostic is about, for the exports that point at it.
+enum class SubjectKind : std::uint8_t { none, mass, spring, triangle, constant };
+struct Subject {
+    SubjectKind kind = SubjectKind::none;
+    std::uint32_t index = 0;  // object id, spring ordinal, triangle index or line of the constant
+};
+
+enum class Severity : std::uint8_t { error, warning };
+
+struct DiagnosticRecord {
+    std::uint64_t line = 0;
+    Severity severity = Severity::error;
+    Subject subject;
+    std::string text;  // the whole line as written, without its line feed
+};
+
 // Collects the problems found in one document. The first `limit` are written
 // as they are found, one a line, in the compiler form
-// "DOCUMENT:LINE: error: message"; the rest are only counted, and
-// finish() writes how many were left out.
+// "DOCUMENT:LINE: error: message" (or "warning:"); the rest are only
+// counted, and finish() writes how many were left out.
 class Diagnostics {
 public:
     static constexpr std::uint64_t default_limit = 100;
+    static constexpr std::size_t record_limit = 10000;
 
     // `out` may be null: then nothing is written and the problems are only
     // counted (the fuzz target uses this).
     Diagnostics(std::string document_name, std::FILE* out, std::uint64_t limit = default_limit);
 
-    void error(std::uint32_t line, std::string_view message);
+    void error(std::uint64_t line, std::string_view message, Subject subject = {});
+    void warning(std::uint64_t line, std::string_view message, Subject subject = {});
 
     // Writes the count of the problems beyond the limit, if there were any.
     void finish();
 
-    std::uint64_t count() const { return count_; }
+    std::uint64_t count() const { return errors_; }  // errors
+    std::uint64_t warnings() const { return warnings_; }
     const std::string& document_name() const { return name_; }
 
+    // Keeps the first record_limit diagnostics for the exports.
+    void keep_records() { keep_ = true; }
+    const std::vector<DiagnosticRecord>& records() const { return records_; }
+
 private:
+    void emit(std::uint64_t line, Severity severity, std::string_view message, Subject subject);
+
     std::string name_;
     std::FILE* out_;
     std::uint64_t limit_;
-    std::uint64_t count_ = 0;
+    std::uint64_t errors_ = 0;
+    std::uint64_t warnings_ = 0;
+    std::uint64_t shown_ = 0;
+    bool keep_ = false;
+    std::vector<DiagnosticRecord> records_;
 };
 
 // Quotes a name for a message: "ball 0_1" with its double quotes.

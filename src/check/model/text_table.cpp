@@ -1,4 +1,4 @@
-#include "check/name_table.hpp"
+#include "check/model/text_table.hpp"
 
 #include <bit>
 #include <cstring>
@@ -28,7 +28,7 @@ std::uint64_t hash_bytes(std::string_view bytes)
     return mix_bits(h);
 }
 
-std::size_t NameTable::probe(std::string_view name, std::uint64_t hash) const
+std::size_t TextTable::probe(std::string_view name, std::uint64_t hash) const
 {
     const std::size_t mask = slots_.size() - 1;
     const std::uint64_t tag = hash & ~0xffffffffull;
@@ -43,7 +43,7 @@ std::size_t NameTable::probe(std::string_view name, std::uint64_t hash) const
     }
 }
 
-void NameTable::grow()
+void TextTable::grow()
 {
     std::vector<std::uint64_t> old;
     old.swap(slots_);
@@ -63,7 +63,7 @@ void NameTable::grow()
     }
 }
 
-void NameTable::remember(std::uint32_t id)
+void TextTable::remember(std::uint32_t id)
 {
     std::size_t i = recent_used_ < recent_count ? recent_used_++ : recent_count - 1;
     for (; i > 0; --i) {
@@ -72,14 +72,14 @@ void NameTable::remember(std::uint32_t id)
     recent_[0] = id;
 }
 
-std::uint32_t NameTable::intern(std::string_view name)
+std::uint32_t TextTable::intern(std::string_view name)
 {
     for (std::size_t i = 0; i < recent_used_; ++i) {
         if (this->name(recent_[i]) == name) {
             return recent_[i];
         }
     }
-    if ((def_line_.size() + 1) * 2 > slots_.size()) {
+    if ((size() + 1) * 2 > slots_.size()) {
         grow();
     }
     const std::uint64_t hash = hash_bytes(name);
@@ -89,16 +89,15 @@ std::uint32_t NameTable::intern(std::string_view name)
         remember(id);
         return id;
     }
-    const auto id = static_cast<std::uint32_t>(def_line_.size());
+    const auto id = size();
     bytes_.insert(bytes_.end(), name.begin(), name.end());
     starts_.push_back(bytes_.size());
-    def_line_.push_back(0);
     slots_[i] = slot_of(hash, id);
     remember(id);
     return id;
 }
 
-std::optional<std::uint32_t> NameTable::find(std::string_view name) const
+std::optional<std::uint32_t> TextTable::find(std::string_view name) const
 {
     if (slots_.empty()) {
         return std::nullopt;

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "check/name_table.hpp"
+#include "check/model/text_table.hpp"
 
 namespace check {
 

@@ -8,27 +8,22 @@
 
 namespace check {
 
-// The names of one kind of item. A name gets its id the first time it is
-// met, defined or referred to, so references may come before definitions;
-// def_line stays 0 until the definition is read.
+// A set of byte strings, each with the index it got when first interned.
 //
 // A document names hundreds of thousands of masses and springs, so the
 // table is flat: the names' bytes side by side in one buffer, and an
 // open-addressing index whose slots hold the id beside part of the name's
 // hash, so that a probe touches one slot and compares bytes only when the
 // hashes agree. Its memory is a few words per name plus the name itself.
-class NameTable {
+class TextTable {
 public:
     std::uint32_t intern(std::string_view name);
     std::optional<std::uint32_t> find(std::string_view name) const;
-    bool defined(std::uint32_t id) const { return def_line_[id] != 0; }
-    std::uint32_t def_line(std::uint32_t id) const { return def_line_[id]; }
-    void define(std::uint32_t id, std::uint32_t line) { def_line_[id] = line; }
     std::string_view name(std::uint32_t id) const
     {
         return {bytes_.data() + starts_[id], starts_[id + 1] - starts_[id]};
     }
-    std::uint32_t size() const { return static_cast<std::uint32_t>(def_line_.size()); }
+    std::uint32_t size() const { return static_cast<std::uint32_t>(starts_.size() - 1); }
 
 private:
     // A slot is 0 when empty, else (hash high half << 32) | (id + 1).
@@ -48,7 +43,6 @@ private:
 
     std::vector<char> bytes_;
     std::vector<std::size_t> starts_ = {0};  // name id's bytes are [starts_[id], starts_[id + 1])
-    std::vector<std::uint32_t> def_line_;
     std::vector<std::uint64_t> slots_;  // size a power of two, at most half full
 };
 

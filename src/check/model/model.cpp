@@ -1,0 +1,125 @@
+#include "check/model/model.hpp"
+
+#include <algorithm>
+
+namespace check {
+
+const char* type_name(Type type)
+{
+    switch (type) {
+    case Type::real:
+        return "a real";
+    case Type::vector:
+        return "a vector";
+    case Type::truth:
+        return "a truth value";
+    case Type::error:
+        break;
+    }
+    return "an ill-typed value";
+}
+
+Word word_of(std::string_view text)
+{
+    // Few words, short: compare those of the right length and first byte.
+    for (int w = 1; w < word_count; ++w) {
+        const std::string_view candidate = word_text[static_cast<std::size_t>(w)];
+        if (candidate.size() == text.size() && candidate[0] == text[0] && candidate == text) {
+            return static_cast<Word>(w);
+        }
+    }
+    return Word::other;
+}
+
+void LineLog::push(Line line)
+{
+    if (count_ % stride == 0) {
+        marks_.push_back(line);
+        steps_.push_back(0);
+    } else if (line >= last_ && line - last_ < 0xffff) {
+        steps_.push_back(static_cast<std::uint16_t>(line - last_));
+    } else {
+        steps_.push_back(0xffff);
+        far_.emplace_back(count_, line);
+    }
+    last_ = line;
+    ++count_;
+}
+
+Line LineLog::at(std::uint64_t ordinal) const
+{
+    Line line = marks_[ordinal / stride];
+    for (std::uint64_t k = ordinal / stride * stride + 1; k <= ordinal; ++k) {
+        if (steps_[k] == 0xffff) {
+            auto it = std::lower_bound(far_.begin(), far_.end(), std::pair<std::uint64_t, Line>{k, 0});
+            line = it->second;
+        } else {
+            line += steps_[k];
+        }
+    }
+    return line;
+}
+
+void LengthStats::add(double length)
+{
+    if (measured == 0) {
+        least = greatest = length;
+    } else {
+        least = std::min(least, length);
+        greatest = std::max(greatest, length);
+    }
+    sum += length;
+    ++measured;
+}
+
+Id Model::intern(Kind kind, std::string_view name)
+{
+    const Id id = names[kind].intern(name);
+    const std::size_t need = static_cast<std::size_t>(id) + 1;
+    auto grow = [need](auto& records) {
+        if (records.size() < need) {
+            records.resize(need);
+        }
+    };
+    switch (kind) {
+    case Kind::constant_vector:
+        grow(vector_constants);
+        break;
+    case Kind::constant_real:
+        grow(real_constants);
+        break;
+    case Kind::template_object:
+        grow(object_templates);
+        break;
+    case Kind::template_connection:
+        grow(connection_templates);
+        break;
+    case Kind::object:
+        grow(masses);
+        break;
+    case Kind::variable_vector:
+        grow(variable_vectors);
+        break;
+    case Kind::vertex:
+        grow(vertices);
+        break;
+    case Kind::template_triangle:
+    case Kind::connection:
+    case Kind::camera:
+        break;
+    }
+    return id;
+}
+
+Cell* Model::cell(Kind kind, Id id)
+{
+    if (kind == Kind::constant_vector) {
+        return &vector_constants[id];
+    }
+    if (kind == Kind::constant_real) {
+        return &real_constants[id];
+    }
+    return nullptr;
+}
+
+}  // namespace check

@@ -1,0 +1,149 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "check/model/language.hpp"
+#include "check/model/names.hpp"
+#include "check/model/pair_map.hpp"
+#include "check/model/value.hpp"
+
+namespace check {
+
+// A value the document defines, settled once its definition and whatever
+// that refers to have been read.
+struct Cell {
+    Value value{};
+    Line line = 0;         // of its defining expression; 0 while undefined
+    bool settled = false;  // value is final
+};
+
+struct Mass {
+    Cell position;
+    Id templ = no_id;  // its template object
+    Line line = 0;     // of its block
+    bool has_velocity = false;
+};
+
+struct VariableVector {
+    Id follows = no_id;  // the object whose position it takes
+    Id centre = no_id;   // the object it subtracts, if any
+};
+
+struct Vertex {
+    Id variable_vector = no_id;
+};
+
+struct Triangle {
+    struct Depend {
+        Id a = no_id, b = no_id;  // the two objects it names
+        std::uint32_t line_offset = 0;  // its line, counted from the triangle's
+    };
+    Line line = 0;
+    Id vertex[3] = {no_id, no_id, no_id};
+    Depend depend[3];
+    std::uint32_t vertex_count = 0;  // as given, though only three are kept
+    std::uint32_t depend_count = 0;  // as given
+    std::uint32_t mount_offset = 0;  // the mount's line, counted from the triangle's
+    Line depend_line(int d) const { return line + depend[d].line_offset; }
+};
+
+// The springs: every pair of objects a connection joins, once.
+struct Spring {
+    std::uint64_t ordinal = 0;  // among the connections, in document order
+    Id templ = no_id;           // its template connection
+};
+
+// The lines of the connections, kept as small steps from one to the next,
+// with a full line every so often: two bytes a spring instead of eight.
+class LineLog {
+public:
+    void push(Line line);
+    Line at(std::uint64_t ordinal) const;
+    std::uint64_t size() const { return count_; }
+
+private:
+    static constexpr std::uint64_t stride = 256;
+    std::vector<Line> marks_;             // every stride-th line
+    std::vector<std::uint16_t> steps_;    // from the previous line, or 0xffff: see far_
+    std::vector<std::pair<std::uint64_t, Line>> far_;  // lines too far from their predecessor
+    Line last_ = 0;
+    std::uint64_t count_ = 0;
+};
+
+struct LengthStats {
+    std::uint64_t measured = 0;
+    double least = 0.0, greatest = 0.0, sum = 0.0;
+    void add(double length);
+};
+
+struct ObjectTemplate {
+    std::array<Cell, template_field_count> field{};
+};
+
+struct ConnectionTemplate {
+    std::array<Cell, spring_field_count> field{};
+};
+
+struct Camera {
+    bool present = false;
+    Line line = 0;
+    Cell window[2];
+    Cell mount, lookat;
+};
+
+struct Settings {
+    std::array<Cell, setting_count> value{};
+};
+
+// A reference that named nothing yet when it was read.
+struct PendingRef {
+    Kind kind;
+    Id id;
+    Line line;
+};
+
+// Everything the reader keeps of a document: names, one small record per
+// mass, spring, variable vector, vertex and triangle, and the values of
+// the definitions. Expressions are not kept once their value is settled.
+struct Model {
+    Names names;
+
+    std::vector<Cell> vector_constants;  // by constant vector id
+    std::vector<Cell> real_constants;    // by constant real id
+    std::vector<ObjectTemplate> object_templates;
+    std::vector<ConnectionTemplate> connection_templates;
+    std::vector<Mass> masses;  // by object id
+    std::vector<VariableVector> variable_vectors;
+    std::vector<Vertex> vertices;
+    std::vector<Triangle> triangles;
+
+    PairMap<Spring> springs;  // by unordered pair of object ids
+    LineLog connection_lines;
+    LengthStats lengths;
+
+    Settings settings;
+    Camera camera;
+    std::vector<PendingRef> pending;
+
+    std::uint64_t object_count = 0;  // blocks, named or not
+    std::uint64_t connection_count = 0;
+    std::uint64_t vertex_count = 0;
+    std::uint64_t variable_vector_count = 0;
+    std::uint64_t triangle_count = 0;
+    std::string first_template_name;
+    bool have_template_name = false;
+    Line last_line = 1;
+
+    Model() = default;
+    Model(const Model&) = delete;
+    Model& operator=(const Model&) = delete;
+
+    // Interns a name and grows the per-id records of its kind to match.
+    Id intern(Kind kind, std::string_view name);
+    Cell* cell(Kind kind, Id id);  // the value cell of a constant, or null
+};
+
+}  // namespace check

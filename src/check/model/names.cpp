@@ -1,0 +1,242 @@
+#include "check/model/names.hpp"
+
+#include <charconv>
+
+#include "common/name_forms.hpp"
+
+namespace check {
+
+std::uint32_t Bodies::intern(std::string_view prefix)
+{
+    if (last_ != 0xffffffffu && text_.name(last_) == prefix) {
+        return last_;
+    }
+    last_ = text_.intern(prefix);
+    return last_;
+}
+
+std::optional<std::uint32_t> Bodies::find(std::string_view prefix) const
+{
+    return text_.find(prefix);
+}
+
+namespace {
+
+bool ends_with(std::string_view text, std::string_view suffix)
+{
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+// A decimal index as the generator writes it: digits, no leading zero but
+// for 0 itself, below 2^31.
+bool index_text(std::string_view text, std::uint32_t& out)
+{
+    if (text.empty() || text.size() > 10 || (text.size() > 1 && text[0] == '0')) {
+        return false;
+    }
+    std::uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (value > 0x7fffffffu) {
+        return false;
+    }
+    out = static_cast<std::uint32_t>(value);
+    return true;
+}
+
+// The node text "i_j" at the end of `name`, after a space; gives the text
+// before that space.
+bool node_suffix(std::string_view name, std::string_view& before, std::uint32_t& i, std::uint32_t& j)
+{
+    const std::size_t space = name.rfind(' ');
+    if (space == std::string_view::npos) {
+        return false;
+    }
+    const std::string_view node = name.substr(space + 1);
+    const std::size_t bar = node.find(name_forms::node_separator);
+    if (bar == std::string_view::npos || !index_text(node.substr(0, bar), i) ||
+        !index_text(node.substr(bar + 1), j)) {
+        return false;
+    }
+    before = name.substr(0, space);
+    return true;
+}
+
+}  // namespace
+
+NameParts parse_name(Kind kind, std::string_view name)
+{
+    NameParts parts;
+    const bool vertex = kind == Kind::vertex;
+    if (kind != Kind::object && kind != Kind::variable_vector && !vertex) {
+        return parts;
+    }
+    // A vertex's name has " vx" between the prefix and the node or pole.
+    auto strip_vertex = [&](std::string_view before) {
+        if (!vertex) {
+            parts.prefix = before;
+            return true;
+        }
+        constexpr std::string_view vx = name_forms::vertex.substr(0, 3);  // " vx"
+        if (!ends_with(before, vx)) {
+            return false;
+        }
+        parts.prefix = before.substr(0, before.size() - vx.size());
+        return true;
+    };
+    struct Pole {
+        std::string_view suffix;
+        Form form;
+    };
+    const Pole poles[] = {{name_forms::end1, Form::end1}, {name_forms::end2, Form::end2}, {name_forms::centre, Form::centre}};
+    for (const Pole& pole : poles) {
+        if (pole.form == Form::centre && vertex) {
+            continue;  // the centre has no vertex
+        }
+        if (ends_with(name, pole.suffix)) {
+            if (strip_vertex(name.substr(0, name.size() - pole.suffix.size()))) {
+                parts.form = pole.form;
+            }
+            return parts;
+        }
+    }
+    std::string_view before;
+    if (node_suffix(name, before, parts.i, parts.j) && strip_vertex(before)) {
+        parts.form = Form::node;
+    }
+    return parts;
+}
+
+namespace {
+
+constexpr std::size_t form_count = 5;
+
+std::string node_text(std::uint32_t i, std::uint32_t j)
+{
+    return std::to_string(i) + name_forms::node_separator + std::to_string(j);
+}
+
+// The grid grows with the names it holds; a name far beyond them is kept
+// as text, so that a stray index cannot make it huge.
+constexpr std::size_t grid_reach = 4096;
+
+}  // namespace
+
+Id* NameTable::slot(std::uint32_t body, const NameParts& parts, bool grow)
+{
+    const std::size_t g = body * form_count + static_cast<std::size_t>(parts.form);
+    if (g >= grids_.size()) {
+        if (!grow) {
+            return nullptr;
+        }
+        grids_.resize(g + 1);
+    }
+    auto& rows = grids_[g].rows;
+    if (parts.i >= rows.size()) {
+        if (!grow || parts.i >= rows.size() + grid_reach) {
+            return nullptr;
+        }
+        rows.resize(parts.i + 1);
+    }
+    auto& row = rows[parts.i];
+    if (parts.j >= row.size()) {
+        if (!grow || parts.j >= 2 * row.size() + grid_reach) {
+            return nullptr;
+        }
+        row.resize(parts.j + 1, no_id);
+    }
+    return &row[parts.j];
+}
+
+Id NameTable::add(const Entry& entry)
+{
+    const Id id = size();
+    entries_.push_back(entry);
+    def_line_.push_back(0);
+    return id;
+}
+
+Id NameTable::intern(std::string_view name)
+{
+    const NameParts parts = parse_name(kind_, name);
+    if (parts.form != Form::general) {
+        const std::uint32_t body = bodies_->intern(parts.prefix);
+        if (Id* s = slot(body, parts, true)) {
+            if (*s == no_id) {
+                // A name first met beyond the grid's reach was kept as text.
+                const auto kept = far_names_ ? text_.find(name) : std::nullopt;
+                *s = kept ? text_ids_[*kept] : add({body, parts.i, parts.j, parts.form});
+            }
+            return *s;
+        }
+        far_names_ = true;
+    }
+    const std::uint32_t before = text_.size();
+    const std::uint32_t index = text_.intern(name);
+    if (index == before) {
+        text_ids_.push_back(add({index, 0, 0, Form::general}));
+    }
+    return text_ids_[index];
+}
+
+std::optional<Id> NameTable::find(std::string_view name) const
+{
+    const NameParts parts = parse_name(kind_, name);
+    if (parts.form != Form::general) {
+        const auto body = bodies_->find(parts.prefix);
+        if (!body) {
+            return std::nullopt;
+        }
+        // The lookup does not change the table; slot() only grows it when told to.
+        Id* s = const_cast<NameTable*>(this)->slot(*body, parts, false);
+        if (s != nullptr) {
+            return *s == no_id ? std::nullopt : std::optional<Id>(*s);
+        }
+    }
+    const auto index = text_.find(name);
+    return index ? std::optional<Id>(text_ids_[*index]) : std::nullopt;
+}
+
+std::string NameTable::name(Id id) const
+{
+    const Entry& e = entries_[id];
+    if (e.form == Form::general) {
+        return std::string(text_.name(e.body));
+    }
+    std::string text(bodies_->prefix(e.body));
+    if (kind_ == Kind::vertex) {
+        text += name_forms::vertex.substr(0, 3);
+    }
+    switch (e.form) {
+    case Form::node:
+        text += ' ';
+        text += node_text(e.i, e.j);
+        break;
+    case Form::centre:
+        text += name_forms::centre;
+        break;
+    case Form::end1:
+        text += name_forms::end1;
+        break;
+    case Form::end2:
+        text += name_forms::end2;
+        break;
+    case Form::general:
+        break;
+    }
+    return text;
+}
+
+Names::Names()
+{
+    tables.reserve(kind_count);
+    for (int k = 0; k < kind_count; ++k) {
+        tables.emplace_back(static_cast<Kind>(k), bodies);
+    }
+}
+
+}  // namespace check

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check/model/language.hpp"
+#include "check/model/text_table.hpp"
+
+namespace check {
+
+using Id = std::uint32_t;
+inline constexpr Id no_id = 0xffffffffu;
+using Line = std::uint64_t;  // 1-based; 0 is no line
+
+// The prefixes of the bodies a document names, each once: "ball" for the
+// masses "ball 0_0", "ball center" and their springs and vertices.
+class Bodies {
+public:
+    // The index of a prefix, added the first time it is met.
+    std::uint32_t intern(std::string_view prefix);
+    std::optional<std::uint32_t> find(std::string_view prefix) const;
+    std::string_view prefix(std::uint32_t body) const { return text_.name(body); }
+    std::uint32_t size() const { return text_.size(); }
+
+private:
+    TextTable text_;
+    std::uint32_t last_ = 0xffffffffu;  // names come in runs of one body
+};
+
+// The forms a generated name takes after its prefix.
+enum class Form : std::uint8_t {
+    general,  // any other name: kept as text
+    node,     // " i_j" (a vertex: " vx i_j")
+    centre,   // " center"
+    end1,     // " end1" (a vertex: " vx end1")
+    end2,
+};
+
+// A name read back into its parts: body, form and node indices.
+struct NameParts {
+    Form form = Form::general;
+    std::string_view prefix;
+    std::uint32_t i = 0, j = 0;
+};
+
+// Splits a name of the given kind into its generated parts, or gives
+// Form::general when it has none. Indices are plain decimal without
+// leading zeros, below 2^31, as the generator writes them.
+NameParts parse_name(Kind kind, std::string_view name);
+
+// The names of one kind of item. A name gets its id the first time it is
+// met, defined or referred to, so references may come before definitions.
+// A name of generated form is held as (body, form, i, j), found through a
+// grid of ids per body; any other name as text.
+class NameTable {
+public:
+    NameTable(Kind kind, Bodies& bodies) : kind_(kind), bodies_(&bodies) {}
+
+    Id intern(std::string_view name);
+    std::optional<Id> find(std::string_view name) const;
+    bool defined(Id id) const { return def_line_[id] != 0; }
+    Line def_line(Id id) const { return def_line_[id]; }
+    void define(Id id, Line line) { def_line_[id] = line; }
+    Id size() const { return static_cast<Id>(def_line_.size()); }
+
+    // The name's text, rebuilt for the generated forms.
+    std::string name(Id id) const;
+    // The generated parts of a name: body and form, and the node indices.
+    Form form(Id id) const { return entries_[id].form; }
+    std::uint32_t body(Id id) const { return entries_[id].body; }  // unused for Form::general
+    std::uint32_t stack(Id id) const { return entries_[id].i; }
+    std::uint32_t slice(Id id) const { return entries_[id].j; }
+
+private:
+    struct Entry {
+        std::uint32_t body;  // or, for Form::general, the index into text_
+        std::uint32_t i, j;
+        Form form;
+    };
+    // Ids by node indices, one grid per body and form; poles are node 0_0
+    // of their form. A slot is no_id until its name is met.
+    struct Grid {
+        std::vector<std::vector<Id>> rows;
+    };
+    Id* slot(std::uint32_t body, const NameParts& parts, bool grow);
+    Id add(const Entry& entry);
+
+    Kind kind_;
+    Bodies* bodies_;
+    TextTable text_;
+    std::vector<Id> text_ids_;  // by text_ index
+    std::vector<Grid> grids_;   // by body * form count + form
+    std::vector<Entry> entries_;
+    std::vector<Line> def_line_;
+    bool far_names_ = false;  // some generated name is kept as text
+};
+
+// The name tables of every kind, sharing one list of bodies.
+struct Names {
+    Bodies bodies;
+    std::vector<NameTable> tables;
+    Names();
+    Names(const Names&) = delete;
+    Names& operator=(const Names&) = delete;
+    NameTable& operator[](Kind kind) { return tables[static_cast<std::size_t>(kind)]; }
+    const NameTable& operator[](Kind kind) const { return tables[static_cast<std::size_t>(kind)]; }
+};
+
+}  // namespace check

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+
+namespace check {
+
+// What the surface checks measured.
+struct SurfaceReport {
+    std::uint64_t pieces = 0;  // connected pieces of the triangulated surface
+    std::uint64_t placed = 0;  // triangles whose three corners have places
+    double area = 0.0;
+    double volume = 0.0;  // enclosed volume, positive outward
+};
+
+}  // namespace check
