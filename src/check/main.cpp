@@ -1,123 +1,137 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
+#include <vector>
 
 #include "check/checker.hpp"
-#include "check/obj_export.hpp"
-#include "check/summary.hpp"
-#include "check/svg_export.hpp"
+#include "check/cli/command_line.hpp"
+#include "check/cli/export_targets.hpp"
+#include "check/export/atomic_file.hpp"
+#include "check/export/export_table.hpp"
+#include "check/export/summary.hpp"
 
 namespace {
 
 constexpr int status_sound = 0;
 constexpr int status_problems = 1;
-constexpr int status_usage = 2;
+constexpr int status_failure = 2;  // usage error, or a file that cannot be read or written
 
-void write_usage(std::FILE* out, const char* program)
+const char* program = "ellipsoid-check";
+
+int fail(const std::string& message)
 {
-    std::fprintf(out,
-                 "usage: %s [--obj FILE] [--svg FILE] [DOCUMENT]\n"
-                 "Reads a scene document written by ellipsoid-gen (or edited since), checks\n"
-                 "its syntax, names, values, springs, triangles and surface, and prints a\n"
-                 "summary. DOCUMENT absent or - reads standard input.\n"
-                 "  --obj FILE  write the evaluated surface as a Wavefront OBJ file\n"
-                 "  --svg FILE  write a picture of the body as the document's camera sees it\n"
-                 "  --help      print this text\n"
-                 "Problems go to standard error as DOCUMENT:LINE: error: message.\n"
-                 "Status: 0 sound, 1 problems found, 2 usage error or unreadable file.\n",
-                 program);
+    std::fprintf(stderr, "%s: %s\n", program, message.c_str());
+    return status_failure;
 }
 
-template <typename Writer>
-bool export_file(const std::string& path, Writer write)
+std::string reason(int error)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        return false;
+    return std::strerror(error != 0 ? error : EIO);
+}
+
+// The document to read: standard input, or the named file.
+struct Input {
+    int fd = 0;
+    std::string name = "<stdin>";
+};
+
+std::vector<check::ExportTarget> export_targets(const check::CommandLine& line)
+{
+    std::vector<check::ExportTarget> targets;
+    const auto kinds = check::export_kinds();
+    for (std::size_t row = 0; row < kinds.size(); ++row) {
+        if (line.exports[row]) {
+            targets.push_back({kinds[row].flag, *line.exports[row]});
+        }
     }
-    write(out);
-    out.flush();
-    return static_cast<bool>(out);
+    return targets;
+}
+
+// Writes every export asked for; gives false when one could not be written.
+bool write_exports(const check::CommandLine& line, const check::CheckResult& result)
+{
+    bool written = true;
+    const auto kinds = check::export_kinds();
+    for (std::size_t row = 0; row < kinds.size(); ++row) {
+        if (!line.exports[row]) {
+            continue;
+        }
+        const std::string& path = *line.exports[row];
+        const int error = check::write_file_whole(path, [&](std::ostream& out) { kinds[row].write(result, out); });
+        if (error != 0) {
+            fail("cannot write " + path + ": " + reason(error));
+            written = false;
+        }
+    }
+    return written;
+}
+
+int check_input(const check::CommandLine& line, const Input& input)
+{
+    struct stat document {};
+    const bool have_status = ::fstat(input.fd, &document) == 0;
+    const std::string refusal = check::refuse_targets(export_targets(line), have_status ? &document : nullptr);
+    if (!refusal.empty()) {
+        return fail(refusal);
+    }
+    check::FdSource source(input.fd);
+    check::Diagnostics diagnostics(input.name, stderr);
+    const auto result = check::check_document(source, diagnostics);
+    if (result->read_failed) {
+        diagnostics.finish();
+        return fail("cannot read " + input.name + ": " + reason(source.error()));
+    }
+    int status = diagnostics.count() == 0 ? status_sound : status_problems;
+    if (!write_exports(line, *result)) {
+        status = status_failure;
+    }
+    diagnostics.finish();
+    check::write_summary(stdout, result->model, result->surface, input.name, diagnostics.count());
+    // A summary that did not reach its reader is no success.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        return fail(std::string("cannot write standard output: ") + reason(errno));
+    }
+    return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "ellipsoid-check";
-    std::string obj_path, svg_path, document;
-    bool have_document = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            write_usage(stdout, program);
-            return status_sound;
+    if (argc > 0 && argv[0] != nullptr) {
+        program = argv[0];
+    }
+    const check::CommandLine line = check::parse_command_line(argc, argv);
+    switch (line.action) {
+    case check::CommandLine::Action::help:
+        check::write_usage(stdout, program);
+        return status_sound;
+    case check::CommandLine::Action::version:
+        std::printf("ellipsoid-check %s\n", ELLIPSOID_VERSION);
+        return status_sound;
+    case check::CommandLine::Action::usage_error:
+        fail(line.error);
+        check::write_usage(stderr, program);
+        return status_failure;
+    case check::CommandLine::Action::check:
+        break;
+    }
+    Input input;
+    if (line.document != "-") {
+        input.name = line.document;
+        input.fd = ::open(input.name.c_str(), O_RDONLY | O_CLOEXEC);
+        if (input.fd < 0) {
+            return fail("cannot open " + input.name + ": " + reason(errno));
         }
-        if (arg == "--obj" || arg == "--svg") {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "%s: %s needs a file name\n", program, arg.c_str());
-                write_usage(stderr, program);
-                return status_usage;
-            }
-            (arg == "--obj" ? obj_path : svg_path) = argv[++i];
-            continue;
-        }
-        if (arg.size() > 1 && arg[0] == '-') {
-            std::fprintf(stderr, "%s: unknown option %s\n", program, arg.c_str());
-            write_usage(stderr, program);
-            return status_usage;
-        }
-        if (have_document) {
-            std::fprintf(stderr, "%s: only one document at a time\n", program);
-            write_usage(stderr, program);
-            return status_usage;
-        }
-        document = arg;
-        have_document = true;
     }
-
-    std::FILE* file = stdin;
-    std::string name = "<stdin>";
-    if (have_document && document != "-") {
-        file = std::fopen(document.c_str(), "rb");
-        if (file == nullptr) {
-            std::fprintf(stderr, "%s: cannot open %s: %s\n", program, document.c_str(), std::strerror(errno));
-            return status_usage;
-        }
-        name = document;
-    }
-
-    check::FileSource source(file);
-    check::Diagnostics diagnostics(name, stderr);
-    auto result = check::check_document(source, diagnostics);
-    if (file != stdin) {
-        std::fclose(file);
-    }
-    if (result->read_failed) {
-        diagnostics.finish();
-        std::fprintf(stderr, "%s: cannot read %s\n", program, name.c_str());
-        return status_usage;
-    }
-
-    int status = diagnostics.count() == 0 ? status_sound : status_problems;
-    if (!obj_path.empty() &&
-        !export_file(obj_path, [&](std::ostream& out) { check::write_obj(out, result->document); })) {
-        std::fprintf(stderr, "%s: cannot write %s\n", program, obj_path.c_str());
-        status = status_usage;
-    }
-    if (!svg_path.empty() &&
-        !export_file(svg_path, [&](std::ostream& out) { check::write_svg(out, result->document); })) {
-        std::fprintf(stderr, "%s: cannot write %s\n", program, svg_path.c_str());
-        status = status_usage;
-    }
-    diagnostics.finish();
-    check::write_summary(stdout, result->document, result->surface, name, diagnostics.count());
-    // A summary that did not reach its reader is no success.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fprintf(stderr, "%s: cannot write standard output: %s\n", program, std::strerror(errno));
-        return status_usage;
+    const int status = check_input(line, input);
+    if (input.fd != 0) {
+        ::close(input.fd);
     }
     return status;
 }

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <functional>
 
-#include "check/summary.hpp"
+#include "check/export/summary.hpp"
 #include "support.hpp"
 
 using namespace check_test;
@@ -88,7 +88,7 @@ TEST_P(UserEdit, StaysSoundAndTheMeasuresFollow)
     ASSERT_EQ(before.problems, 0u);
     Checked after = check_text(e.apply(original));
     EXPECT_EQ(after.problems, 0u) << (after.diagnostics.empty() ? "" : after.diagnostics.front());
-    const check::Extent box = check::mass_extent(after.result->document);
+    const check::Extent box = check::mass_extent(after.result->model);
     ASSERT_TRUE(box.any);
     EXPECT_NEAR(box.high.x, e.half_extent.x, 1e-5);
     EXPECT_NEAR(box.low.x, -e.half_extent.x, 1e-5);
@@ -98,7 +98,7 @@ TEST_P(UserEdit, StaysSoundAndTheMeasuresFollow)
     EXPECT_NEAR(box.low.z, -e.half_extent.z, 1e-5);
     // A linear map with determinant w h d scales every enclosed volume by it.
     EXPECT_NEAR(after.result->surface.volume, e.scale * before.result->surface.volume, 1e-6);
-    const std::vector<check::Ellipsoid> found = check::ellipsoids(after.result->document);
+    const std::vector<check::Ellipsoid> found = check::ellipsoids(after.result->model);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_NEAR(found[0].volume(), e.scale * 4.0 / 3.0 * M_PI, 1e-9);
 }

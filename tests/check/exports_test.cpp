@@ -4,8 +4,8 @@
 
 #include <sstream>
 
-#include "check/obj_export.hpp"
-#include "check/svg_export.hpp"
+#include "check/export/obj_export.hpp"
+#include "check/export/svg_export.hpp"
 #include "support.hpp"
 
 using namespace check_test;
@@ -52,7 +52,7 @@ TEST_P(ObjExport, HasOneVertexPerSurfaceMassAndOneFacePerTriangle)
     Checked c = check_text(generate(stacks, slices, "egg"));
     ASSERT_EQ(c.problems, 0u);
     std::ostringstream out;
-    check::write_obj(out, c.result->document);
+    check::write_obj(out, c.result->model);
     Counts n = read_obj(out.str());
     EXPECT_EQ(n.o, 1);
     EXPECT_EQ(n.name, "egg");
@@ -73,7 +73,7 @@ TEST(ObjExport, FacesKeepTheTrianglesVertexOrder)
 {
     Checked c = check_text(generate(2, 3));
     std::ostringstream out;
-    check::write_obj(out, c.result->document);
+    check::write_obj(out, c.result->model);
     Counts n = read_obj(out.str());
     // v lines follow the vertices: 0_0 0_1 0_2 1_0 1_1 1_2 end1 end2. The
     // first triangle is 1_0, 1_1, 0_0 and the first end1 cap end1, 0_0, 0_1.
@@ -187,7 +187,7 @@ TEST_P(SvgExport, IsWellFormedAndHidesTheFarSide)
     Checked c = check_text(generate(6, 10, GetParam().prefix));
     ASSERT_EQ(c.problems, 0u);
     std::ostringstream out;
-    check::write_svg(out, c.result->document);
+    check::write_svg(out, c.result->model);
     const std::string svg = out.str();
     std::string why;
     EXPECT_TRUE(well_formed(svg, why)) << why;
@@ -197,7 +197,7 @@ TEST_P(SvgExport, IsWellFormedAndHidesTheFarSide)
         ++polygons;
     }
     // Seen from the camera on the z axis about half the triangles face it.
-    const std::size_t triangles = c.result->document.triangles.size();
+    const std::size_t triangles = c.result->model.triangles.size();
     EXPECT_GT(polygons, triangles / 4);
     EXPECT_LT(polygons, triangles * 3 / 4);
 }

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "check/summary.hpp"
+#include "check/export/summary.hpp"
 #include "support.hpp"
 
 using namespace check_test;
@@ -33,10 +33,10 @@ TEST_P(GeneratedDocument, IsSoundWithTheCountsOfItsLattice)
     const std::uint64_t triangles = 2 * rings + 2 * static_cast<std::uint64_t>(slices);
     const std::uint64_t vertices = nodes + 2;
 
-    const check::Document& d = c.result->document;
+    const check::Model& d = c.result->model;
     EXPECT_EQ(d.object_count, masses);
     EXPECT_EQ(d.connection_count, springs);
-    EXPECT_EQ(d.triangle_blocks, triangles);
+    EXPECT_EQ(d.triangle_count, triangles);
     EXPECT_EQ(d.vertex_count, vertices);
     EXPECT_EQ(c.result->surface.pieces, 1u);
     EXPECT_EQ(c.result->surface.placed, triangles);
@@ -65,7 +65,7 @@ TEST(GeneratedDocument, PrefixWithSpacesAndBracesIsRead)
 {
     Checked c = check_text(generate(3, 5, "my {odd} body"));
     EXPECT_EQ(c.problems, 0u) << (c.diagnostics.empty() ? "" : c.diagnostics.front());
-    EXPECT_EQ(c.result->document.object_count, 18u);
+    EXPECT_EQ(c.result->model.object_count, 18u);
 }
 
 TEST(GeneratedDocument, EmptyPrefixIsRead)
@@ -93,7 +93,7 @@ TEST(GeneratedDocument, ThreeByFourMeasuresAsComputedByHand)
     ASSERT_EQ(c.problems, 0u);
     EXPECT_NEAR(c.result->surface.volume, 2.276142, 2e-5);
     EXPECT_NEAR(c.result->surface.area, 9.433168, 2e-5);
-    const check::Extent e = check::mass_extent(c.result->document);
+    const check::Extent e = check::mass_extent(c.result->model);
     ASSERT_TRUE(e.any);
     EXPECT_NEAR(e.low.x, -1.0, 1e-6);
     EXPECT_NEAR(e.high.x, 1.0, 1e-6);
@@ -104,10 +104,10 @@ TEST(GeneratedDocument, ThreeByFourMeasuresAsComputedByHand)
     // Springs: ring-0 neighbours are a * sqrt 2 = 1 apart; the shortest
     // joins ring 0 and ring 1 straight across:
     // |(a,0,z0) - (1,0,0)| = sqrt((1-a)^2 + z0^2) = 0.765367.
-    EXPECT_NEAR(c.result->document.spring_lengths.least, 0.765367, 1e-6);
+    EXPECT_NEAR(c.result->model.lengths.least, 0.765367, 1e-6);
     // The longest: the centre to a pole or a ring-1 node is 1, a ring-1
     // side is sqrt 2 = 1.414214.
-    EXPECT_NEAR(c.result->document.spring_lengths.greatest, 1.414214, 1e-6);
+    EXPECT_NEAR(c.result->model.lengths.greatest, 1.414214, 1e-6);
 }
 
 // Cutting a sound document anywhere before its end leaves something

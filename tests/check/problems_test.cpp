@@ -199,7 +199,7 @@ TEST(ProblemRecovery, BlocksAfterALostBraceAreStillRead)
     t = replace_once(t, "\tconnect\t\t{ \"ball 0_0\", \"ball 0_1\" }", "\tconnect\t\t{ \"ball 0_0\", \"ball 0_0\" }");
     Checked c = check_text(t);
     EXPECT_TRUE(reports(c, line_of(t, "{ \"ball 0_0\", \"ball 0_0\" }"), "to itself"));
-    EXPECT_EQ(c.result->document.object_count, 9u);
+    EXPECT_EQ(c.result->model.object_count, 9u);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "check/summary.hpp"
+#include "check/export/summary.hpp"
 
 namespace check_test {
 
@@ -74,7 +74,7 @@ Checked check_text(const std::string& text, const std::string& name)
     }
     std::fclose(sink);
     std::FILE* out = std::tmpfile();
-    check::write_summary(out, c.result->document, c.result->surface, name, c.problems);
+    check::write_summary(out, c.result->model, c.result->surface, name, c.problems);
     std::rewind(out);
     for (int ch; (ch = std::fgetc(out)) != EOF;) {
         c.summary += static_cast<char>(ch);

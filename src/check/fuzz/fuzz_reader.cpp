@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "check/checker.hpp"
-#include "check/obj_export.hpp"
-#include "check/svg_export.hpp"
+#include "check/export/obj_export.hpp"
+#include "check/export/svg_export.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check::Diagnostics diagnostics("<fuzz>", nullptr);
     auto result = check::check_document(source, diagnostics);
     std::ostringstream obj, svg;
-    check::write_obj(obj, result->document);
-    check::write_svg(svg, result->document);
+    check::write_obj(obj, result->model);
+    check::write_svg(svg, result->model);
     return 0;
 }

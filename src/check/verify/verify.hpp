@@ -6,8 +6,10 @@
 
 namespace check {
 
-// Runs every check on a settled model, in document order where the checks
-// allow: references, bases, then the surface.
+// Runs every check that needs the whole, settled model: the references
+// that found no definition, the ellipsoids' bases, and the surface (the
+// triangles' corners and depend lines one triangle at a time, in document
+// order, then the edges and pieces of the whole, by line).
 SurfaceReport verify_model(const Model& model, Diagnostics& diagnostics);
 
 }  // namespace check

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "check/document.hpp"
+#include "check/model/model.hpp"
 
 namespace check {
 
@@ -12,7 +12,8 @@ namespace check {
 // size. The view is zoomed so the body fills most of the picture, the
 // lookat point staying at its centre. Triangles facing the camera are
 // filled with a shade by their angle to the line of sight and outlined;
-// the far side is hidden, and the faces are painted far to near.
-void write_svg(std::ostream& out, const Document& document);
+// the far side is hidden, and the faces are painted far to near. Whatever
+// the camera leaves unknown takes the generator's own view.
+void write_svg(std::ostream& out, const Model& model);
 
 }  // namespace check

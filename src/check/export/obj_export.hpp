@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "check/document.hpp"
+#include "check/model/model.hpp"
 
 namespace check {
 
@@ -10,6 +10,6 @@ namespace check {
 // name, one v line per surface mass (in the order of the vertices that
 // follow them), one f line per triangle in its own vertex order. Triangles
 // with a corner that has no place are left out.
-void write_obj(std::ostream& out, const Document& document);
+void write_obj(std::ostream& out, const Model& model);
 
 }  // namespace check

@@ -1,0 +1,79 @@
+#include "check/cli/export_targets.hpp"
+
+namespace check {
+
+namespace {
+
+// Which file a path names: the file's device and inode where it exists;
+// otherwise its folder's, with the name it would have there. Only regular
+// files can be lost to an export; a device or a pipe may take any number.
+struct FileIdentity {
+    bool special = false;
+    bool exists = false;
+    bool folder_known = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string leaf;  // for a file still to be made
+};
+
+FileIdentity identify(const std::string& path)
+{
+    FileIdentity id;
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0) {
+        id.special = !S_ISREG(status.st_mode);
+        id.exists = true;
+        id.device = status.st_dev;
+        id.inode = status.st_ino;
+        return id;
+    }
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    id.leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (::stat(folder.c_str(), &status) == 0) {
+        id.folder_known = true;
+        id.device = status.st_dev;
+        id.inode = status.st_ino;
+    } else {
+        id.leaf = path;  // only the spelling is left to compare
+    }
+    return id;
+}
+
+bool same_file(const FileIdentity& a, const FileIdentity& b)
+{
+    return !a.special && !b.special && a.exists == b.exists && a.folder_known == b.folder_known &&
+           a.device == b.device && a.inode == b.inode && a.leaf == b.leaf;
+}
+
+std::string option_text(const ExportTarget& target)
+{
+    return std::string(target.flag) + " " + target.path;
+}
+
+}  // namespace
+
+std::string refuse_targets(const std::vector<ExportTarget>& targets, const struct stat* document)
+{
+    std::vector<FileIdentity> ids;
+    for (const ExportTarget& target : targets) {
+        if (target.path.empty()) {
+            return std::string(target.flag) + " has an empty file name: name the file to write";
+        }
+        ids.push_back(identify(target.path));
+        const FileIdentity& id = ids.back();
+        if (document != nullptr && id.exists && !id.special && id.device == document->st_dev &&
+            id.inode == document->st_ino) {
+            return option_text(target) + " is the document being checked: write the export to another file";
+        }
+        for (std::size_t earlier = 0; earlier + 1 < ids.size(); ++earlier) {
+            if (same_file(ids[earlier], id)) {
+                return option_text(targets[earlier]) + " and " + option_text(target) +
+                       " name the same file: give each export its own file";
+            }
+        }
+    }
+    return {};
+}
+
+}  // namespace check

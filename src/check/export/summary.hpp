@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "check/model/model.hpp"
+#include "check/verify/surface_report.hpp"
+
+namespace check {
+
+struct Extent {
+    bool any = false;
+    Vec3 low{}, high{};
+};
+
+// The bounding box of the masses whose positions are known.
+Extent mass_extent(const Model& model);
+
+// The ellipsoids the document describes: every constant real "P width"
+// with "P height" and "P depth" beside it.
+struct Ellipsoid {
+    std::string prefix;
+    double width = 0.0, height = 0.0, depth = 0.0;
+    double volume() const;  // 4/3 pi width height depth
+};
+std::vector<Ellipsoid> ellipsoids(const Model& model);
+
+// Writes the short summary: the verdict, counts, bounding box, rest
+// lengths, surface area and volume beside the ellipsoid's own.
+void write_summary(std::FILE* out, const Model& model, const SurfaceReport& surface, const std::string& document_name,
+                   std::uint64_t problems);
+
+}  // namespace check

@@ -1,0 +1,90 @@
+#include "check/verify/depend_lines.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+namespace check {
+
+namespace {
+
+std::string pair_text(const NameTable& table, Id a, Id b)
+{
+    return quoted(table.name(a)) + " and " + quoted(table.name(b));
+}
+
+bool any_two_equal(const Id (&ids)[3])
+{
+    return ids[0] == ids[1] || ids[1] == ids[2] || ids[2] == ids[0];
+}
+
+}  // namespace
+
+bool corners_distinct(const Triangle& triangle, const Corners& corners, Diagnostics& diagnostics, Subject subject)
+{
+    if (any_two_equal(triangle.vertex)) {
+        diagnostics.error(triangle.line, "the triangle is mounted on the same vertex twice", subject);
+        return false;
+    }
+    if (corners.resolved) {
+        const Id masses[3] = {corners.at[0].mass, corners.at[1].mass, corners.at[2].mass};
+        if (any_two_equal(masses)) {
+            diagnostics.error(triangle.line, "two vertices of the triangle follow the same object", subject);
+            return false;
+        }
+    }
+    return true;
+}
+
+void check_depend_lines(const Model& model, const Triangle& triangle, const Corners& corners, Diagnostics& diagnostics,
+                        Subject subject)
+{
+    const NameTable& objects = model.names[Kind::object];
+    const Id mass[3] = {corners.at[0].mass, corners.at[1].mass, corners.at[2].mass};
+    const std::uint64_t edges[3] = {pair_key(mass[0], mass[1]), pair_key(mass[1], mass[2]), pair_key(mass[2], mass[0])};
+    bool named[3] = {false, false, false};
+    bool sound = true;
+    // Only the first three depend lines are kept; more are reported by the reader.
+    const std::uint32_t kept = std::min<std::uint32_t>(triangle.depend_count, 3);
+    for (std::uint32_t d = 0; d < kept; ++d) {
+        const Id a = triangle.depend[d].a, b = triangle.depend[d].b;
+        const Line line = triangle.depend_line(static_cast<int>(d));
+        if (!objects.defined(a) || !objects.defined(b)) {
+            sound = false;  // reported as unresolved
+            continue;
+        }
+        if (a == b) {
+            diagnostics.error(line, "the depend names object " + quoted(objects.name(a)) + " twice", subject);
+            sound = false;
+            continue;
+        }
+        const std::uint64_t key = pair_key(a, b);
+        if (model.springs.find(key) == nullptr) {
+            diagnostics.error(
+                line, "the depend names objects " + pair_text(objects, a, b) + ", which no connection joins", subject);
+            sound = false;
+        }
+        const std::uint64_t* edge = std::find(edges, edges + 3, key);
+        if (edge == edges + 3) {
+            diagnostics.error(
+                line,
+                "the depend names objects " + pair_text(objects, a, b) + ", which are not an edge of this triangle",
+                subject);
+            sound = false;
+        } else {
+            named[edge - edges] = true;
+        }
+    }
+    if (!sound || kept != 3) {
+        return;
+    }
+    for (int e = 0; e < 3; ++e) {
+        if (!named[e]) {
+            diagnostics.error(triangle.line,
+                              "no depend line names the edge between " + pair_text(objects, mass[e], mass[(e + 1) % 3]),
+                              subject);
+        }
+    }
+}
+
+}  // namespace check

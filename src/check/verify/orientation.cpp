@@ -1,0 +1,54 @@
+#include "check/verify/orientation.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace check {
+
+Orientation::Orientation(const Model& model) : model_(&model)
+{
+    std::uint64_t count = 0;
+    for (const Triangle& triangle : model.triangles) {
+        for (const Id vertex : triangle.vertex) {
+            const VertexPlace place = place_vertex(model, vertex);
+            if (place.placed) {
+                mean_corner_ = mean_corner_ + place.point;
+                ++count;
+            }
+        }
+    }
+    if (count != 0) {
+        mean_corner_ = (1.0 / static_cast<double>(count)) * mean_corner_;
+    }
+}
+
+void Orientation::measure(const Triangle& triangle, const Corners& corners, SurfaceReport& report,
+                          Diagnostics& diagnostics, Subject subject) const
+{
+    ++report.placed;
+    const Vec3 a = corners.at[0].point, b = corners.at[1].point, c = corners.at[2].point;
+    const Vec3 normal = cross(b - a, c - a);
+    const double twice_area = std::sqrt(dot(normal, normal));
+    const double longest = std::max({dot(b - a, b - a), dot(c - b, c - b), dot(a - c, a - c)});
+    report.area += 0.5 * twice_area;
+    report.volume += dot(a, cross(b, c)) / 6.0;
+    if (!(twice_area > 1e-12 * longest) || longest == 0.0) {
+        diagnostics.error(triangle.line, "the triangle is degenerate: its corners are on one line", subject);
+        return;
+    }
+    Vec3 centre = mean_corner_;
+    if (corners.at[0].centre != no_id) {
+        if (const Vec3* known = known_position(*model_, corners.at[0].centre)) {
+            centre = *known;
+        }
+    }
+    const Vec3 middle = (1.0 / 3.0) * (a + b + c);
+    if (!(dot(normal, middle - centre) > 0.0)) {
+        diagnostics.error(triangle.line,
+                          "the triangle runs clockwise seen from outside: its normal points toward the centre",
+                          subject);
+    }
+}
+
+}  // namespace check

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "check/diagnostics.hpp"
+#include "check/model/model.hpp"
+#include "check/verify/surface_report.hpp"
+#include "check/verify/vertex_place.hpp"
+
+namespace check {
+
+// Measures the placed triangles and checks their orientation: no triangle
+// degenerate, each counterclockwise seen from outside, its normal pointing
+// away from the centre object its first vertex names (or, where it names
+// none, from the mean of all placed corners).
+class Orientation {
+public:
+    explicit Orientation(const Model& model);
+
+    // Adds a triangle whose three corners are placed to the area and the
+    // enclosed volume, and reports it when degenerate or clockwise.
+    void measure(const Triangle& triangle, const Corners& corners, SurfaceReport& report, Diagnostics& diagnostics,
+                 Subject subject) const;
+
+private:
+    const Model* model_;
+    Vec3 mean_corner_{};
+};
+
+}  // namespace check

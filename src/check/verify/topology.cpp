@@ -1,0 +1,151 @@
+#include "check/verify/topology.hpp"
+
+#include <algorithm>
+#include <numeric>
+
+#include "check/diagnostics.hpp"
+
+namespace check {
+
+namespace {
+
+// The two vertices of an edge's pair key.
+Id low_vertex(std::uint64_t key)
+{
+    return static_cast<Id>(key >> 32);
+}
+Id high_vertex(std::uint64_t key)
+{
+    return static_cast<Id>(key);
+}
+
+}  // namespace
+
+Topology::Topology(Id vertex_count, std::size_t triangle_count)
+    : parent_(vertex_count), first_triangle_(vertex_count, no_id)
+{
+    std::iota(parent_.begin(), parent_.end(), Id{0});
+    edges_.reserve(triangle_count * 3 / 2 + 1);
+    face_vertex_.reserve(triangle_count);
+}
+
+Id Topology::root(Id vertex)
+{
+    while (parent_[vertex] != vertex) {
+        parent_[vertex] = parent_[parent_[vertex]];
+        vertex = parent_[vertex];
+    }
+    return vertex;
+}
+
+void Topology::join(Id a, Id b)
+{
+    a = root(a);
+    b = root(b);
+    if (a != b) {
+        parent_[std::max(a, b)] = std::min(a, b);
+    }
+}
+
+void Topology::add(const Triangle& triangle, std::uint32_t index)
+{
+    for (int k = 0; k < 3; ++k) {
+        const Id a = triangle.vertex[k], b = triangle.vertex[(k + 1) % 3];
+        if (a == no_id || b == no_id) {
+            continue;
+        }
+        EdgeUse& use = *edges_.try_emplace(pair_key(a, b), EdgeUse{}).first;
+        if (use.forward + use.backward == 0) {
+            use.first_triangle = index;
+        }
+        use.last_triangle = index;
+        (a < b ? use.forward : use.backward) += 1;
+        join(a, b);
+    }
+    face_vertex_.push_back(triangle.vertex[0]);
+    for (const Id vertex : triangle.vertex) {
+        if (vertex != no_id && first_triangle_[vertex] == no_id) {
+            first_triangle_[vertex] = index;
+        }
+    }
+}
+
+// Each edge takes one from its piece's V - E + F; an edge not in exactly
+// two triangles, once each way, is a problem.
+void Topology::edge_problems(const Model& model, std::vector<std::int64_t>& euler, std::vector<Problem>& problems)
+{
+    const NameTable& vertices = model.names[Kind::vertex];
+    edges_.for_each([&](std::uint64_t key, const EdgeUse& use) {
+        euler[root(low_vertex(key))] -= 1;
+        const std::uint32_t uses = use.forward + use.backward;
+        if (uses == 2 && use.forward == 1) {
+            return;  // the common case, with no message to build
+        }
+        const std::string between = "the edge between vertices " + quoted(vertices.name(low_vertex(key))) + " and " +
+                                    quoted(vertices.name(high_vertex(key)));
+        const Line first_line = model.triangles[use.first_triangle].line;
+        const Line last_line = model.triangles[use.last_triangle].line;
+        if (uses == 1) {
+            problems.push_back({first_line, use.first_triangle,
+                                between + " belongs to this triangle only: the surface is not closed"});
+        } else if (uses > 2) {
+            problems.push_back({last_line, use.last_triangle,
+                                between + " belongs to " + std::to_string(uses) + " triangles, not two"});
+        } else {
+            problems.push_back({last_line, use.last_triangle,
+                                between + " runs the same way here and in the triangle at line " +
+                                    std::to_string(first_line) + ": the two are not oriented alike"});
+        }
+    });
+}
+
+// Each used vertex adds one to its piece, each face one more; a piece is
+// reported at its first triangle.
+void Topology::piece_problems(const Model& model, std::vector<std::int64_t>& euler, Findings& findings)
+{
+    std::vector<std::uint32_t> piece_triangle(parent_.size(), no_id);  // by root
+    for (Id vertex = 0; vertex < parent_.size(); ++vertex) {
+        const std::uint32_t first = first_triangle_[vertex];
+        if (first == no_id) {
+            continue;
+        }
+        const Id r = root(vertex);
+        euler[r] += 1;
+        std::uint32_t& piece = piece_triangle[r];
+        if (piece == no_id || model.triangles[first].line < model.triangles[piece].line) {
+            piece = first;
+        }
+    }
+    for (const Id vertex : face_vertex_) {
+        euler[root(vertex)] += 1;
+    }
+    for (Id r = 0; r < parent_.size(); ++r) {
+        if (piece_triangle[r] == no_id) {
+            continue;
+        }
+        ++findings.pieces;
+        if (euler[r] != 2) {
+            findings.problems.push_back(
+                {model.triangles[piece_triangle[r]].line, piece_triangle[r],
+                 "the surface this triangle belongs to has V - E + F = " + std::to_string(euler[r]) +
+                     ", not 2: it is not a closed sphere-like surface"});
+        }
+    }
+}
+
+Topology::Findings Topology::finish(const Model& model)
+{
+    Findings findings;
+    std::vector<std::int64_t> euler(parent_.size(), 0);  // by root: V - E + F
+    edge_problems(model, euler, findings.problems);
+    piece_problems(model, euler, findings);
+    std::sort(findings.problems.begin(), findings.problems.end(), [](const Problem& a, const Problem& b) {
+        if (a.line != b.line) {
+            return a.line < b.line;
+        }
+        return a.message != b.message ? a.message < b.message : a.triangle < b.triangle;
+    });
+    return findings;
+}
+
+}  // namespace check
