@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <deque>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -52,8 +53,10 @@ struct Triangle {
 
 // The springs: every pair of objects a connection joins, once.
 struct Spring {
-    std::uint64_t ordinal = 0;  // among the connections, in document order
-    Id templ = no_id;           // its template connection
+    std::uint32_t ordinal = 0;      // among the springs, in document order
+    std::uint16_t name_offset = 0;  // its name's line after its connect line, when the name is canonical
+    bool canonical = false;         // named "P a->b" after its ends, in connect order: the name is not kept
+    bool forward = false;           // the connect field's first object is the lower id
 };
 
 // The lines of the connections, kept as small steps from one to the next,
@@ -116,13 +119,16 @@ struct Model {
     std::vector<Cell> real_constants;    // by constant real id
     std::vector<ObjectTemplate> object_templates;
     std::vector<ConnectionTemplate> connection_templates;
-    std::vector<Mass> masses;  // by object id
-    std::vector<VariableVector> variable_vectors;
-    std::vector<Vertex> vertices;
-    std::vector<Triangle> triangles;
+    // The records that grow with the body are kept in blocks, which grow
+    // without the spare half a doubling vector carries.
+    std::deque<Mass> masses;  // by object id
+    std::deque<VariableVector> variable_vectors;
+    std::deque<Vertex> vertices;
+    std::deque<Triangle> triangles;
 
     PairMap<Spring> springs;  // by unordered pair of object ids
-    LineLog connection_lines;
+    std::deque<Id> spring_templates;  // by ordinal
+    LineLog connection_lines;          // of the connect fields, by ordinal
     LengthStats lengths;
 
     Settings settings;

@@ -20,7 +20,7 @@ inline std::uint64_t pair_key(std::uint32_t a, std::uint32_t b)
 
 // A map from pairs of two distinct ids (springs, surface edges) to a small
 // record, flat and open-addressed: one key and one record per slot, no
-// node per entry, at most three quarters full. The pair of an id with
+// node per entry, at most seven eighths full. The pair of an id with
 // itself is never stored, so its key, 0 for id 0, marks an empty slot.
 template <typename Record>
 class PairMap {
@@ -73,7 +73,7 @@ public:
 private:
     static constexpr std::uint64_t empty = 0;
 
-    bool full(std::size_t entries) const { return entries * 4 > keys_.size() * 3; }
+    bool full(std::size_t entries) const { return entries * 8 > keys_.size() * 7; }
 
     std::size_t probe(std::uint64_t key) const
     {

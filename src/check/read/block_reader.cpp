@@ -38,6 +38,21 @@ bool BlockReader::Block::first(Word key, std::string_view text)
     return seen_other.emplace(text).second;
 }
 
+namespace {
+
+// The words a block head can start with.
+constexpr std::array<bool, word_count> head_words()
+{
+    std::array<bool, word_count> is{};
+    for (const BlockSchema& s : block_schemas) {
+        is[static_cast<std::size_t>(s.head[0])] = true;
+    }
+    return is;
+}
+constexpr std::array<bool, word_count> head_word = head_words();
+
+}  // namespace
+
 BlockReader::BlockReader(TokenStream& tokens, Model& model, Diagnostics& diagnostics, Settler& settler)
     : tokens_(tokens), model_(model), diag_(diagnostics), settler_(settler), parser_(tokens, diagnostics, model)
 {
@@ -46,7 +61,7 @@ BlockReader::BlockReader(TokenStream& tokens, Model& model, Diagnostics& diagnos
 const BlockSchema* BlockReader::head_at(Place place)
 {
     const Token& a = tokens_.peek<0>();
-    if (!a.is(Tok::word) || a.word == Word::other) {
+    if (!a.is(Tok::word) || !head_word[static_cast<std::size_t>(a.word)]) {
         return nullptr;
     }
     const Token& b = tokens_.peek<1>();
@@ -653,10 +668,36 @@ void named_objects(const Program& program, std::vector<Id>& named)
 
 }  // namespace
 
+namespace {
+
+// True when a spring's name is the one the generator gives it: the first
+// end's name, "->", and the second end's name without the body's prefix.
+bool canonical_spring_name(std::string_view name, std::string_view a, std::string_view b)
+{
+    const NameParts first = parse_name(Kind::object, a);
+    const NameParts second = parse_name(Kind::object, b);
+    if (first.form != Form::node || second.form == Form::general || first.prefix != second.prefix) {
+        return false;
+    }
+    const std::string_view rest = b.substr(second.prefix.size() + 1);
+    return name.size() == a.size() + name_forms::arrow.size() + rest.size() && name.substr(0, a.size()) == a &&
+           name.substr(a.size(), name_forms::arrow.size()) == name_forms::arrow &&
+           name.substr(a.size() + name_forms::arrow.size()) == rest;
+}
+
+}  // namespace
+
 void BlockReader::finish_connection(Block& b)
 {
     ++model_.connection_count;
-    define_block(b);
+    // A spring named after its ends in the generator's way keeps no name:
+    // the pair of its ends stands for it.
+    const bool canonical = b.name_read && b.has_connect && b.name_line >= b.connect_line &&
+                           b.name_line - b.connect_line < 0xffff && canonical_spring_name(b.name, b.ends[0], b.ends[1]) &&
+                           !model_.names[Kind::connection].find(b.name);
+    if (!canonical) {
+        define_block(b);
+    }
     Id a = no_id, c = no_id;
     if (!b.has_connect) {
         if (!b.seen(Word::connect)) {
@@ -668,14 +709,22 @@ void BlockReader::finish_connection(Block& b)
         if (a == c) {
             diag_.error(b.connect_line, "connection joins object " + quoted(b.ends[0]) + " to itself");
         } else {
-            const Spring spring{model_.connection_lines.size(), b.templ};
+            const Spring spring{static_cast<std::uint32_t>(model_.connection_lines.size()),
+                                static_cast<std::uint16_t>(canonical ? b.name_line - b.connect_line : 0), canonical,
+                                a < c};
             auto [found, inserted] = model_.springs.try_emplace(pair_key(a, c), spring);
             if (inserted) {
                 model_.connection_lines.push(b.connect_line);
+                model_.spring_templates.push_back(b.templ);
             } else {
+                const Line first_line = model_.connection_lines.at(found->ordinal);
+                if (canonical && found->canonical && found->forward == (a < c)) {
+                    diag_.error(b.name_line, "connection " + quoted(b.name) + " is already defined at line " +
+                                                 std::to_string(first_line + found->name_offset));
+                }
                 diag_.error(b.connect_line, "objects " + quoted(b.ends[0]) + " and " + quoted(b.ends[1]) +
                                                 " are already joined by the connection at line " +
-                                                std::to_string(model_.connection_lines.at(found->ordinal)));
+                                                std::to_string(first_line));
             }
         }
     }

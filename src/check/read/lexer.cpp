@@ -13,8 +13,12 @@ std::string describe(const Token& token)
     switch (token.kind) {
     case Tok::end:
         return "the end of the document";
-    case Tok::word:
-        return "'" + std::string(token.view()) + "'";
+    case Tok::word: {
+        std::string text(1, '\'');
+        text.append(token.view());
+        text += '\'';
+        return text;
+    }
     case Tok::string:
         return "the name " + quoted(token.view());
     case Tok::number:
@@ -299,7 +303,7 @@ void lex_batch(TokenBatch& batch)
 {
     batch.tokens.clear();
     batch.problems.clear();
-    batch.tokens.reserve(batch.text.size() / 6 + 16);
+    batch.tokens.reserve(batch.text.size() / 4 + 16);
     BatchLexer(batch).run();
 }
 

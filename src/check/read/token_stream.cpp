@@ -14,9 +14,31 @@ constexpr std::size_t piece_bytes = std::size_t{256} << 10;
 }  // namespace
 
 struct TokenStream::Piece {
-    std::unique_ptr<TokenBatch> batch = std::make_unique<TokenBatch>();
+    std::unique_ptr<TokenBatch> batch;
     bool lexed = false;
 };
+
+std::unique_ptr<TokenBatch> TokenStream::new_batch()
+{
+    std::lock_guard lock(mutex_);
+    if (spare_.empty()) {
+        return std::make_unique<TokenBatch>();
+    }
+    std::unique_ptr<TokenBatch> batch = std::move(spare_.back());
+    spare_.pop_back();
+    return batch;
+}
+
+void TokenStream::retire(std::unique_ptr<TokenBatch> batch)
+{
+    if (!batch) {
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    if (spare_.size() < 2) {
+        spare_.push_back(std::move(batch));
+    }
+}
 
 TokenStream::TokenStream(Source& source, Diagnostics& diagnostics, unsigned workers)
     : source_(source), diagnostics_(diagnostics), current_(std::make_unique<TokenBatch>())
@@ -27,7 +49,7 @@ TokenStream::TokenStream(Source& source, Diagnostics& diagnostics, unsigned work
         workers = cores <= 2 ? 1 : std::min(cores - 1, 4u);
     }
     if (workers > 1) {
-        max_pieces_ = workers + 2;
+        max_pieces_ = workers + 1;
         threads_.emplace_back([this] { produce(); });
         for (unsigned w = 0; w < workers; ++w) {
             threads_.emplace_back([this] { work(); });
@@ -89,6 +111,7 @@ void TokenStream::produce()
 {
     for (;;) {
         auto piece = std::make_unique<Piece>();
+        piece->batch = new_batch();
         const bool more = read_piece(*piece->batch);
         std::unique_lock lock(mutex_);
         if (!more) {
@@ -134,7 +157,7 @@ void TokenStream::work()
 std::unique_ptr<TokenBatch> TokenStream::take_piece()
 {
     if (threads_.empty()) {
-        auto batch = std::make_unique<TokenBatch>();
+        auto batch = new_batch();
         if (!read_piece(*batch)) {
             return nullptr;
         }
@@ -180,11 +203,12 @@ bool TokenStream::next_piece()
             return false;
         }
         // Problems of a piece without tokens are reported as it passes.
+        retire(std::move(previous_));
         previous_ = std::move(current_);
         current_ = std::move(next);
         pos_ = 0;
-        reported_ = 0;
         problem_ = 0;
+        reported_ = current_->problems.empty() ? ~std::size_t{0} : static_cast<std::size_t>(current_->problems.front().token);
         if (!current_->tokens.empty()) {
             return true;
         }
@@ -195,13 +219,14 @@ bool TokenStream::next_piece()
 void TokenStream::report_problems(std::size_t upto)
 {
     // The lexer's problems come out as the reader first looks at the token
-    // they were found at, as if the text were scanned on demand.
+    // they were found at, as if the text were scanned on demand. Up to the
+    // next problem's token, looking needs no call here.
     const std::vector<LexProblem>& problems = current_->problems;
     while (problem_ < problems.size() && problems[problem_].token <= upto) {
         diagnostics_.error(problems[problem_].line, problems[problem_].message);
         ++problem_;
     }
-    reported_ = std::max(reported_, upto + 1);
+    reported_ = problem_ < problems.size() ? static_cast<std::size_t>(problems[problem_].token) : ~std::size_t{0};
 }
 
 const Token& TokenStream::peek_slow(std::size_t ahead)

@@ -55,6 +55,8 @@ private:
     bool next_piece();  // makes the following piece current; false at the end
     void report_problems(std::size_t upto);
     std::unique_ptr<TokenBatch> take_piece();  // the next piece in order, or null at the end
+    std::unique_ptr<TokenBatch> new_batch();   // a spare piece's storage, or a new one
+    void retire(std::unique_ptr<TokenBatch> batch);
     bool read_piece(TokenBatch& batch);        // the next piece of text, or false at the end
     void produce();
     void work();
@@ -85,6 +87,7 @@ private:
     std::deque<std::unique_ptr<Piece>> pieces_;
     std::uint64_t next_to_lex_ = 0, first_in_queue_ = 0;
     bool produced_all_ = false, stopping_ = false;
+    std::vector<std::unique_ptr<TokenBatch>> spare_;  // passed pieces, their storage kept for new ones
     std::vector<std::thread> threads_;
     std::size_t max_pieces_ = 0;
 };
