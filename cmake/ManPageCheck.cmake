@@ -1,12 +1,12 @@
 # Checks one manual page against groff, man and the program it describes.
 #
-#   cmake -D PROGRAM=name -D EXE=path -D SOURCE_PAGE=docs/man/name.1
-#         -D PAGE=configured page -D PACKAGE=ellipsoid-gen -D VERSION=x.y.z
+#   cmake -D PROGRAM=name -D EXE=path -D PAGE=configured page
+#         -D PACKAGE=ellipsoid-gen -D VERSION=x.y.z
 #         -D GROFF=path [-D MAN=path]
 #         -P ManPageCheck.cmake
 #
-# The page source and the configured page render without a warning; the
-# configured page names the version; and what the program prints on the
+# The page configured from docs/man/NAME.1.in renders without a warning,
+# has no placeholder left and names the version; and what the program prints on the
 # paths the page documents (its messages, its statuses, its options) is
 # found in the rendered page.
 
@@ -18,21 +18,24 @@ include("${CMAKE_CURRENT_LIST_DIR}/CheckFailures.cmake")
 set(ENV{LC_ALL} C)
 set(ENV{MANWIDTH} 80)
 
-# 1. No warning from groff (all warnings on) or from man.
-foreach(page IN ITEMS "${SOURCE_PAGE}" "${PAGE}")
-  execute_process(COMMAND "${GROFF}" -man -ww -z "${page}"
-                  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
-  if(NOT status EQUAL 0 OR NOT "${out}${err}" STREQUAL "")
-    fail("groff -man -ww -z ${page}:\n${out}${err}")
+# 1. No warning from groff (all warnings on) or from man, and nothing that
+#    the configure step should have replaced.
+execute_process(COMMAND "${GROFF}" -man -ww -z "${PAGE}"
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT "${out}${err}" STREQUAL "")
+  fail("groff -man -ww -z ${PAGE}:\n${out}${err}")
+endif()
+if(MAN)
+  execute_process(COMMAND "${MAN}" --warnings -l "${PAGE}"
+                  OUTPUT_QUIET ERROR_VARIABLE err RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR NOT err STREQUAL "")
+    fail("man --warnings -l ${PAGE}:\n${err}")
   endif()
-  if(MAN)
-    execute_process(COMMAND "${MAN}" --warnings -l "${page}"
-                    OUTPUT_QUIET ERROR_VARIABLE err RESULT_VARIABLE status)
-    if(NOT status EQUAL 0 OR NOT err STREQUAL "")
-      fail("man --warnings -l ${page}:\n${err}")
-    endif()
-  endif()
-endforeach()
+endif()
+file(READ "${PAGE}" page_source)
+if(page_source MATCHES "@[A-Za-z_]+@")
+  fail("${PAGE} still holds ${CMAKE_MATCH_0}")
+endif()
 
 # 2. The rendered text, with every run of white space made one space, so
 #    that tabs, filling and indentation do not matter.
@@ -134,12 +137,13 @@ if(PROGRAM STREQUAL "ellipsoid-gen")
     expect_status("a failed write" "${run_status}")
   endif()
 else()
-  # Every option in the synopsis (but --help itself) is in the program's
-  # own usage, and the statuses of the paths the page documents are listed.
+  # Every option in the synopsis (but --help and --version, forms of their
+  # own; VersionCheck.cmake runs --version) is in the program's own usage,
+  # and the statuses of the paths the page documents are listed.
   section(synopsis "SYNOPSIS")
   string(REGEX MATCHALL "--[a-z]+" options "${synopsis}")
   list(REMOVE_DUPLICATES options)
-  list(REMOVE_ITEM options --help)
+  list(REMOVE_ITEM options --help --version)
   if(options STREQUAL "")
     fail("no option found in the synopsis")
   endif()

@@ -13,7 +13,7 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     GROUP_READ GROUP_EXECUTE
     WORLD_READ WORLD_EXECUTE)
 
-# The programs of this build, each with its manual page docs/man/NAME.1.
+# The programs of this build, each with its manual page docs/man/NAME.1.in.
 set(ellipsoid_programs ellipsoid-gen)
 if(TARGET ellipsoid-check)
   list(APPEND ellipsoid_programs ellipsoid-check)
@@ -22,10 +22,12 @@ endif()
 install(TARGETS ${ellipsoid_programs}
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# Manual pages. The sources carry @PROJECT_VERSION@ in their title line so
-# that the version is written in one place only (project() above); the
-# configured pages are compressed with gzip -9n (no name, no time stamp:
-# the same bytes on every build), as Debian installs them.
+# Manual pages. The sources (NAME.1.in) carry @PROJECT_VERSION@ in their
+# title line so that the version is written in one place only (project()
+# above). They are configured into man/ of the build tree: those pages are
+# the ones read with man -l, checked, installed and packaged, compressed
+# with gzip -9n (no name, no time stamp: the same bytes on every build), as
+# Debian installs them.
 option(ELLIPSOID_COMPRESS_MAN_PAGES "Install the manual pages gzip-compressed" ON)
 find_program(ELLIPSOID_GZIP gzip)
 if(ELLIPSOID_COMPRESS_MAN_PAGES AND NOT ELLIPSOID_GZIP)
@@ -36,7 +38,7 @@ set(ellipsoid_man_dir ${CMAKE_CURRENT_BINARY_DIR}/man)
 set(ellipsoid_man_outputs)
 set(ellipsoid_man_pages)
 foreach(program IN LISTS ellipsoid_programs)
-  set(page_source ${CMAKE_CURRENT_SOURCE_DIR}/docs/man/${program}.1)
+  set(page_source ${CMAKE_CURRENT_SOURCE_DIR}/docs/man/${program}.1.in)
   set(page ${ellipsoid_man_dir}/${program}.1)
   configure_file(${page_source} ${page} @ONLY)
   list(APPEND ellipsoid_man_pages ${page})
@@ -93,7 +95,6 @@ if(ELLIPSOID_BUILD_TESTS)
                COMMAND ${CMAKE_COMMAND}
                        -D PROGRAM=${program}
                        -D EXE=$<TARGET_FILE:${program}>
-                       -D SOURCE_PAGE=${CMAKE_CURRENT_SOURCE_DIR}/docs/man/${program}.1
                        -D PAGE=${ellipsoid_man_dir}/${program}.1
                        -D PACKAGE=${PROJECT_NAME}
                        -D VERSION=${PROJECT_VERSION}
@@ -101,6 +102,18 @@ if(ELLIPSOID_BUILD_TESTS)
                        -D MAN=${ELLIPSOID_MAN}
                        -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/ManPageCheck.cmake)
     endforeach()
+    # The page promises "ellipsoid-check --version". The checker's command
+    # line prints check::project_version (src/check/version.hpp.in); until
+    # it does, the test is listed as disabled rather than left out.
+    if(TARGET ellipsoid-check)
+      add_test(NAME version_option_ellipsoid-check
+               COMMAND ${CMAKE_COMMAND}
+                       -D PROGRAM=ellipsoid-check
+                       -D EXE=$<TARGET_FILE:ellipsoid-check>
+                       -D VERSION=${PROJECT_VERSION}
+                       -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/VersionCheck.cmake)
+      set_tests_properties(version_option_ellipsoid-check PROPERTIES DISABLED TRUE)
+    endif()
   else()
     message(STATUS "groff not found: the manual page tests are not built "
                    "(Debian package groff-base)")

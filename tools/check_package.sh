@@ -29,5 +29,11 @@ trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb --extract "$package" "$unpacked"
 "$unpacked/usr/bin/ellipsoid-gen" 3 4 ball | "$unpacked/usr/bin/ellipsoid-check" >/dev/null ||
   fail "the packaged programs do not work together"
-zcat "$unpacked/usr/share/man/man1/ellipsoid-gen.1.gz" | grep -q "$version" || fail "the manual page lacks the version"
+# The packaged pages are the configured ones: the version filled in, no
+# placeholder left.
+for program in ellipsoid-gen ellipsoid-check; do
+  page=$(zcat "$unpacked/usr/share/man/man1/$program.1.gz")
+  grep -qF "ellipsoid\\-gen $version" <<<"$page" || fail "the manual page of $program lacks the version"
+  ! grep -q '@[A-Za-z_]*@' <<<"$page" || fail "the manual page of $program holds a placeholder"
+done
 echo "package check: ok"
