@@ -102,9 +102,7 @@ if(ELLIPSOID_BUILD_TESTS)
                        -D MAN=${ELLIPSOID_MAN}
                        -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/ManPageCheck.cmake)
     endforeach()
-    # The page promises "ellipsoid-check --version". The checker's command
-    # line prints check::project_version (src/check/version.hpp.in); until
-    # it does, the test is listed as disabled rather than left out.
+    # The page promises "ellipsoid-check --version".
     if(TARGET ellipsoid-check)
       add_test(NAME version_option_ellipsoid-check
                COMMAND ${CMAKE_COMMAND}
@@ -112,7 +110,6 @@ if(ELLIPSOID_BUILD_TESTS)
                        -D EXE=$<TARGET_FILE:ellipsoid-check>
                        -D VERSION=${PROJECT_VERSION}
                        -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/VersionCheck.cmake)
-      set_tests_properties(version_option_ellipsoid-check PROPERTIES DISABLED TRUE)
     endif()
   else()
     message(STATUS "groff not found: the manual page tests are not built "

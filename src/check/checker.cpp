@@ -7,12 +7,12 @@
 
 namespace check {
 
-std::unique_ptr<CheckResult> check_document(Source& source, Diagnostics& diagnostics)
+std::unique_ptr<CheckResult> check_document(Source& source, Diagnostics& diagnostics, unsigned workers)
 {
     auto result = std::make_unique<CheckResult>();
     Settler settler(result->model, diagnostics);
     {
-        TokenStream tokens(source, diagnostics);
+        TokenStream tokens(source, diagnostics, workers);
         BlockReader reader(tokens, result->model, diagnostics, settler);
         reader.read();
         result->read_failed = tokens.read_error() != 0;

@@ -14,6 +14,7 @@
 #include "check/export/atomic_file.hpp"
 #include "check/export/export_table.hpp"
 #include "check/export/summary.hpp"
+#include "check/version.hpp"
 
 namespace {
 
@@ -112,7 +113,7 @@ int main(int argc, char** argv)
         check::write_usage(stdout, program);
         return status_sound;
     case check::CommandLine::Action::version:
-        std::printf("ellipsoid-check %s\n", ELLIPSOID_VERSION);
+        std::printf("ellipsoid-check %.*s\n", static_cast<int>(check::project_version.size()), check::project_version.data());
         return status_sound;
     case check::CommandLine::Action::usage_error:
         fail(line.error);

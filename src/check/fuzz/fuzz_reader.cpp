@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     check::MemorySource source(std::string_view(reinterpret_cast<const char*>(data), size));
     check::Diagnostics diagnostics("<fuzz>", nullptr);
-    auto result = check::check_document(source, diagnostics);
+    auto result = check::check_document(source, diagnostics, 1);
     std::ostringstream obj, svg;
     check::write_obj(obj, result->model);
     check::write_svg(svg, result->model);
