@@ -1,22 +1,28 @@
 #include "check/checker.hpp"
 
-#include "check/checks.hpp"
-#include "check/evaluate.hpp"
-#include "check/reader.hpp"
+#include "check/model/settle.hpp"
+#include "check/read/block_reader.hpp"
+#include "check/read/token_stream.hpp"
+#include "check/verify/verify.hpp"
 
 namespace check {
 
-std::unique_ptr<CheckResult> check_document(ByteSource& source, Diagnostics& diagnostics)
+std::unique_ptr<CheckResult> check_document(Source& source, Diagnostics& diagnostics)
 {
     auto result = std::make_unique<CheckResult>();
-    Evaluator evaluator(result->document, diagnostics);
+    Settler settler(result->model, diagnostics);
     {
-        Reader reader(source, result->document, diagnostics, evaluator);
+        TokenStream tokens(source, diagnostics);
+        BlockReader reader(tokens, result->model, diagnostics, settler);
         reader.read();
-        result->read_failed = reader.read_failed();
+        result->read_failed = tokens.read_error() != 0;
+        result->read_error = tokens.read_error();
     }
-    finish_document(result->document, evaluator, diagnostics);
-    result->surface = check_surface(result->document, diagnostics);
+    if (result->read_failed) {
+        return result;  // only why it cannot be read is said
+    }
+    settler.finish();
+    result->surface = verify_model(result->model, diagnostics);
     return result;
 }
 

@@ -13,6 +13,7 @@ struct CheckResult {
     Model model;
     SurfaceReport surface;
     bool read_failed = false;  // the input could not be read to its end
+    int read_error = 0;        // its errno
 };
 
 // Reads a whole document from `source` and runs every check on it,

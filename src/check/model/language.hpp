@@ -118,9 +118,10 @@ inline constexpr CameraDefaults camera_defaults{};
 enum class Shape : std::uint8_t {
     name,             // "text": the block's own name
     template_name,    // "text": the template the block is made from
-    real,             // an expression of a real
-    vector,           // an expression of a vector
-    truth,            // an expression of true or false
+    definition,       // a constant's expression, of the constant's type
+    real,             // an expression of a real, settled as it is read
+    vector,           // an expression of a vector, likewise
+    truth,            // an expression of true or false, likewise
     position,         // a vector expression that may use object{this}
     velocity,         // likewise
     template_field,   // a real that becomes a field of the template or object
@@ -141,7 +142,8 @@ struct FieldSchema {
     Word key;
     Shape shape;
     bool required = false;
-    std::uint8_t slot = 0;  // the template field, spring field or camera setting it fills
+    std::uint8_t slot = 0;        // the template field, spring field or camera setting it fills
+    const char* what = nullptr;   // the value in a type message; "the KEY field" when null
 };
 
 struct BlockSchema {
@@ -155,15 +157,15 @@ struct BlockSchema {
     Kind template_kind = Kind::template_object;  // what its template field names
 };
 
-// The camera settings' slots.
-enum class CameraSlot : std::uint8_t { window, mount, lookat, samplerate, orbit };
+// The camera settings' slots; the window's height takes the slot after its width.
+enum class CameraSlot : std::uint8_t { window, window_height, mount, lookat, samplerate, orbit };
 
 // clang-format off
 inline constexpr std::array<BlockSchema, 11> block_schemas = {{
     {{Word::constant, Word::vector}, Kind::constant_vector, Place::top, true, false,
-     {{{Word::name, Shape::name}, {Word::expression, Shape::vector, true}}}, 2},
+     {{{Word::name, Shape::name}, {Word::expression, Shape::definition, true}}}, 2},
     {{Word::constant, Word::real}, Kind::constant_real, Place::top, true, false,
-     {{{Word::name, Shape::name}, {Word::expression, Shape::real, true}}}, 2},
+     {{{Word::name, Shape::name}, {Word::expression, Shape::definition, true}}}, 2},
     {{Word::template_, Word::object}, Kind::template_object, Place::top, true, false,
      {{{Word::name, Shape::name},
        {Word::mass, Shape::template_field, false, 0}, {Word::radius, Shape::template_field, false, 1},
@@ -186,9 +188,9 @@ inline constexpr std::array<BlockSchema, 11> block_schemas = {{
     {{Word::camera, Word::other}, Kind::camera, Place::top, false, true,
      {{{Word::name, Shape::name},
        {Word::window, Shape::window, false, static_cast<std::uint8_t>(CameraSlot::window)},
-       {Word::mount, Shape::vector, false, static_cast<std::uint8_t>(CameraSlot::mount)},
-       {Word::lookat, Shape::vector, false, static_cast<std::uint8_t>(CameraSlot::lookat)},
-       {Word::samplerate, Shape::real, false, static_cast<std::uint8_t>(CameraSlot::samplerate)},
+       {Word::mount, Shape::vector, false, static_cast<std::uint8_t>(CameraSlot::mount), "the camera mount"},
+       {Word::lookat, Shape::vector, false, static_cast<std::uint8_t>(CameraSlot::lookat), "the lookat point"},
+       {Word::samplerate, Shape::real, false, static_cast<std::uint8_t>(CameraSlot::samplerate), "the sample rate"},
        {Word::orbit, Shape::truth, false, static_cast<std::uint8_t>(CameraSlot::orbit)}}}, 6},
     {{Word::template_, Word::triangle}, Kind::template_triangle, Place::camera, true, false,
      {{{Word::name, Shape::name}}}, 1},

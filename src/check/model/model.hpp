@@ -80,7 +80,8 @@ struct LengthStats {
 };
 
 struct ObjectTemplate {
-    std::array<Cell, template_field_count> field{};
+    std::array<Cell, template_field_count> field{};  // a field not given is settled failed, with no line
+    std::uint8_t absence_reported = 0;               // bit per field: "gives no ..." said once
 };
 
 struct ConnectionTemplate {

@@ -1,0 +1,789 @@
+#include "check/read/block_reader.hpp"
+
+#include <algorithm>
+
+#include "common/name_forms.hpp"
+
+namespace check {
+
+void BlockReader::Block::reset(const BlockSchema& s, Line at)
+{
+    schema = &s;
+    line = at;
+    name.clear();
+    name_line = 0;
+    name_read = false;
+    templ = no_id;
+    std::fill(std::begin(has), std::end(has), false);
+    has_connect = false;
+    has_mount = false;
+    triangle = Triangle{};
+    triangle.line = at;
+    depends = 0;
+    seen_words = 0;
+    if (!seen_other.empty()) {
+        seen_other.clear();
+    }
+    first_camera = false;
+}
+
+bool BlockReader::Block::first(Word key, std::string_view text)
+{
+    if (key != Word::other) {
+        const std::uint64_t bit = std::uint64_t{1} << static_cast<unsigned>(key);
+        const bool was = (seen_words & bit) != 0;
+        seen_words |= bit;
+        return !was;
+    }
+    return seen_other.emplace(text).second;
+}
+
+BlockReader::BlockReader(TokenStream& tokens, Model& model, Diagnostics& diagnostics, Settler& settler)
+    : tokens_(tokens), model_(model), diag_(diagnostics), settler_(settler), parser_(tokens, diagnostics, model)
+{
+}
+
+const BlockSchema* BlockReader::head_at(Place place)
+{
+    const Token& a = tokens_.peek<0>();
+    if (!a.is(Tok::word) || a.word == Word::other) {
+        return nullptr;
+    }
+    const Token& b = tokens_.peek<1>();
+    for (const BlockSchema& s : block_schemas) {
+        if (s.place != place || s.head[0] != a.word) {
+            continue;
+        }
+        if (s.head[1] != Word::other) {
+            if (b.is(s.head[1]) && tokens_.peek<2>().is(Tok::lbrace)) {
+                return &s;
+            }
+            continue;
+        }
+        if (!b.is(Tok::lbrace)) {
+            continue;
+        }
+        // object{"a"}.position, object{this}, connection{ object{...} } and
+        // vertex{"a"} are references, not block heads.
+        const Token& c = tokens_.peek<2>();
+        if (!c.is(Tok::string) && !c.is(Word::this_) && !c.is(Word::object)) {
+            return &s;
+        }
+    }
+    return nullptr;
+}
+
+void BlockReader::take_head()
+{
+    while (tokens_.peek().is(Tok::word)) {
+        tokens_.advance();
+    }
+    tokens_.advance();  // the '{' that head_at saw
+}
+
+void BlockReader::skip_group()
+{
+    // At a '{': skips to just past its matching '}'.
+    std::uint64_t depth = 0;
+    for (;;) {
+        const Token& t = tokens_.peek();
+        if (t.is(Tok::end)) {
+            return;
+        }
+        if (t.is(Tok::lbrace)) {
+            ++depth;
+        } else if (t.is(Tok::rbrace)) {
+            if (depth <= 1) {
+                tokens_.advance();
+                return;
+            }
+            --depth;
+        }
+        tokens_.advance();
+    }
+}
+
+void BlockReader::skip_value()
+{
+    // Skips to the '}' that closes the current field, leaving it; stops
+    // early at a block head so that a lost '}' costs one block, not the rest.
+    std::uint64_t depth = 0;
+    for (;;) {
+        const Token& t = tokens_.peek();
+        if (t.is(Tok::end)) {
+            return;
+        }
+        if (t.is(Tok::lbrace)) {
+            ++depth;
+        } else if (t.is(Tok::rbrace)) {
+            if (depth == 0) {
+                return;
+            }
+            --depth;
+        } else if (depth == 0 && t.is(Tok::word) && (head_at(Place::top) != nullptr || head_at(Place::camera) != nullptr)) {
+            return;
+        }
+        tokens_.advance();
+    }
+}
+
+bool BlockReader::expect(Tok kind, const char* what)
+{
+    const Token& t = tokens_.peek();
+    if (!t.is(kind)) {
+        diag_.error(t.line, std::string("expected ") + what + ", found " + describe(t));
+        return false;
+    }
+    tokens_.advance();
+    return true;
+}
+
+bool BlockReader::name_value(std::string& out)
+{
+    const Token& t = tokens_.peek();
+    if (!t.is(Tok::string)) {
+        diag_.error(t.line, "expected a quoted name, found " + describe(t));
+        return false;
+    }
+    out.assign(t.text, t.length);
+    tokens_.advance();
+    return true;
+}
+
+bool BlockReader::check_type(const Program& program, Type expected, const std::string& what)
+{
+    const Type actual = program.type();
+    if (actual == Type::error) {
+        return false;
+    }
+    if (actual != expected) {
+        diag_.error(program.line, what + " must be " + type_name(expected) + ", found " + type_name(actual));
+        return false;
+    }
+    return true;
+}
+
+std::string BlockReader::what_of(const FieldSchema& f) const
+{
+    if (f.what != nullptr) {
+        return f.what;
+    }
+    return "the " + std::string(word_text[static_cast<std::size_t>(f.key)]) + " field";
+}
+
+Id BlockReader::define(Kind kind, std::string_view name, Line line)
+{
+    const Id id = model_.intern(kind, name);
+    NameTable& t = model_.names[kind];
+    if (t.defined(id)) {
+        diag_.error(line, std::string(kind_name(kind)) + " " + quoted(name) + " is already defined at line " +
+                              std::to_string(t.def_line(id)));
+        return no_id;
+    }
+    t.define(id, line);
+    return id;
+}
+
+Id BlockReader::define_block(Block& b)
+{
+    if (!b.name_read) {
+        diag_.error(b.line, std::string(kind_name(b.schema->kind)) + " block has no name");
+        return no_id;
+    }
+    return define(b.schema->kind, b.name, b.name_line);
+}
+
+void BlockReader::read()
+{
+    for (;;) {
+        const Token& t = tokens_.peek();
+        if (t.is(Tok::end)) {
+            break;
+        }
+        const Line line = t.line;
+        if (t.is(Tok::word)) {
+            if (const BlockSchema* s = head_at(Place::top)) {
+                take_head();
+                lost_ = false;
+                block(*s, line);
+                continue;
+            }
+            if (tokens_.peek<1>().is(Tok::lbrace)) {
+                const Word key = t.word;
+                const std::string text(t.view());
+                tokens_.advance();
+                tokens_.advance();
+                lost_ = false;
+                setting(key, text, line);
+                continue;
+            }
+        }
+        if (t.is(Tok::rbrace)) {
+            diag_.error(line, "'}' without a matching '{'");
+            tokens_.advance();
+            continue;
+        }
+        if (!lost_) {
+            diag_.error(line, "expected a block or a setting, found " + describe(t));
+        }
+        lost_ = true;
+        if (t.is(Tok::lbrace)) {
+            skip_group();
+        } else {
+            tokens_.advance();
+        }
+    }
+    model_.last_line = tokens_.last_line();
+}
+
+void BlockReader::setting(Word key, std::string_view text, Line line)
+{
+    const auto* found = std::find(setting_word.begin(), setting_word.end(), key);
+    if (found == setting_word.end()) {
+        diag_.error(line, "unknown block kind or setting '" + std::string(text) + "'");
+        skip_value();
+    } else if (parser_.parse(scratch_, false)) {
+        Target target{Target::To::setting, Kind::constant_real, no_id,
+                      static_cast<std::uint8_t>(found - setting_word.begin())};
+        if (check_type(scratch_, Type::real, "the " + std::string(text) + " setting")) {
+            settler_.settle(target, scratch_);
+        }
+    } else {
+        skip_value();
+    }
+    const Token& close = tokens_.peek();
+    if (close.is(Tok::rbrace)) {
+        tokens_.advance();
+    } else {
+        diag_.error(close.line, "expected '}' to close the " + std::string(text) + " setting, found " + describe(close));
+    }
+}
+
+void BlockReader::block(const BlockSchema& schema, Line line)
+{
+    Block& b = schema.place == Place::top ? top_ : nested_;
+    b.reset(schema, line);
+    if (schema.kind == Kind::camera && schema.nests) {
+        b.first_camera = !model_.camera.present;
+        if (b.first_camera) {
+            model_.camera.present = true;
+            model_.camera.line = line;
+        }
+    }
+    body(b);
+    finish(b);
+}
+
+bool BlockReader::body(Block& b)
+{
+    const BlockSchema& schema = *b.schema;
+    const char* kind = &schema - block_schemas.data() == triangle_schema ? "triangle" : kind_name(schema.kind);
+    bool lost = false;
+    for (;;) {
+        const Token& t = tokens_.peek();
+        if (t.is(Tok::rbrace)) {
+            tokens_.advance();
+            return true;
+        }
+        if (t.is(Tok::end)) {
+            diag_.error(b.line, std::string(kind) + " block is not closed: the document ends before its '}'");
+            return false;
+        }
+        if (t.is(Tok::word)) {
+            const Line line = t.line;
+            const BlockSchema* top = head_at(Place::top);
+            const BlockSchema* inner = top == nullptr && schema.place == Place::camera ? head_at(Place::camera)
+                                       : top == nullptr && schema.nests              ? head_at(Place::camera)
+                                                                                     : nullptr;
+            if (top != nullptr || (inner != nullptr && !schema.nests)) {
+                diag_.error(b.line, std::string(kind) + " block is not closed: line " + std::to_string(line) +
+                                        " starts another block before its '}'");
+                return false;
+            }
+            if (inner != nullptr) {
+                take_head();
+                block(*inner, line);
+                lost = false;
+                continue;
+            }
+            const Word key = t.word;
+            const std::string key_text(t.view());
+            tokens_.advance();
+            if (!tokens_.peek().is(Tok::lbrace)) {
+                if (!lost) {
+                    diag_.error(line, "expected '{' after field '" + key_text + "', found " + describe(tokens_.peek()));
+                }
+                lost = true;
+                continue;
+            }
+            tokens_.advance();
+            lost = false;
+            const FieldSchema* f = nullptr;
+            for (int k = 0; k < schema.field_count; ++k) {
+                if (schema.fields[static_cast<std::size_t>(k)].key == key && key != Word::other) {
+                    f = &schema.fields[static_cast<std::size_t>(k)];
+                }
+            }
+            bool read = false;
+            const bool repeats = f != nullptr && f->shape == Shape::depend;
+            if (!repeats && !b.first(key, key_text)) {
+                diag_.error(line, "field '" + key_text + "' is given twice");
+            } else if (f == nullptr) {
+                diag_.error(line, "unknown field '" + key_text + "' in a " + kind + " block");
+            } else {
+                read = field(b, *f, line);
+            }
+            if (!read) {
+                skip_value();
+            }
+            const Token& close = tokens_.peek();
+            if (close.is(Tok::rbrace)) {
+                tokens_.advance();
+            } else {
+                diag_.error(close.line, "expected '}' to close field '" + key_text + "', found " + describe(close));
+                skip_value();
+                if (tokens_.peek().is(Tok::rbrace)) {
+                    tokens_.advance();
+                }
+            }
+            continue;
+        }
+        if (!lost) {
+            diag_.error(t.line, std::string("expected a field name or '}' in the ") + kind + " block, found " + describe(t));
+        }
+        lost = true;
+        if (t.is(Tok::lbrace)) {
+            skip_group();
+        } else {
+            tokens_.advance();
+        }
+    }
+}
+
+Target BlockReader::camera_target(const Block& b, std::uint8_t slot) const
+{
+    if (!b.first_camera || slot > static_cast<std::uint8_t>(CameraSlot::lookat)) {
+        return {};
+    }
+    return {Target::To::camera, Kind::camera, no_id, slot};
+}
+
+bool BlockReader::typed_value(const FieldSchema& f, Type type, const Target& target)
+{
+    if (!parser_.parse(scratch_, false)) {
+        return false;
+    }
+    if (check_type(scratch_, type, what_of(f))) {
+        settler_.settle(target, scratch_);
+    }
+    return true;
+}
+
+bool BlockReader::field(Block& b, const FieldSchema& f, Line line)
+{
+    const BlockSchema& schema = *b.schema;
+    switch (f.shape) {
+    case Shape::name:
+        b.name_line = line;
+        return b.name_read = name_value(b.name);
+    case Shape::template_name: {
+        std::string name;
+        if (!name_value(name)) {
+            return false;
+        }
+        b.templ = parser_.resolve(schema.template_kind, name, line);
+        return true;
+    }
+    case Shape::definition:
+    case Shape::template_field:
+    case Shape::position:
+    case Shape::velocity:
+    case Shape::length:
+    case Shape::function: {
+        // Kept to the block's end, when the block's own name is known.
+        const std::uint8_t slot = f.shape == Shape::template_field ? f.slot : f.shape == Shape::velocity ? 1 : 0;
+        const bool allow_this = f.shape == Shape::position || f.shape == Shape::velocity;
+        return b.has[slot] = parser_.parse(b.program[slot], allow_this);
+    }
+    case Shape::real:
+    case Shape::vector:
+    case Shape::truth: {
+        const Type type = f.shape == Shape::real ? Type::real : f.shape == Shape::vector ? Type::vector : Type::truth;
+        return typed_value(f, type, schema.nests ? camera_target(b, f.slot) : Target{});
+    }
+    case Shape::spring_field: {
+        // A template's fields take effect only under a name of its own.
+        return typed_value(f, Type::real, Target{});
+    }
+    case Shape::window: {
+        Program& width = b.program[0];
+        Program& height = b.program[1];
+        if (!parser_.parse(width, false) || !expect(Tok::comma, "',' between width and height") ||
+            !parser_.parse(height, false)) {
+            return false;
+        }
+        if (check_type(width, Type::real, "the window width")) {
+            settler_.settle(camera_target(b, 0), width);
+        }
+        if (check_type(height, Type::real, "the window height")) {
+            settler_.settle(camera_target(b, 1), height);
+        }
+        return true;
+    }
+    case Shape::connect:
+        b.connect_line = line;
+        return b.has_connect =
+                   name_value(b.ends[0]) && expect(Tok::comma, "',' between the two objects") && name_value(b.ends[1]);
+    case Shape::mount_vector: {
+        b.mount_line = line;
+        const Token& a = tokens_.peek();
+        if (!a.is(Word::variable)) {
+            diag_.error(a.line, "expected variable vector{...} in the mount, found " + describe(a));
+            return false;
+        }
+        tokens_.advance();
+        if (!tokens_.peek().is(Word::vector)) {
+            diag_.error(tokens_.peek().line, "expected vector after variable, found " + describe(tokens_.peek()));
+            return false;
+        }
+        tokens_.advance();
+        return b.has_mount = expect(Tok::lbrace, "'{'") && name_value(b.mount) && expect(Tok::rbrace, "'}'");
+    }
+    case Shape::mount_vertices: {
+        b.triangle.mount_offset = static_cast<std::uint32_t>(line - b.line);
+        Triangle& tri = b.triangle;
+        for (;;) {
+            const Token& v = tokens_.peek();
+            if (!v.is(Word::vertex)) {
+                diag_.error(v.line, "expected vertex{...} in the mount, found " + describe(v));
+                return false;
+            }
+            const Line vline = v.line;
+            tokens_.advance();
+            if (!expect(Tok::lbrace, "'{'") || !name_value(b.mount) || !expect(Tok::rbrace, "'}'")) {
+                return false;
+            }
+            const Id vid = parser_.resolve(Kind::vertex, b.mount, vline);
+            if (tri.vertex_count < 3) {
+                tri.vertex[tri.vertex_count] = vid;
+            }
+            ++tri.vertex_count;
+            if (!tokens_.peek().is(Tok::comma)) {
+                break;
+            }
+            tokens_.advance();
+        }
+        b.has_mount = true;
+        return true;
+    }
+    case Shape::depend: {
+        const Token& c = tokens_.peek();
+        if (!c.is(Word::connection)) {
+            diag_.error(c.line, "expected connection{...} in the depend field, found " + describe(c));
+            return false;
+        }
+        tokens_.advance();
+        if (!expect(Tok::lbrace, "'{'")) {
+            return false;
+        }
+        for (int i = 0; i < 2; ++i) {
+            const Token& o = tokens_.peek();
+            if (!o.is(Word::object)) {
+                diag_.error(o.line, "expected object{...} in the depend field, found " + describe(o));
+                return false;
+            }
+            tokens_.advance();
+            if (!expect(Tok::lbrace, "'{'") || !name_value(b.ends[i]) || !expect(Tok::rbrace, "'}'")) {
+                return false;
+            }
+            if (i == 0 && !expect(Tok::comma, "',' between the two objects")) {
+                return false;
+            }
+        }
+        if (!expect(Tok::rbrace, "'}' closing the connection")) {
+            return false;
+        }
+        const Id ia = parser_.resolve(Kind::object, b.ends[0], line);
+        const Id ib = parser_.resolve(Kind::object, b.ends[1], line);
+        if (b.depends < 3) {
+            b.triangle.depend[b.depends] = {ia, ib, static_cast<std::uint32_t>(line - b.line)};
+        }
+        ++b.depends;
+        return true;
+    }
+    }
+    return false;
+}
+
+void BlockReader::finish(Block& b)
+{
+    const BlockSchema& schema = *b.schema;
+    if (&schema - block_schemas.data() == triangle_schema) {
+        finish_triangle(b);
+        return;
+    }
+    switch (schema.kind) {
+    case Kind::constant_vector:
+    case Kind::constant_real:
+        finish_constant(b);
+        break;
+    case Kind::template_object:
+        finish_object_template(b);
+        break;
+    case Kind::object:
+        finish_object(b);
+        break;
+    case Kind::connection:
+        finish_connection(b);
+        break;
+    case Kind::variable_vector:
+        finish_variable_vector(b);
+        break;
+    case Kind::vertex:
+        finish_vertex(b);
+        break;
+    case Kind::camera:
+        if (b.name_read) {
+            define(Kind::camera, b.name, b.name_line);
+        }
+        break;
+    case Kind::template_connection:
+    case Kind::template_triangle:
+        define_block(b);
+        break;
+    }
+}
+
+void BlockReader::finish_constant(Block& b)
+{
+    const Kind kind = b.schema->kind;
+    const Type expected = kind == Kind::constant_vector ? Type::vector : Type::real;
+    if (!b.name_read) {
+        diag_.error(b.line, std::string(kind_name(kind)) + " block has no name");
+    }
+    const bool typed = b.has[0] && check_type(b.program[0], expected, "the expression of a constant");
+    if (!b.has[0] && !b.seen(Word::expression)) {
+        diag_.error(b.line, std::string(kind_name(kind)) + " block has no expression");
+    }
+    if (!b.name_read) {
+        return;
+    }
+    const Id id = define(kind, b.name, b.name_line);
+    if (id == no_id) {
+        return;
+    }
+    const Target target{Target::To::constant, kind, id, 0};
+    if (typed) {
+        settler_.settle(target, b.program[0]);
+    } else {
+        settler_.settle_failed(target);
+    }
+}
+
+void BlockReader::finish_object_template(Block& b)
+{
+    const Id id = define_block(b);
+    if (b.name_read && !model_.have_template_name) {
+        model_.first_template_name = b.name;
+        model_.have_template_name = true;
+    }
+    // The fields not given first, so that a field referring to a missing
+    // one hears so; then the given ones, in any order of reference.
+    if (id != no_id) {
+        for (int f = 0; f < template_field_count; ++f) {
+            if (!b.has[f]) {
+                settler_.settle_failed({Target::To::template_field, Kind::template_object, id, static_cast<std::uint8_t>(f)});
+            }
+        }
+    }
+    for (int f = 0; f < template_field_count; ++f) {
+        if (!b.has[f]) {
+            continue;
+        }
+        const Target target = id == no_id ? Target{}
+                                          : Target{Target::To::template_field, Kind::template_object, id,
+                                                   static_cast<std::uint8_t>(f)};
+        if (check_type(b.program[f], Type::real, std::string("the ") + template_field_text[f] + " field")) {
+            settler_.settle(target, b.program[f]);
+        } else {
+            settler_.settle_failed(target, b.program[f].line);
+        }
+    }
+}
+
+void BlockReader::finish_object(Block& b)
+{
+    ++model_.object_count;
+    const Id id = define_block(b);
+    if (!b.has[0] && !b.seen(Word::position)) {
+        diag_.error(b.line, "object block has no position");
+    }
+    const bool position_typed = b.has[0] && check_type(b.program[0], Type::vector, "a position");
+    const bool velocity_typed = b.has[1] && check_type(b.program[1], Type::vector, "a velocity");
+    if (id == no_id) {
+        return;
+    }
+    Mass& mass = model_.masses[id];
+    mass.templ = b.templ;
+    mass.line = b.line;
+    mass.has_velocity = b.has[1];
+    const Target position{Target::To::position, Kind::object, id, 0};
+    if (position_typed) {
+        settler_.settle(position, b.program[0], id);
+    } else {
+        settler_.settle_failed(position);
+    }
+    if (velocity_typed) {
+        settler_.settle({Target::To::velocity, Kind::object, id, 0}, b.program[1], id);
+    }
+}
+
+namespace {
+
+// The objects a length names, each once, in order.
+void named_objects(const Program& program, std::vector<Id>& named)
+{
+    named.clear();
+    for (const Instr& i : program.code) {
+        if (i.op == Op::position && std::find(named.begin(), named.end(), i.ref) == named.end()) {
+            named.push_back(i.ref);
+        }
+    }
+}
+
+}  // namespace
+
+void BlockReader::finish_connection(Block& b)
+{
+    ++model_.connection_count;
+    define_block(b);
+    Id a = no_id, c = no_id;
+    if (!b.has_connect) {
+        if (!b.seen(Word::connect)) {
+            diag_.error(b.line, "connection block has no connect field");
+        }
+    } else {
+        a = parser_.resolve(Kind::object, b.ends[0], b.connect_line);
+        c = parser_.resolve(Kind::object, b.ends[1], b.connect_line);
+        if (a == c) {
+            diag_.error(b.connect_line, "connection joins object " + quoted(b.ends[0]) + " to itself");
+        } else {
+            const Spring spring{model_.connection_lines.size(), b.templ};
+            auto [found, inserted] = model_.springs.try_emplace(pair_key(a, c), spring);
+            if (inserted) {
+                model_.connection_lines.push(b.connect_line);
+            } else {
+                diag_.error(b.connect_line, "objects " + quoted(b.ends[0]) + " and " + quoted(b.ends[1]) +
+                                                " are already joined by the connection at line " +
+                                                std::to_string(model_.connection_lines.at(found->ordinal)));
+            }
+        }
+    }
+    if (!b.has[0]) {
+        if (!b.seen(Word::length)) {
+            diag_.error(b.line, "connection block has no length");
+        }
+        return;
+    }
+    const Program& length = b.program[0];
+    if (!check_type(length, Type::real, "a length")) {
+        return;
+    }
+    if (b.has_connect && a != c) {
+        // The length must measure the spring's own two objects.
+        static thread_local std::vector<Id> named;
+        named_objects(length, named);
+        const bool same = named.size() == 2 && std::find(named.begin(), named.end(), a) != named.end() &&
+                          std::find(named.begin(), named.end(), c) != named.end();
+        if (!same) {
+            std::string list;
+            for (std::size_t i = 0; i < named.size() && i < 4; ++i) {
+                list += (i == 0 ? "" : ", ") + quoted(model_.names[Kind::object].name(named[i]));
+            }
+            diag_.error(length.line, "the length measures " + (named.empty() ? std::string("no object") : list) +
+                                         ", not the connected objects " + quoted(b.ends[0]) + " and " +
+                                         quoted(b.ends[1]));
+        }
+    }
+    settler_.settle({Target::To::length, Kind::connection, no_id, 0}, b.program[0]);
+}
+
+void BlockReader::finish_variable_vector(Block& b)
+{
+    ++model_.variable_vector_count;
+    const Id id = define_block(b);
+    if (!b.has[0]) {
+        if (!b.seen(Word::function)) {
+            diag_.error(b.line, "variable vector block has no function");
+        }
+        return;
+    }
+    // The function is the simulator's to evaluate (it adds the template's
+    // radius, a real, to a vector); only its type and references are checked
+    // here, and the object it follows is read from its shape: the object
+    // whose position has the centre's subtracted from it.
+    const Program& function = b.program[0];
+    if (!check_type(function, Type::vector, "the function of a variable vector")) {
+        return;
+    }
+    Id follows = no_id, centre = no_id;
+    static thread_local std::vector<Id> named;
+    named_objects(function, named);
+    const std::vector<Instr>& code = function.code;
+    for (std::size_t k = 2; k < code.size() && follows == no_id; ++k) {
+        if (code[k].op == Op::subtract && code[k - 1].op == Op::position && code[k - 2].op == Op::position) {
+            follows = code[k - 2].ref;
+            centre = code[k - 1].ref;
+        }
+    }
+    if (follows == no_id && named.size() == 1) {
+        follows = named[0];
+    }
+    if (follows == no_id) {
+        diag_.error(function.line, "cannot tell which object the variable vector follows");
+        return;
+    }
+    if (id != no_id) {
+        model_.variable_vectors[id] = {follows, centre};
+    }
+}
+
+void BlockReader::finish_vertex(Block& b)
+{
+    ++model_.vertex_count;
+    const Id id = define_block(b);
+    if (!b.has_mount) {
+        if (!b.seen(Word::mount)) {
+            diag_.error(b.line, "vertex block has no mount");
+        }
+        return;
+    }
+    const Id vv = parser_.resolve(Kind::variable_vector, b.mount, b.mount_line);
+    if (id != no_id) {
+        model_.vertices[id].variable_vector = vv;
+    }
+}
+
+void BlockReader::finish_triangle(Block& b)
+{
+    ++model_.triangle_count;
+    Triangle& tri = b.triangle;
+    if (!b.has_mount) {
+        if (!b.seen(Word::mount)) {
+            diag_.error(b.line, "triangle block has no mount");
+        }
+        return;
+    }
+    if (tri.vertex_count != 3) {
+        diag_.error(b.line + tri.mount_offset,
+                    "a triangle is mounted on three vertices, not " + std::to_string(tri.vertex_count));
+        return;
+    }
+    if (b.depends != 3) {
+        diag_.error(b.line, "a triangle has one depend line for each of its three edges, not " + std::to_string(b.depends));
+    }
+    tri.depend_count = std::min<std::uint32_t>(b.depends, 3);
+    model_.triangles.push_back(tri);
+}
+
+}  // namespace check

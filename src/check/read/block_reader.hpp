@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+
+#include "check/diagnostics.hpp"
+#include "check/model/model.hpp"
+#include "check/model/settle.hpp"
+#include "check/read/expression_parser.hpp"
+#include "check/read/token_stream.hpp"
+
+namespace check {
+
+// Reads a scene document block by block, in one pass over its tokens, into
+// the model. The block schemas drive one block reader: the head, the
+// fields and their shapes, the fields given twice, unknown or missing are
+// handled here once for every kind. Each finished block is handed to the
+// model as records and values to settle.
+class BlockReader {
+public:
+    BlockReader(TokenStream& tokens, Model& model, Diagnostics& diagnostics, Settler& settler);
+
+    // Reads to the end of the input.
+    void read();
+
+private:
+    // What one block gave, as it is read.
+    struct Block {
+        const BlockSchema* schema = nullptr;
+        Line line = 0;
+        std::string name;
+        Line name_line = 0;
+        bool name_read = false;
+        Id templ = no_id;
+        Program program[template_field_count];  // by slot: the fields kept to the block's end
+        bool has[template_field_count] = {};
+        std::string ends[2];
+        Line connect_line = 0;
+        bool has_connect = false;
+        std::string mount;
+        Line mount_line = 0;
+        bool has_mount = false;
+        Triangle triangle;
+        std::uint32_t depends = 0;
+        std::uint64_t seen_words = 0;                // by Word, for the reserved keys
+        std::unordered_set<std::string> seen_other;  // any other key
+        bool first_camera = false;
+
+        void reset(const BlockSchema& s, Line at);
+        // True the first time a key is given in the block.
+        bool first(Word key, std::string_view text);
+        bool seen(Word key) const { return (seen_words >> static_cast<unsigned>(key) & 1u) != 0; }
+    };
+
+    const BlockSchema* head_at(Place place);
+    void take_head();
+    void block(const BlockSchema& schema, Line line);
+    // Reads the fields of a block whose '{' has been taken; false when the
+    // block was not closed.
+    bool body(Block& b);
+    bool field(Block& b, const FieldSchema& f, Line line);
+    void finish(Block& b);
+    void setting(Word key, std::string_view text, Line line);
+
+    // Block ends, one per kind that keeps records.
+    void finish_constant(Block& b);
+    void finish_object_template(Block& b);
+    void finish_object(Block& b);
+    void finish_connection(Block& b);
+    void finish_variable_vector(Block& b);
+    void finish_vertex(Block& b);
+    void finish_triangle(Block& b);
+
+    void skip_value();
+    void skip_group();
+    bool expect(Tok kind, const char* what);
+    bool name_value(std::string& out);
+    bool check_type(const Program& program, Type expected, const std::string& what);
+    std::string what_of(const FieldSchema& f) const;
+    // Defines a name of its kind, reporting a duplicate; its id, or no_id.
+    Id define(Kind kind, std::string_view name, Line line);
+    Id define_block(Block& b);
+    // A typed value read and settled where it stands.
+    bool typed_value(const FieldSchema& f, Type type, const Target& target);
+    Target camera_target(const Block& b, std::uint8_t slot) const;
+
+    TokenStream& tokens_;
+    Model& model_;
+    Diagnostics& diag_;
+    Settler& settler_;
+    ExpressionParser parser_;
+    bool lost_ = false;  // after an error at top level, until the next block
+    Block top_, nested_;
+    Program scratch_;
+};
+
+}  // namespace check

@@ -1,0 +1,306 @@
+#include "check/read/lexer.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "check/diagnostics.hpp"
+
+namespace check {
+
+std::string describe(const Token& token)
+{
+    switch (token.kind) {
+    case Tok::end:
+        return "the end of the document";
+    case Tok::word:
+        return "'" + std::string(token.view()) + "'";
+    case Tok::string:
+        return "the name " + quoted(token.view());
+    case Tok::number:
+        return "a number";
+    case Tok::lbrace:
+        return "'{'";
+    case Tok::rbrace:
+        return "'}'";
+    case Tok::lparen:
+        return "'('";
+    case Tok::rparen:
+        return "')'";
+    case Tok::comma:
+        return "','";
+    case Tok::bar:
+        return "'|'";
+    case Tok::plus:
+        return "'+'";
+    case Tok::minus:
+        return "'-'";
+    case Tok::star:
+        return "'*'";
+    case Tok::slash:
+        return "'/'";
+    case Tok::dot:
+        return "'.'";
+    }
+    return "a token";
+}
+
+namespace {
+
+bool word_start(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+bool word_char(unsigned char c)
+{
+    return word_start(c) || (c >= '0' && c <= '9');
+}
+
+bool digit(unsigned char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool line_end(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
+class BatchLexer {
+public:
+    explicit BatchLexer(TokenBatch& batch)
+        : batch_(batch), p_(batch.text.data()), end_(batch.text.data() + batch.text.size())
+    {
+    }
+
+    void run()
+    {
+        for (;;) {
+            skip_blanks();
+            if (p_ == end_) {
+                break;
+            }
+            scan();
+        }
+        batch_.lines = line_;
+    }
+
+private:
+    void problem(std::string message)
+    {
+        batch_.problems.push_back({batch_.tokens.size(), line_, std::move(message)});
+    }
+
+    void skip_blanks()
+    {
+        const char* p = p_;
+        Line line = line_;
+        while (p != end_) {
+            const char c = *p;
+            if (c == '\n') {
+                ++line;
+            } else if (c == '\r') {
+                // A lone carriage return ends a line; before a line feed it is part of that line end.
+                if (p + 1 == end_ || p[1] != '\n') {
+                    ++line;
+                }
+            } else if (c == '#') {
+                while (p != end_ && !line_end(*p)) {
+                    ++p;
+                }
+                continue;
+            } else if (c != ' ' && c != '\t' && c != '\f' && c != '\v') {
+                break;
+            }
+            ++p;
+        }
+        p_ = p;
+        line_ = line;
+    }
+
+    Token& start(Tok kind)
+    {
+        Token& t = batch_.tokens.emplace_back();
+        t.kind = kind;
+        t.line = line_;
+        return t;
+    }
+
+    void scan()
+    {
+        const auto c = static_cast<unsigned char>(*p_);
+        if (word_start(c)) {
+            const char* begin = p_;
+            while (p_ != end_ && word_char(static_cast<unsigned char>(*p_))) {
+                ++p_;
+            }
+            Token& t = start(Tok::word);
+            const auto n = static_cast<std::size_t>(p_ - begin);
+            t.text = begin;
+            t.length = static_cast<std::uint32_t>(n < max_name_bytes ? n : max_name_bytes);
+            t.word = n <= 10 ? word_of({begin, n}) : Word::other;
+            if (n > max_name_bytes) {
+                batch_.problems.push_back({batch_.tokens.size() - 1, line_, "word is too long"});
+            }
+            return;
+        }
+        if (c == '"') {
+            scan_string();
+            return;
+        }
+        if (digit(c) || (c == '.' && p_ + 1 != end_ && digit(static_cast<unsigned char>(p_[1])))) {
+            scan_number();
+            return;
+        }
+        Tok kind = Tok::end;
+        switch (c) {
+        case '.':
+            kind = Tok::dot;
+            break;
+        case '{':
+            kind = Tok::lbrace;
+            break;
+        case '}':
+            kind = Tok::rbrace;
+            break;
+        case '(':
+            kind = Tok::lparen;
+            break;
+        case ')':
+            kind = Tok::rparen;
+            break;
+        case ',':
+            kind = Tok::comma;
+            break;
+        case '|':
+            kind = Tok::bar;
+            break;
+        case '+':
+            kind = Tok::plus;
+            break;
+        case '-':
+            kind = Tok::minus;
+            break;
+        case '*':
+            kind = Tok::star;
+            break;
+        case '/':
+            kind = Tok::slash;
+            break;
+        default:
+            break;
+        }
+        ++p_;
+        if (kind != Tok::end) {
+            start(kind);
+            return;
+        }
+        if (c >= 0x21 && c < 0x7f) {
+            std::string message = "unexpected character '";
+            message += static_cast<char>(c);
+            message += '\'';
+            problem(std::move(message));
+        } else {
+            char message[64];
+            std::snprintf(message, sizeof message, "unexpected byte 0x%02x", c);
+            problem(message);
+        }
+    }
+
+    void scan_string()
+    {
+        const Line line = line_;
+        const char* begin = ++p_;
+        while (p_ != end_ && *p_ != '"' && !line_end(*p_)) {
+            ++p_;
+        }
+        const auto n = static_cast<std::size_t>(p_ - begin);
+        Token& t = start(Tok::string);
+        t.line = line;
+        t.text = begin;
+        t.length = static_cast<std::uint32_t>(n < max_name_bytes ? n : max_name_bytes);
+        if (p_ == end_ || *p_ != '"') {
+            batch_.problems.push_back({batch_.tokens.size() - 1, line, "quoted name is not closed on its line"});
+            return;
+        }
+        ++p_;
+        if (n > max_name_bytes) {
+            batch_.problems.push_back({batch_.tokens.size() - 1, line, "quoted name is too long"});
+        }
+    }
+
+    void scan_number()
+    {
+        const char* begin = p_;
+        const std::size_t index = batch_.tokens.size();
+        auto digits = [&] {
+            while (p_ != end_ && digit(static_cast<unsigned char>(*p_))) {
+                ++p_;
+            }
+        };
+        digits();
+        if (p_ != end_ && *p_ == '.') {
+            ++p_;
+            digits();
+        }
+        bool bad_exponent = false;
+        if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+            // An exponent needs digits after its optional sign.
+            ++p_;
+            if (p_ != end_ && (*p_ == '+' || *p_ == '-')) {
+                ++p_;
+            }
+            bad_exponent = p_ == end_ || !digit(static_cast<unsigned char>(*p_));
+            digits();
+        }
+        const auto n = static_cast<std::size_t>(p_ - begin);
+        if (bad_exponent) {
+            batch_.problems.push_back({index, line_, "number has an exponent without digits"});
+        }
+        if (p_ != end_ && word_start(static_cast<unsigned char>(*p_))) {
+            batch_.problems.push_back({index, line_, "number runs into a word"});
+        }
+        Token& t = start(Tok::number);
+        t.number = 0.0;
+        if (n > max_number_bytes) {
+            batch_.problems.push_back({index, line_, "number is too long"});
+            return;
+        }
+        // A number that starts with its point reads as if a 0 stood before it.
+        char text[max_number_bytes + 2];
+        std::size_t len = 0;
+        if (*begin == '.') {
+            text[len++] = '0';
+        }
+        std::memcpy(text + len, begin, n);
+        len += n;
+        double value = 0.0;
+        auto [ptr, ec] = std::from_chars(text, text + len, value);
+        (void)ptr;
+        if (ec == std::errc::result_out_of_range || (ec == std::errc() && !std::isfinite(value))) {
+            batch_.problems.push_back({index, line_, "number is out of range"});
+            value = 0.0;
+        } else if (ec != std::errc()) {
+            value = 0.0;
+        }
+        t.number = value;
+    }
+
+    TokenBatch& batch_;
+    const char* p_;
+    const char* end_;
+    Line line_ = 0;
+};
+
+}  // namespace
+
+void lex_batch(TokenBatch& batch)
+{
+    batch.tokens.clear();
+    batch.problems.clear();
+    batch.tokens.reserve(batch.text.size() / 6 + 16);
+    BatchLexer(batch).run();
+}
+
+}  // namespace check

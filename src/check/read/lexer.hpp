@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "check/read/token.hpp"
+
+namespace check {
+
+// A problem the lexer found, to be reported when the reader reaches the
+// token it was found at.
+struct LexProblem {
+    std::uint64_t token = 0;  // index of the token being scanned, within its batch
+    Line line = 0;
+    std::string message;
+};
+
+// The tokens of one piece of the document, which starts at a line start and
+// ends after a line end (or at the document's end). Tokens point into
+// `text`, which the batch owns. Lines count from 0 within the piece until
+// the reader places the piece in the document.
+struct TokenBatch {
+    std::vector<char> text;
+    std::vector<Token> tokens;
+    std::vector<LexProblem> problems;
+    Line lines = 0;  // line ends within the piece
+};
+
+// Limits that keep one token bounded; a name the generator writes for any
+// prefix a command line can carry fits well inside.
+inline constexpr std::size_t max_name_bytes = std::size_t{1} << 22;
+inline constexpr std::size_t max_number_bytes = 400;
+
+// Splits batch.text into tokens. Blanks, tabs, form feeds and line ends
+// only separate tokens; a line end is a line feed, a carriage return and
+// line feed, or a lone carriage return. A # outside a quoted name starts a
+// comment that runs to the end of its line. Quoted names end at the next
+// double quote and may hold any byte but a line end. Malformed pieces are
+// recorded and skipped.
+void lex_batch(TokenBatch& batch);
+
+}  // namespace check

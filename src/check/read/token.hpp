@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "check/model/language.hpp"
+#include "check/model/names.hpp"
+
+namespace check {
+
+enum class Tok : std::uint8_t {
+    end,
+    word,
+    string,
+    number,
+    lbrace,
+    rbrace,
+    lparen,
+    rparen,
+    comma,
+    bar,
+    plus,
+    minus,
+    star,
+    slash,
+    dot,
+};
+
+// One token: its kind, the reserved word it is, its line, and where its
+// text stands in the input buffer. Numbers are converted where they stand.
+struct Token {
+    Tok kind = Tok::end;
+    Word word = Word::other;
+    std::uint32_t length = 0;  // of the text: a word, or a quoted name's contents
+    Line line = 0;
+    union {
+        const char* text;
+        double number;
+    };
+    Token() : text(nullptr) {}
+
+    bool is(Tok k) const { return kind == k; }
+    bool is(Word w) const { return kind == Tok::word && word == w; }
+    std::string_view view() const { return {text, length}; }
+};
+
+// Short description of a token for messages: 'object', "ball 0_0", '{', end of document.
+std::string describe(const Token& token);
+
+}  // namespace check

@@ -1,0 +1,267 @@
+#include "check/read/token_stream.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace check {
+
+namespace {
+
+// Pieces of about this size: large enough that handing one over costs
+// little, small enough that the pieces in flight take a few MiB.
+constexpr std::size_t piece_bytes = std::size_t{256} << 10;
+
+}  // namespace
+
+struct TokenStream::Piece {
+    std::unique_ptr<TokenBatch> batch = std::make_unique<TokenBatch>();
+    bool lexed = false;
+};
+
+TokenStream::TokenStream(Source& source, Diagnostics& diagnostics, unsigned workers)
+    : source_(source), diagnostics_(diagnostics), current_(std::make_unique<TokenBatch>())
+{
+    if (workers == 0) {
+        const unsigned cores = std::thread::hardware_concurrency();
+        // One core reads and one builds the model; the rest lex.
+        workers = cores <= 2 ? 1 : std::min(cores - 1, 4u);
+    }
+    if (workers > 1) {
+        max_pieces_ = workers + 2;
+        threads_.emplace_back([this] { produce(); });
+        for (unsigned w = 0; w < workers; ++w) {
+            threads_.emplace_back([this] { work(); });
+        }
+    }
+    end_token_.kind = Tok::end;
+}
+
+TokenStream::~TokenStream()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& t : threads_) {
+        t.join();
+    }
+}
+
+bool TokenStream::read_piece(TokenBatch& batch)
+{
+    // A piece is the carried-over text and what follows, cut after its last
+    // line end; the text after that waits for the next piece. A carriage
+    // return at the very end of what is read may be half of a line end.
+    std::vector<char>& text = batch.text;
+    text.swap(carry_);
+    carry_.clear();
+    for (;;) {
+        std::size_t cut = text.size();
+        bool found = false;
+        for (std::size_t k = text.size(); k > 0; --k) {
+            const char c = text[k - 1];
+            if (c == '\n' || (c == '\r' && (k < text.size() || source_done_))) {
+                cut = k;
+                found = true;
+                break;
+            }
+        }
+        if ((found && text.size() >= piece_bytes / 2) || source_done_) {
+            if (!source_done_ || found) {
+                carry_.assign(text.begin() + static_cast<std::ptrdiff_t>(cut), text.end());
+                text.resize(cut);
+            }
+            return !text.empty();
+        }
+        const std::size_t have = text.size();
+        text.resize(have + piece_bytes);
+        const std::size_t n = source_.read(text.data() + have, piece_bytes);
+        text.resize(have + n);
+        if (n == 0) {
+            source_done_ = true;
+            source_error_ = source_.error();
+        }
+    }
+}
+
+void TokenStream::produce()
+{
+    for (;;) {
+        auto piece = std::make_unique<Piece>();
+        const bool more = read_piece(*piece->batch);
+        std::unique_lock lock(mutex_);
+        if (!more) {
+            produced_all_ = true;
+            changed_.notify_all();
+            return;
+        }
+        changed_.wait(lock, [&] { return stopping_ || pieces_.size() < max_pieces_; });
+        if (stopping_) {
+            return;
+        }
+        pieces_.push_back(std::move(piece));
+        changed_.notify_all();
+    }
+}
+
+void TokenStream::work()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [&] {
+            return stopping_ || next_to_lex_ < first_in_queue_ + pieces_.size() || produced_all_;
+        });
+        if (stopping_) {
+            return;
+        }
+        if (next_to_lex_ >= first_in_queue_ + pieces_.size()) {
+            if (produced_all_) {
+                return;
+            }
+            continue;
+        }
+        Piece& piece = *pieces_[next_to_lex_ - first_in_queue_];
+        ++next_to_lex_;
+        lock.unlock();
+        lex_batch(*piece.batch);
+        lock.lock();
+        piece.lexed = true;
+        changed_.notify_all();
+    }
+}
+
+std::unique_ptr<TokenBatch> TokenStream::take_piece()
+{
+    if (threads_.empty()) {
+        auto batch = std::make_unique<TokenBatch>();
+        if (!read_piece(*batch)) {
+            return nullptr;
+        }
+        lex_batch(*batch);
+        return batch;
+    }
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return (!pieces_.empty() && pieces_.front()->lexed) || (produced_all_ && pieces_.empty()); });
+    if (pieces_.empty()) {
+        return nullptr;
+    }
+    std::unique_ptr<TokenBatch> batch = std::move(pieces_.front()->batch);
+    pieces_.pop_front();
+    ++first_in_queue_;
+    changed_.notify_all();
+    return batch;
+}
+
+bool TokenStream::next_piece()
+{
+    // Places the following piece: its lines after the current one's.
+    for (;;) {
+        std::unique_ptr<TokenBatch> next;
+        if (!ahead_.empty()) {
+            next = std::move(ahead_.front());
+            ahead_.pop_front();
+        } else {
+            next = take_piece();
+            if (next) {
+                const Line base = end_line_;
+                for (Token& t : next->tokens) {
+                    t.line += base;
+                }
+                for (LexProblem& p : next->problems) {
+                    p.line += base;
+                }
+                end_line_ = base + next->lines;
+            }
+        }
+        if (!next) {
+            at_end_ = true;
+            end_token_.line = end_line_;
+            return false;
+        }
+        // Problems of a piece without tokens are reported as it passes.
+        previous_ = std::move(current_);
+        current_ = std::move(next);
+        pos_ = 0;
+        reported_ = 0;
+        problem_ = 0;
+        if (!current_->tokens.empty()) {
+            return true;
+        }
+        report_problems(0);
+    }
+}
+
+void TokenStream::report_problems(std::size_t upto)
+{
+    // The lexer's problems come out as the reader first looks at the token
+    // they were found at, as if the text were scanned on demand.
+    const std::vector<LexProblem>& problems = current_->problems;
+    while (problem_ < problems.size() && problems[problem_].token <= upto) {
+        diagnostics_.error(problems[problem_].line, problems[problem_].message);
+        ++problem_;
+    }
+    reported_ = std::max(reported_, upto + 1);
+}
+
+const Token& TokenStream::peek_slow(std::size_t ahead)
+{
+    if (at_end_) {
+        return end_token_;
+    }
+    if (pos_ >= current_->tokens.size() && !next_piece()) {
+        return end_token_;
+    }
+    std::size_t index = pos_ + ahead;
+    if (index < current_->tokens.size()) {
+        if (index >= reported_) {
+            report_problems(index);
+        }
+        return current_->tokens[index];
+    }
+    // Past this piece: the rest of its problems, then the pieces after it.
+    report_problems(current_->tokens.size() + current_->problems.size());
+    index -= current_->tokens.size();
+    for (std::size_t k = 0;; ++k) {
+        if (k == ahead_.size()) {
+            std::unique_ptr<TokenBatch> next = take_piece();
+            if (!next) {
+                return end_token_;
+            }
+            const Line base = end_line_;
+            for (Token& t : next->tokens) {
+                t.line += base;
+            }
+            end_line_ = base + next->lines;
+            for (LexProblem& p : next->problems) {
+                p.line += base;
+            }
+            ahead_.push_back(std::move(next));
+        }
+        TokenBatch& b = *ahead_[k];
+        if (index < b.tokens.size()) {
+            return b.tokens[index];
+        }
+        index -= b.tokens.size();
+    }
+}
+
+void TokenStream::advance()
+{
+    if (at_end_) {
+        return;
+    }
+    if (pos_ >= current_->tokens.size() && !next_piece()) {
+        return;
+    }
+    if (pos_ >= reported_) {
+        report_problems(pos_);
+    }
+    ++pos_;
+    if (pos_ >= current_->tokens.size()) {
+        report_problems(current_->tokens.size() + current_->problems.size());
+        next_piece();
+    }
+}
+
+}  // namespace check

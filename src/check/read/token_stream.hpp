@@ -1,0 +1,92 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "check/diagnostics.hpp"
+#include "check/read/lexer.hpp"
+#include "check/read/source.hpp"
+
+namespace check {
+
+// The document's tokens in order, with the lookahead the grammar needs.
+// The input is cut into pieces at line ends; each piece is lexed on its
+// own, by worker threads when the machine has cores to spare, and the
+// pieces are handed over in document order, so the tokens, their lines and
+// the lexer's problems are the same whatever the number of workers.
+class TokenStream {
+public:
+    // The most tokens the grammar looks ahead, the current one included.
+    static constexpr std::size_t lookahead = 3;
+
+    // `workers` 0 chooses from the cores; 1 lexes on the calling thread.
+    TokenStream(Source& source, Diagnostics& diagnostics, unsigned workers = 0);
+    ~TokenStream();
+    TokenStream(const TokenStream&) = delete;
+    TokenStream& operator=(const TokenStream&) = delete;
+
+    // The token `Ahead` places after the current one. A lookahead the
+    // grammar does not allow is a compile-time error.
+    template <std::size_t Ahead = 0>
+    const Token& peek()
+    {
+        static_assert(Ahead < lookahead, "the grammar looks at most two tokens past the current one");
+        if (pos_ + Ahead < current_->tokens.size() && pos_ + Ahead < reported_) {
+            return current_->tokens[pos_ + Ahead];
+        }
+        return peek_slow(Ahead);
+    }
+    void advance();
+
+    // The line after the last line end: the document's last line.
+    Line last_line() const { return end_line_; }
+    // The errno of a failed read, or 0.
+    int read_error() const { return source_error_; }
+
+private:
+    struct Piece;
+    const Token& peek_slow(std::size_t ahead);
+    bool next_piece();  // makes the following piece current; false at the end
+    void report_problems(std::size_t upto);
+    std::unique_ptr<TokenBatch> take_piece();  // the next piece in order, or null at the end
+    bool read_piece(TokenBatch& batch);        // the next piece of text, or false at the end
+    void produce();
+    void work();
+
+    Source& source_;
+    Diagnostics& diagnostics_;
+
+    // The consumer's side.
+    std::unique_ptr<TokenBatch> current_;
+    std::unique_ptr<TokenBatch> previous_;  // kept one piece longer: a token just passed stays readable
+    std::deque<std::unique_ptr<TokenBatch>> ahead_;  // pieces peeked into
+    std::size_t pos_ = 0;                            // of the current token in current_
+    std::size_t reported_ = 0;                       // tokens of current_ whose problems are out
+    std::size_t problem_ = 0;                        // next problem of current_ to report
+    Line base_line_ = 1;                             // of current_'s first line
+    Line end_line_ = 1;
+    Token end_token_;
+    bool at_end_ = false;
+
+    // The producer's side: text carried over to the next piece.
+    std::vector<char> carry_;
+    bool source_done_ = false;
+    int source_error_ = 0;
+
+    // Threads: pieces in document order, each done when lexed.
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::unique_ptr<Piece>> pieces_;
+    std::uint64_t next_to_lex_ = 0, first_in_queue_ = 0;
+    bool produced_all_ = false, stopping_ = false;
+    std::vector<std::thread> threads_;
+    std::size_t max_pieces_ = 0;
+};
+
+}  // namespace check
