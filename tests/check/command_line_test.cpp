@@ -82,17 +82,23 @@ TEST(CommandLine, AtMostAHundredDiagnosticsThenTheCountOfTheRest)
     EXPECT_EQ(all[100], "<stdin>: 31 more errors not shown");
 }
 
+// A case of a table is shown by its name in the test output.
+template <typename Case>
+requires requires(const Case& c)
+{
+    c.name;
+}
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 struct Usage {
     const char* name;
     std::string args;
     int status;
     bool usage_on_stdout;
 };
-
-void PrintTo(const Usage& u, std::ostream* os)
-{
-    *os << u.name;
-}
 
 class CommandLineUsage : public ::testing::TestWithParam<Usage> {};
 
@@ -200,11 +206,6 @@ struct Refusal {
     const char* message;
 };
 
-void PrintTo(const Refusal& r, std::ostream* os)
-{
-    *os << r.name;
-}
-
 class ExportRefusal : public ::testing::TestWithParam<Refusal> {};
 
 // A refused export costs nothing: no check, no summary, no file touched.
@@ -264,11 +265,6 @@ struct FailedWrite {
     const char* reason;
 };
 
-void PrintTo(const FailedWrite& w, std::ostream* os)
-{
-    *os << w.name;
-}
-
 class FailedExport : public ::testing::TestWithParam<FailedWrite> {};
 
 // An export that cannot be written leaves no part of itself and the file it
@@ -312,11 +308,6 @@ struct Unreadable {
     std::function<std::string(const Folder&)> args;
     std::function<std::string(const Folder&)> message;  // all of standard error
 };
-
-void PrintTo(const Unreadable& u, std::ostream* os)
-{
-    *os << u.name;
-}
 
 class UnreadableDocument : public ::testing::TestWithParam<Unreadable> {};
 
