@@ -85,7 +85,7 @@ int check_input(const check::CommandLine& line, const Input& input)
     const auto result = check::check_document(source, diagnostics);
     if (result->read_failed) {
         diagnostics.finish();
-        return fail("cannot read " + input.name + ": " + reason(source.error()));
+        return fail("cannot read " + input.name + ": " + reason(result->read_error));
     }
     int status = diagnostics.count() == 0 ? status_sound : status_problems;
     if (!write_exports(line, *result)) {

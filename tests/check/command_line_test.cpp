@@ -1,7 +1,10 @@
 // The program as a user runs it: statuses, streams, the diagnostic form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "support.hpp"
@@ -79,17 +82,23 @@ TEST(CommandLine, AtMostAHundredDiagnosticsThenTheCountOfTheRest)
     EXPECT_EQ(all[100], "<stdin>: 31 more errors not shown");
 }
 
+// A case of a table is shown by its name in the test output.
+template <typename Case>
+requires requires(const Case& c)
+{
+    c.name;
+}
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 struct Usage {
     const char* name;
     std::string args;
     int status;
     bool usage_on_stdout;
 };
-
-void PrintTo(const Usage& u, std::ostream* os)
-{
-    *os << u.name;
-}
 
 class CommandLineUsage : public ::testing::TestWithParam<Usage> {};
 
@@ -129,5 +138,200 @@ TEST(CommandLine, WritesBothExports)
     std::remove(obj.c_str());
     std::remove(svg.c_str());
 }
+
+TEST(CommandLine, VersionNamesTheProgramAndItsVersion)
+{
+    RunResult r = run(checker + " --version");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, std::string("ellipsoid-check ") + ELLIPSOID_VERSION + "\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(CommandLine, HelpSaysThatStatusTwoCoversFilesThatCannotBeWritten)
+{
+    RunResult r = run(checker + " --help");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("2 usage error, unreadable document, or an\nexport or the summary that cannot be written"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("  --version "), std::string::npos) << r.out;
+}
+
+// A folder of its own for each case, holding a sound document, a hard link
+// to it, and an earlier export with a hard link of its own.
+class Folder {
+public:
+    explicit Folder(const std::string& name) : path_(temp_path(name))
+    {
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directory(path_);
+        static const std::string sound = generate(2, 3);
+        std::ofstream(document(), std::ios::binary) << sound;
+        std::filesystem::create_hard_link(document(), at("link.scene"));
+        std::ofstream(at("old.obj"), std::ios::binary) << "old\n";
+        std::filesystem::create_hard_link(at("old.obj"), at("old-link.obj"));
+    }
+    ~Folder() { std::filesystem::remove_all(path_); }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
+    std::string at(const std::string& leaf) const { return path_ + "/" + leaf; }
+    std::string document() const { return at("doc.scene"); }
+    const std::string& path() const { return path_; }
+
+    // The names in the folder, sorted.
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+            found.push_back(entry.path().filename().string());
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+private:
+    std::string path_;
+};
+
+std::string quote(const std::string& path)
+{
+    return "'" + path + "'";
+}
+
+struct Refusal {
+    const char* name;
+    // The command's arguments (and redirections) in the given folder.
+    std::function<std::string(const Folder&)> args;
+    const char* message;
+};
+
+class ExportRefusal : public ::testing::TestWithParam<Refusal> {};
+
+// A refused export costs nothing: no check, no summary, no file touched.
+TEST_P(ExportRefusal, StatusTwoBeforeAnythingIsWritten)
+{
+    const Refusal& c = GetParam();
+    const Folder folder(std::string("refusal_") + c.name);
+    const std::vector<std::string> before = folder.names();
+    const std::string document = read_file(folder.document());
+    RunResult r = run("{ " + checker + c.args(folder) + "; }");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(folder.names(), before);
+    EXPECT_EQ(read_file(folder.document()), document);
+    EXPECT_EQ(read_file(folder.at("old.obj")), "old\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExportRefusal,
+    ::testing::Values(
+        Refusal{"HardLinkToTheDocument",
+                [](const Folder& f) { return " --obj " + quote(f.at("link.scene")) + " " + quote(f.document()); },
+                "is the document being checked"},
+        Refusal{"DocumentSpelledOtherwise",
+                [](const Folder& f) {
+                    return " --svg " +
+                           quote(f.path() + "/./../" + std::filesystem::path(f.path()).filename().string() +
+                                 "/doc.scene") +
+                           " " + quote(f.document());
+                },
+                "is the document being checked"},
+        Refusal{"DocumentOnStandardInput",
+                [](const Folder& f) { return " --obj " + quote(f.document()) + " < " + quote(f.document()); },
+                "is the document being checked"},
+        Refusal{"TwoExportsOneNewFile",
+                [](const Folder& f) {
+                    return " --obj " + quote(f.at("out")) + " --svg " + quote(f.path() + "/./out") + " " +
+                           quote(f.document());
+                },
+                "name the same file"},
+        Refusal{"TwoExportsOneFileByHardLinks",
+                [](const Folder& f) {
+                    return " --obj " + quote(f.at("old.obj")) + " --svg " + quote(f.at("old-link.obj")) + " " +
+                           quote(f.document());
+                },
+                "name the same file"},
+        Refusal{"EmptyFileName", [](const Folder& f) { return " --obj '' " + quote(f.document()); },
+                "--obj has an empty file name"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct FailedWrite {
+    const char* name;
+    const char* shell_setup;  // run before the checker, in the same shell
+    std::function<std::string(const Folder&)> target;
+    const char* reason;
+};
+
+class FailedExport : public ::testing::TestWithParam<FailedWrite> {};
+
+// An export that cannot be written leaves no part of itself and the file it
+// was to replace as it was; the check and the summary still stand.
+TEST_P(FailedExport, LeavesNoHalfFileAndGivesStatusTwo)
+{
+    const FailedWrite& c = GetParam();
+    const Folder folder(std::string("failed_") + c.name);
+    const std::vector<std::string> before = folder.names();
+    const std::string target = c.target(folder);
+    // Large enough that the export outgrows the file size limit.
+    RunResult r = run(std::string(c.shell_setup) + checker + " --obj " + quote(target), generate(20, 20));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(": cannot write " + target + ": " + c.reason + "\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.rfind("<stdin>: sound\n", 0), 0u) << r.out;
+    EXPECT_EQ(folder.names(), before);
+    EXPECT_EQ(read_file(folder.at("old.obj")), "old\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedExport,
+    ::testing::Values(FailedWrite{"MissingFolder", "", [](const Folder& f) { return f.at("missing/out.obj"); },
+                                  "No such file or directory"},
+                      FailedWrite{"FileSizeLimit", "trap '' XFSZ; ulimit -f 2; ",
+                                  [](const Folder& f) { return f.at("old.obj"); }, "File too large"},
+                      FailedWrite{"TargetIsAFolder", "", [](const Folder& f) { return f.path(); }, "Is a directory"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, AnExportReplacesAnEarlierFileWhole)
+{
+    const Folder folder("replaced");
+    RunResult r = run(checker + " --obj " + quote(folder.at("old.obj")), generate(2, 3));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(folder.at("old.obj")).rfind("# surface written by ellipsoid-check\no ball\n", 0), 0u);
+    // The hard link still holds the file that was replaced.
+    EXPECT_EQ(read_file(folder.at("old-link.obj")), "old\n");
+}
+
+struct Unreadable {
+    const char* name;
+    std::function<std::string(const Folder&)> args;
+    std::function<std::string(const Folder&)> message;  // all of standard error
+};
+
+class UnreadableDocument : public ::testing::TestWithParam<Unreadable> {};
+
+// A document that cannot be read is reported for that alone.
+TEST_P(UnreadableDocument, SaysOnlyWhyItCannotBeRead)
+{
+    const Unreadable& c = GetParam();
+    const Folder folder(std::string("unreadable_") + c.name);
+    RunResult r = run("{ " + checker + c.args(folder) + "; }");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, std::string(ELLIPSOID_CHECK_PATH) + ": " + c.message(folder) + "\n");
+    EXPECT_EQ(r.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnreadableDocument,
+    ::testing::Values(Unreadable{"Folder", [](const Folder& f) { return " " + quote(f.path()); },
+                                 [](const Folder& f) { return "cannot read " + f.path() + ": Is a directory"; }},
+                      Unreadable{"ClosedStandardInput", [](const Folder&) { return std::string(" <&-"); },
+                                 [](const Folder&) { return std::string("cannot read <stdin>: Bad file descriptor"); }},
+                      Unreadable{"MissingFile", [](const Folder& f) { return " " + quote(f.at("none.scene")); },
+                                 [](const Folder& f) {
+                                     return "cannot open " + f.at("none.scene") + ": No such file or directory";
+                                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -95,7 +95,13 @@ int create_beside(const std::string& target, std::string& temporary)
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = folder + "." + base + ".part" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
+        temporary = folder;
+        temporary += '.';
+        temporary += base;
+        temporary += ".part";
+        temporary += std::to_string(::getpid());
+        temporary += '_';
+        temporary += std::to_string(attempt);
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) {
             return fd;

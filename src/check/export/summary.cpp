@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <optional>
-#include <string_view>
 
 #include "check/diagnostics.hpp"
+#include "check/verify/name_suffix.hpp"
 
 namespace check {
 
@@ -71,25 +71,11 @@ unsigned long long count(std::uint64_t n)
 std::vector<Ellipsoid> ellipsoids(const Model& model)
 {
     std::vector<Ellipsoid> found;
-    const NameTable& reals = model.names[Kind::constant_real];
-    constexpr std::string_view suffix = " width";
-    for (Id id = 0; id < reals.size(); ++id) {
-        if (!reals.defined(id)) {
-            continue;
-        }
-        const std::string name = reals.name(id);
-        if (name.size() < suffix.size() || std::string_view(name).substr(name.size() - suffix.size()) != suffix) {
-            continue;
-        }
-        Ellipsoid e;
-        e.prefix = name.substr(0, name.size() - suffix.size());
-        const auto width = real_constant(model, name), height = real_constant(model, e.prefix + " height"),
-                   depth = real_constant(model, e.prefix + " depth");
+    for (const std::string& prefix : defined_prefixes(model.names[Kind::constant_real], " width")) {
+        const auto width = real_constant(model, prefix + " width"), height = real_constant(model, prefix + " height"),
+                   depth = real_constant(model, prefix + " depth");
         if (width && height && depth) {
-            e.width = *width;
-            e.height = *height;
-            e.depth = *depth;
-            found.push_back(e);
+            found.push_back({prefix, *width, *height, *depth});
         }
     }
     return found;

@@ -2,7 +2,8 @@
 
 #include <cmath>
 #include <string>
-#include <string_view>
+
+#include "check/verify/name_suffix.hpp"
 
 namespace check {
 
@@ -81,17 +82,7 @@ void check_units(const Model& model, const std::string& prefix, Diagnostics& dia
 
 void check_bases(const Model& model, Diagnostics& diagnostics)
 {
-    const NameTable& table = model.names[Kind::constant_vector];
-    constexpr std::string_view y_axis = " y axis";
-    for (Id id = 0; id < table.size(); ++id) {
-        if (!table.defined(id)) {
-            continue;
-        }
-        const std::string name = table.name(id);
-        if (name.size() < y_axis.size() || std::string_view(name).substr(name.size() - y_axis.size()) != y_axis) {
-            continue;
-        }
-        const std::string prefix = name.substr(0, name.size() - y_axis.size());
+    for (const std::string& prefix : defined_prefixes(model.names[Kind::constant_vector], " y axis")) {
         check_axes(model, prefix, diagnostics);
         check_units(model, prefix, diagnostics);
     }
