@@ -160,72 +160,85 @@ double dot(const std::vector<double>& a, const std::vector<double>& b)
     return sum;
 }
 
-// The highest eigenvalue of a symmetric tridiagonal matrix (diagonal
-// `alpha`, off-diagonal `beta`, one shorter) and the last component of its
-// unit eigenvector, by cyclic Jacobi rotations on the dense matrix: the
-// matrix is a few dozen rows, and Jacobi keeps close eigenvalues apart.
-struct TopPair {
+// The top Ritz pair of a Lanczos run, from its tridiagonal matrix T
+// (diagonal `alpha`, off-diagonal `beta`, one shorter) and the norm `next`
+// of the vector it would take next: the Rayleigh quotient of T's top
+// eigenvector y, and the bound on the residual of the Ritz vector V y,
+// from the part of A V y outside the run and the part T y - value y inside.
+struct RitzPair {
     double value = 0.0;
-    double last = 0.0;
+    double residual = 0.0;
 };
 
-TopPair top_eigenpair(const std::vector<double>& alpha, const std::vector<double>& beta)
+// How many eigenvalues of T lie above x: the positive pivots of T - x I.
+std::size_t count_above(const std::vector<double>& alpha, const std::vector<double>& beta, double x)
+{
+    std::size_t count = 0;
+    double pivot = 1.0;
+    for (std::size_t i = 0; i < alpha.size(); ++i) {
+        pivot = alpha[i] - x - (i == 0 ? 0.0 : beta[i - 1] * beta[i - 1] / pivot);
+        if (pivot == 0.0) {
+            pivot = -std::numeric_limits<double>::min();
+        }
+        count += pivot > 0.0 ? 1 : 0;
+    }
+    return count;
+}
+
+RitzPair top_ritz_pair(const std::vector<double>& alpha, const std::vector<double>& beta, double next)
 {
     const std::size_t n = alpha.size();
-    std::vector<double> a(n * n, 0.0), v(n * n, 0.0);
+    // Bisection between Gershgorin's bounds for the top eigenvalue.
+    double low = 0.0, high = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
-        a[i * n + i] = alpha[i];
-        v[i * n + i] = 1.0;
-        if (i + 1 < n) {
-            a[i * n + i + 1] = a[(i + 1) * n + i] = beta[i];
-        }
+        const double spread = (i > 0 ? std::fabs(beta[i - 1]) : 0.0) + (i + 1 < n ? std::fabs(beta[i]) : 0.0);
+        low = std::min(low, alpha[i] - spread);
+        high = std::max(high, alpha[i] + spread);
     }
-    for (int sweep = 0; sweep < 60; ++sweep) {
-        double off = 0.0, all = 0.0;
-        for (std::size_t i = 0; i < n; ++i) {
-            for (std::size_t j = 0; j < n; ++j) {
-                all += a[i * n + j] * a[i * n + j];
-                off += i == j ? 0.0 : a[i * n + j] * a[i * n + j];
-            }
-        }
-        if (off <= 1e-32 * all) {
+    const double scale = std::max(std::fabs(low), std::fabs(high));
+    while (high - low > 1e-15 * scale) {
+        const double middle = 0.5 * (low + high);
+        if (middle <= low || middle >= high) {
             break;
         }
-        for (std::size_t p = 0; p + 1 < n; ++p) {
-            for (std::size_t q = p + 1; q < n; ++q) {
-                const double apq = a[p * n + q];
-                if (apq == 0.0) {
-                    continue;
-                }
-                // The rotation that zeroes a[p][q]: tan = t, the smaller root.
-                const double theta = (a[q * n + q] - a[p * n + p]) / (2.0 * apq);
-                const double t = std::copysign(1.0, theta) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
-                const double c = 1.0 / std::sqrt(t * t + 1.0), s = t * c;
-                for (std::size_t k = 0; k < n; ++k) {
-                    const double akp = a[k * n + p], akq = a[k * n + q];
-                    a[k * n + p] = c * akp - s * akq;
-                    a[k * n + q] = s * akp + c * akq;
-                }
-                for (std::size_t k = 0; k < n; ++k) {
-                    const double apk = a[p * n + k], aqk = a[q * n + k];
-                    a[p * n + k] = c * apk - s * aqk;
-                    a[q * n + k] = s * apk + c * aqk;
-                }
-                for (std::size_t k = 0; k < n; ++k) {
-                    const double vkp = v[k * n + p], vkq = v[k * n + q];
-                    v[k * n + p] = c * vkp - s * vkq;
-                    v[k * n + q] = s * vkp + c * vkq;
-                }
-            }
+        (count_above(alpha, beta, middle) > 0 ? low : high) = middle;
+    }
+    // Inverse iteration just above it: sigma I - T is positive definite, so
+    // its factors need no pivoting.
+    const double sigma = high + 1e-10 * scale;
+    std::vector<double> y(n, 1.0), pivots(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        pivots[i] = sigma - alpha[i] - (i == 0 ? 0.0 : beta[i - 1] * beta[i - 1] / pivots[i - 1]);
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t i = 1; i < n; ++i) {
+            y[i] += beta[i - 1] * y[i - 1] / pivots[i - 1];
+        }
+        y[n - 1] /= pivots[n - 1];
+        for (std::size_t i = n - 1; i-- > 0;) {
+            y[i] = (y[i] + beta[i] * y[i + 1]) / pivots[i];
+        }
+        double norm = 0.0;
+        for (const double c : y) {
+            norm += c * c;
+        }
+        norm = std::sqrt(norm);
+        for (double& c : y) {
+            c /= norm;
         }
     }
-    std::size_t top = 0;
-    for (std::size_t i = 1; i < n; ++i) {
-        if (a[i * n + i] > a[top * n + top]) {
-            top = i;
-        }
+    std::vector<double> ty(n);
+    double value = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        ty[i] = alpha[i] * y[i] + (i > 0 ? beta[i - 1] * y[i - 1] : 0.0) + (i + 1 < n ? beta[i] * y[i + 1] : 0.0);
+        value += y[i] * ty[i];
     }
-    return {a[top * n + top], v[(n - 1) * n + top]};
+    double inside = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        inside += (ty[i] - value * y[i]) * (ty[i] - value * y[i]);
+    }
+    const double outside = next * y[n - 1];
+    return {value, std::sqrt(inside + outside * outside)};
 }
 
 // A safe estimate of the highest eigenvalue of the matrix: the top Ritz
@@ -265,11 +278,10 @@ double highest_eigenvalue(const NetworkMatrix& matrix)
         }
         const double b = std::sqrt(dot(w, w));
         alpha.push_back(a);
-        const TopPair top = top_eigenpair(alpha, beta);
-        const double residual = b * std::fabs(top.last);
-        estimate = top.value + residual;
+        const RitzPair top = top_ritz_pair(alpha, beta, b);
+        estimate = top.value + top.residual;
         // b near 0: the run has spanned an invariant subspace.
-        if (residual <= converged * std::fabs(top.value) || b <= 1e-14 * bound) {
+        if (top.residual <= converged * std::fabs(top.value) || b <= 1e-14 * bound) {
             break;
         }
         beta.push_back(b);
