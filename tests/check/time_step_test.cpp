@@ -220,8 +220,8 @@ TEST(TimeStep, DenseComputationAgrees)
     uneven.masses[3] = 5.0;
     uneven.k.assign(uneven.springs.size() / 2, 1.0);
     uneven.k[2] = 4.0;
-    const Row rows[] = {{"ring of 12 and centre", ring_and_centre(12)},
-                        {"ring of 7, one heavy mass, one stiff spring", uneven}};
+    const Row rows[] = {
+        {"ring of 12 and centre", ring_and_centre(12)}, {"ring of 7, one heavy mass, one stiff spring", uneven}};
     for (const Row& row : rows) {
         const double exact = dense_highest(row.net);
         const check::StepEstimate e = row.net.estimate();

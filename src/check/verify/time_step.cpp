@@ -131,7 +131,7 @@ double NetworkMatrix::row_bound() const
     // A spring adds w |u_c| |u|_1 s_a (s_a + s_b) to row c of mass a: its
     // part of the diagonal block and of the block beside it.
     std::vector<double> rows(size(), 0.0);
-    const auto add = [&](std::uint32_t a, std::uint32_t b, const double (&magnitude)[3]) {
+    const auto add = [&](std::uint32_t a, std::uint32_t b, const double(&magnitude)[3]) {
         const double ends = scale_[a] * (scale_[a] + scale_[b]);
         for (std::size_t c = 0; c < 3; ++c) {
             rows[3 * std::size_t{a} + c] += magnitude[c] * ends;
@@ -314,7 +314,8 @@ bool well_formed(const SpringNetwork& network)
     return all_finite(network.positions, -std::numeric_limits<double>::infinity()) &&
            all_finite(network.masses, smallest_positive) && all_finite(network.stiffness, 0.0) &&
            all_finite(network.damping, 0.0) &&
-           std::all_of(network.springs.begin(), network.springs.end(), [masses](std::uint32_t i) { return i < masses; });
+           std::all_of(
+               network.springs.begin(), network.springs.end(), [masses](std::uint32_t i) { return i < masses; });
 }
 
 // The one damp / k that every spring with a damp shares, or a negative
