@@ -2,10 +2,12 @@
 // computation, and a simulation of symplectic Euler itself.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "check/verify/time_step.hpp"
@@ -29,6 +31,32 @@ struct Net {
     check::SpringNetwork view() const { return {positions, masses, springs, k, damp}; }
     check::StepEstimate estimate() const { return check::estimate_time_step(view()); }
 };
+
+// Two masses joined by one spring of stiffness k.
+Net pair(std::array<double, 3> a, double mass_a, std::array<double, 3> b, double mass_b, double k)
+{
+    Net n;
+    n.add_mass(a[0], a[1], a[2], mass_a);
+    n.add_mass(b[0], b[1], b[2], mass_b);
+    n.join(0, 1);
+    n.k = {k};
+    return n;
+}
+
+// Two pairs of unit masses apart: one along x, one along `direction`,
+// with k per spring.
+Net two_pairs(std::array<double, 3> direction, std::vector<double> k)
+{
+    Net n;
+    n.add_mass(0, 0, 0);
+    n.add_mass(1, 0, 0);
+    n.add_mass(0, 3, 0);
+    n.add_mass(direction[0], 3 + direction[1], direction[2]);
+    n.join(0, 1);
+    n.join(2, 3);
+    n.k = std::move(k);
+    return n;
+}
 
 double spring_value(const std::vector<double>& values, std::size_t s)
 {
@@ -119,23 +147,9 @@ struct Closed {
 std::vector<Closed> closed_forms()
 {
     std::vector<Closed> cases;
-    {
-        Net n;
-        n.add_mass(0, 0, 0, 2.0);
-        n.add_mass(1.5, 0, 0, 2.0);
-        n.join(0, 1);
-        n.k = {300.0};
-        cases.push_back({"TwoMassesOneSpring", n, 2 * 300.0 / 2.0});
-    }
-    {
-        // Along a skew direction, so that no axis is special.
-        Net n;
-        n.add_mass(0, 0, 0, 1.0);
-        n.add_mass(1, 2, 2, 4.0);
-        n.join(0, 1);
-        n.k = {20.0};
-        cases.push_back({"UnequalMasses", n, 20.0 * (1.0 / 1.0 + 1.0 / 4.0)});
-    }
+    cases.push_back({"TwoMassesOneSpring", pair({0, 0, 0}, 2.0, {1.5, 0, 0}, 2.0, 300.0), 2 * 300.0 / 2.0});
+    // Along a skew direction, so that no axis is special.
+    cases.push_back({"UnequalMasses", pair({0, 0, 0}, 1.0, {1, 2, 2}, 4.0, 20.0), 20.0 * (1.0 / 1.0 + 1.0 / 4.0)});
     {
         // Free ends: the longitudinal modes are 4k/m sin^2(j pi / 2N).
         Net n;
@@ -163,28 +177,11 @@ std::vector<Closed> closed_forms()
         n.k = {7.0};
         cases.push_back({"Triangle", n, 3.0 * 7.0});
     }
-    {
-        // A soft pair along x and a stiff one along z: only z holds the top
-        // mode, which the y direction, with no spring, must not mask.
-        Net n;
-        n.add_mass(0, 0, 0);
-        n.add_mass(1, 0, 0);
-        n.add_mass(0, 5, 0);
-        n.add_mass(0, 5, 1);
-        n.join(0, 1);
-        n.join(2, 3);
-        n.k = {1.0, 9.0};
-        cases.push_back({"StiffPairAlongZ", n, 2.0 * 9.0});
-    }
-    {
-        // A spring between coincident masses pulls back in every direction.
-        Net n;
-        n.add_mass(1, 1, 1, 2.0);
-        n.add_mass(1, 1, 1, 2.0);
-        n.join(0, 1);
-        n.k = {5.0};
-        cases.push_back({"ZeroRestLength", n, 2.0 * 5.0 / 2.0});
-    }
+    // A soft pair along x and a stiff one along z: only z holds the top
+    // mode, which the y direction, with no spring, must not mask.
+    cases.push_back({"StiffPairAlongZ", two_pairs({0, 0, 1}, {1.0, 9.0}), 2.0 * 9.0});
+    // A spring between coincident masses pulls back in every direction.
+    cases.push_back({"ZeroRestLength", pair({1, 1, 1}, 2.0, {1, 1, 1}, 2.0, 5.0), 2.0 * 5.0 / 2.0});
     return cases;
 }
 
@@ -282,11 +279,7 @@ bool simulation_settles(double k, double damp, double mass, double dt)
 
 TEST(TimeStep, DampingShortensTheStepByTheRootFormula)
 {
-    Net n;
-    n.add_mass(0, 0, 0, 2.0);
-    n.add_mass(1, 0, 0, 2.0);
-    n.join(0, 1);
-    n.k = {100.0};
+    Net n = pair({0, 0, 0}, 2.0, {1, 0, 0}, 2.0, 100.0);
     n.damp = {5.0};
     const check::StepEstimate e = n.estimate();
     ASSERT_TRUE(e.known);
@@ -304,14 +297,7 @@ TEST(TimeStep, MixedDampingPairsTheWorstFrequencyWithTheWorstRate)
 {
     // Pair A: k 100, no damp (omega^2 200). Pair B: k 1, damp 50 (omega^2 2,
     // gamma 100). Apart, their steps are 2/sqrt(200) and 4/(100 + sqrt(10008)).
-    Net n;
-    n.add_mass(0, 0, 0);
-    n.add_mass(1, 0, 0);
-    n.add_mass(0, 3, 0);
-    n.add_mass(0, 4, 0);
-    n.join(0, 1);
-    n.join(2, 3);
-    n.k = {100.0, 1.0};
+    Net n = two_pairs({0, 1, 0}, {100.0, 1.0});
     n.damp = {0.0, 50.0};
     const check::StepEstimate e = n.estimate();
     ASSERT_TRUE(e.known);
@@ -324,10 +310,7 @@ TEST(TimeStep, MixedDampingPairsTheWorstFrequencyWithTheWorstRate)
 
 TEST(TimeStep, NothingToEstimate)
 {
-    Net two;
-    two.add_mass(0, 0, 0);
-    two.add_mass(1, 0, 0);
-    two.join(0, 1);
+    const Net two = pair({0, 0, 0}, 1.0, {1, 0, 0}, 1.0, 1.0);
     struct Row {
         const char* name;
         Net net;

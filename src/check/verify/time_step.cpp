@@ -196,6 +196,9 @@ RitzPair top_ritz_pair(const std::vector<double>& alpha, const std::vector<doubl
         high = std::max(high, alpha[i] + spread);
     }
     const double scale = std::max(std::fabs(low), std::fabs(high));
+    if (scale == 0.0) {
+        return {};
+    }
     while (high - low > 1e-15 * scale) {
         const double middle = 0.5 * (low + high);
         if (middle <= low || middle >= high) {
