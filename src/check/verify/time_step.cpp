@@ -1,0 +1,379 @@
+#include "check/verify/time_step.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <vector>
+
+namespace check {
+
+namespace {
+
+// Lanczos steps at the most: one sweep over the springs each.
+constexpr int max_steps = 40;
+// Lanczos stops early once the top Ritz value's residual bound is this
+// small beside the value.
+constexpr double converged = 1e-10;
+
+// A spring's stiffness (or damping) along its rest direction u, as
+// g = sqrt(w) u, so that its block is g g^T.
+struct Directed {
+    std::uint32_t a, b;
+    double g[3];
+};
+
+// A spring with no rest direction: the block w I.
+struct Isotropic {
+    std::uint32_t a, b;
+    double w;
+};
+
+// The symmetric form S W S of M^-1 W, S = M^-1/2, for the per-spring
+// weights W (the springs' k, or their damp).
+class NetworkMatrix {
+public:
+    NetworkMatrix(const SpringNetwork& network, std::span<const double> weights);
+
+    std::size_t size() const { return scale_.size() * 3; }
+    bool empty() const { return directed_.empty() && isotropic_.empty(); }
+
+    // y = S W S x. `scaled` is scratch of the same size.
+    void apply(const std::vector<double>& x, std::vector<double>& y, std::vector<double>& scaled) const;
+
+    // Gershgorin's bound on the highest eigenvalue: the largest sum of the
+    // magnitudes in a row.
+    double row_bound() const;
+
+private:
+    std::vector<double> scale_;  // 1 / sqrt(mass), per mass
+    std::vector<Directed> directed_;
+    std::vector<Isotropic> isotropic_;
+};
+
+double weight_of(std::span<const double> weights, std::size_t spring)
+{
+    if (weights.empty()) {
+        return 0.0;
+    }
+    return weights.size() == 1 ? weights[0] : weights[spring];
+}
+
+NetworkMatrix::NetworkMatrix(const SpringNetwork& network, std::span<const double> weights)
+{
+    scale_.reserve(network.masses.size());
+    for (const double m : network.masses) {
+        scale_.push_back(1.0 / std::sqrt(m));
+    }
+    const std::size_t count = network.springs.size() / 2;
+    directed_.reserve(count);
+    for (std::size_t s = 0; s < count; ++s) {
+        const std::uint32_t a = network.springs[2 * s], b = network.springs[2 * s + 1];
+        const double w = weight_of(weights, s);
+        if (a == b || w == 0.0) {
+            continue;
+        }
+        double d[3];
+        double largest = 0.0;
+        for (int c = 0; c < 3; ++c) {
+            d[c] = network.positions[3 * std::size_t{b} + c] - network.positions[3 * std::size_t{a} + c];
+            largest = std::max(largest, std::fabs(d[c]));
+        }
+        if (largest == 0.0) {
+            isotropic_.push_back({a, b, w});
+            continue;
+        }
+        // Scaled by the largest component first, so that very short springs
+        // do not underflow when squared.
+        for (double& c : d) {
+            c /= largest;
+        }
+        const double factor = std::sqrt(w / (d[0] * d[0] + d[1] * d[1] + d[2] * d[2]));
+        directed_.push_back({a, b, {d[0] * factor, d[1] * factor, d[2] * factor}});
+    }
+}
+
+void NetworkMatrix::apply(const std::vector<double>& x, std::vector<double>& y, std::vector<double>& scaled) const
+{
+    for (std::size_t i = 0; i < scale_.size(); ++i) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            scaled[3 * i + c] = scale_[i] * x[3 * i + c];
+        }
+    }
+    std::fill(y.begin(), y.end(), 0.0);
+    for (const Directed& s : directed_) {
+        const double* xa = &scaled[3 * std::size_t{s.a}];
+        const double* xb = &scaled[3 * std::size_t{s.b}];
+        const double t = s.g[0] * (xa[0] - xb[0]) + s.g[1] * (xa[1] - xb[1]) + s.g[2] * (xa[2] - xb[2]);
+        double* ya = &y[3 * std::size_t{s.a}];
+        double* yb = &y[3 * std::size_t{s.b}];
+        for (int c = 0; c < 3; ++c) {
+            ya[c] += t * s.g[c];
+            yb[c] -= t * s.g[c];
+        }
+    }
+    for (const Isotropic& s : isotropic_) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            const double t = s.w * (scaled[3 * std::size_t{s.a} + c] - scaled[3 * std::size_t{s.b} + c]);
+            y[3 * std::size_t{s.a} + c] += t;
+            y[3 * std::size_t{s.b} + c] -= t;
+        }
+    }
+    for (std::size_t i = 0; i < scale_.size(); ++i) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            y[3 * i + c] *= scale_[i];
+        }
+    }
+}
+
+double NetworkMatrix::row_bound() const
+{
+    // A spring adds w |u_c| |u|_1 s_a (s_a + s_b) to row c of mass a: its
+    // part of the diagonal block and of the block beside it.
+    std::vector<double> rows(size(), 0.0);
+    const auto add = [&](std::uint32_t a, std::uint32_t b, const double(&magnitude)[3]) {
+        const double ends = scale_[a] * (scale_[a] + scale_[b]);
+        for (std::size_t c = 0; c < 3; ++c) {
+            rows[3 * std::size_t{a} + c] += magnitude[c] * ends;
+        }
+    };
+    for (const Directed& s : directed_) {
+        const double sum = std::fabs(s.g[0]) + std::fabs(s.g[1]) + std::fabs(s.g[2]);
+        const double magnitude[3] = {std::fabs(s.g[0]) * sum, std::fabs(s.g[1]) * sum, std::fabs(s.g[2]) * sum};
+        add(s.a, s.b, magnitude);
+        add(s.b, s.a, magnitude);
+    }
+    for (const Isotropic& s : isotropic_) {
+        const double magnitude[3] = {s.w, s.w, s.w};
+        add(s.a, s.b, magnitude);
+        add(s.b, s.a, magnitude);
+    }
+    return rows.empty() ? 0.0 : *std::max_element(rows.begin(), rows.end());
+}
+
+double dot(const std::vector<double>& a, const std::vector<double>& b)
+{
+    double sum = 0.0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        sum += a[i] * b[i];
+    }
+    return sum;
+}
+
+// The top Ritz pair of a Lanczos run, from its tridiagonal matrix T
+// (diagonal `alpha`, off-diagonal `beta`, one shorter) and the norm `next`
+// of the vector it would take next: the Rayleigh quotient of T's top
+// eigenvector y, and the bound on the residual of the Ritz vector V y,
+// from the part of A V y outside the run and the part T y - value y inside.
+struct RitzPair {
+    double value = 0.0;
+    double residual = 0.0;
+};
+
+// How many eigenvalues of T lie above x: the positive pivots of T - x I.
+std::size_t count_above(const std::vector<double>& alpha, const std::vector<double>& beta, double x)
+{
+    std::size_t count = 0;
+    double pivot = 1.0;
+    for (std::size_t i = 0; i < alpha.size(); ++i) {
+        pivot = alpha[i] - x - (i == 0 ? 0.0 : beta[i - 1] * beta[i - 1] / pivot);
+        if (pivot == 0.0) {
+            pivot = -std::numeric_limits<double>::min();
+        }
+        count += pivot > 0.0 ? 1 : 0;
+    }
+    return count;
+}
+
+RitzPair top_ritz_pair(const std::vector<double>& alpha, const std::vector<double>& beta, double next)
+{
+    const std::size_t n = alpha.size();
+    // Bisection between Gershgorin's bounds for the top eigenvalue.
+    double low = 0.0, high = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double spread = (i > 0 ? std::fabs(beta[i - 1]) : 0.0) + (i + 1 < n ? std::fabs(beta[i]) : 0.0);
+        low = std::min(low, alpha[i] - spread);
+        high = std::max(high, alpha[i] + spread);
+    }
+    const double scale = std::max(std::fabs(low), std::fabs(high));
+    if (scale == 0.0) {
+        return {};
+    }
+    while (high - low > 1e-15 * scale) {
+        const double middle = 0.5 * (low + high);
+        if (middle <= low || middle >= high) {
+            break;
+        }
+        (count_above(alpha, beta, middle) > 0 ? low : high) = middle;
+    }
+    // Inverse iteration just above it: sigma I - T is positive definite, so
+    // its factors need no pivoting.
+    const double sigma = high + 1e-10 * scale;
+    std::vector<double> y(n, 1.0), pivots(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        pivots[i] = sigma - alpha[i] - (i == 0 ? 0.0 : beta[i - 1] * beta[i - 1] / pivots[i - 1]);
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t i = 1; i < n; ++i) {
+            y[i] += beta[i - 1] * y[i - 1] / pivots[i - 1];
+        }
+        y[n - 1] /= pivots[n - 1];
+        for (std::size_t i = n - 1; i-- > 0;) {
+            y[i] = (y[i] + beta[i] * y[i + 1]) / pivots[i];
+        }
+        double norm = 0.0;
+        for (const double c : y) {
+            norm += c * c;
+        }
+        norm = std::sqrt(norm);
+        for (double& c : y) {
+            c /= norm;
+        }
+    }
+    std::vector<double> ty(n);
+    double value = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        ty[i] = alpha[i] * y[i] + (i > 0 ? beta[i - 1] * y[i - 1] : 0.0) + (i + 1 < n ? beta[i] * y[i + 1] : 0.0);
+        value += y[i] * ty[i];
+    }
+    double inside = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        inside += (ty[i] - value * y[i]) * (ty[i] - value * y[i]);
+    }
+    const double outside = next * y[n - 1];
+    return {value, std::sqrt(inside + outside * outside)};
+}
+
+// A safe estimate of the highest eigenvalue of the matrix: the top Ritz
+// value of a short Lanczos run plus its residual bound, capped by
+// Gershgorin's bound.
+double highest_eigenvalue(const NetworkMatrix& matrix)
+{
+    const std::size_t n = matrix.size();
+    std::vector<double> v(n), previous(n, 0.0), w(n), scratch(n);
+    // A fixed pseudo-random start, so that no mode is left out by symmetry
+    // and the result is the same on every run.
+    std::uint64_t state = 0x9e3779b97f4a7c15ull;
+    for (double& x : v) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        x = static_cast<double>(state >> 11) / static_cast<double>(1ull << 53) - 0.5;
+    }
+    const double start_norm = std::sqrt(dot(v, v));
+    for (double& x : v) {
+        x /= start_norm;
+    }
+    const double bound = matrix.row_bound();
+    std::vector<double> alpha, beta;
+    double beta_previous = 0.0;
+    double estimate = 0.0;
+    for (int step = 0; step < max_steps && static_cast<std::size_t>(step) < n; ++step) {
+        matrix.apply(v, w, scratch);
+        double a = dot(v, w);
+        for (std::size_t i = 0; i < n; ++i) {
+            w[i] -= a * v[i] + beta_previous * previous[i];
+        }
+        // Once more against v, which keeps the run orthogonal where it
+        // matters most at no extra sweep.
+        const double again = dot(v, w);
+        a += again;
+        for (std::size_t i = 0; i < n; ++i) {
+            w[i] -= again * v[i];
+        }
+        const double b = std::sqrt(dot(w, w));
+        alpha.push_back(a);
+        const RitzPair top = top_ritz_pair(alpha, beta, b);
+        estimate = top.value + top.residual;
+        // b near 0: the run has spanned an invariant subspace.
+        if (top.residual <= converged * std::fabs(top.value) || b <= 1e-14 * bound) {
+            break;
+        }
+        beta.push_back(b);
+        previous.swap(v);
+        for (std::size_t i = 0; i < n; ++i) {
+            v[i] = w[i] / b;
+        }
+        beta_previous = b;
+    }
+    return std::min(estimate, bound);
+}
+
+bool all_finite(std::span<const double> values, double least)
+{
+    return std::all_of(values.begin(), values.end(), [least](double x) { return std::isfinite(x) && x >= least; });
+}
+
+bool well_formed(const SpringNetwork& network)
+{
+    const std::size_t masses = network.masses.size();
+    const std::size_t springs = network.springs.size() / 2;
+    const auto per_spring = [springs](std::span<const double> values, bool may_be_empty) {
+        return values.size() == 1 || (values.size() == springs && springs > 0) || (may_be_empty && values.empty());
+    };
+    if (masses == 0 || network.positions.size() != 3 * masses || network.springs.size() % 2 != 0 ||
+        !per_spring(network.stiffness, false) || !per_spring(network.damping, true)) {
+        return false;
+    }
+    const double smallest_positive = std::numeric_limits<double>::min();
+    return all_finite(network.positions, -std::numeric_limits<double>::infinity()) &&
+           all_finite(network.masses, smallest_positive) && all_finite(network.stiffness, 0.0) &&
+           all_finite(network.damping, 0.0) &&
+           std::all_of(
+               network.springs.begin(), network.springs.end(), [masses](std::uint32_t i) { return i < masses; });
+}
+
+// The one damp / k that every spring with a damp shares, or a negative
+// value when they differ (or a spring damps with no k).
+double common_ratio(const SpringNetwork& network)
+{
+    const std::size_t springs = network.springs.size() / 2;
+    double ratio = -1.0;
+    for (std::size_t s = 0; s < springs; ++s) {
+        const double k = weight_of(network.stiffness, s), damp = weight_of(network.damping, s);
+        if (k == 0.0) {
+            if (damp != 0.0) {
+                return -1.0;
+            }
+            continue;
+        }
+        const double r = damp / k;
+        if (ratio < 0.0) {
+            ratio = r;
+        } else if (std::fabs(r - ratio) > 1e-12 * ratio) {
+            return -1.0;
+        }
+    }
+    return std::max(ratio, 0.0);
+}
+
+}  // namespace
+
+StepEstimate estimate_time_step(const SpringNetwork& network)
+{
+    StepEstimate estimate;
+    if (!well_formed(network)) {
+        return estimate;
+    }
+    const NetworkMatrix stiffness(network, network.stiffness);
+    if (stiffness.empty()) {
+        return estimate;
+    }
+    const double omega2 = highest_eigenvalue(stiffness);
+    if (!(omega2 > 0.0)) {
+        return estimate;
+    }
+    estimate.omega = std::sqrt(omega2);
+    const double ratio = common_ratio(network);
+    if (ratio >= 0.0) {
+        estimate.gamma = omega2 * ratio;
+    } else {
+        const NetworkMatrix damping(network, network.damping);
+        estimate.gamma = damping.empty() ? 0.0 : highest_eigenvalue(damping);
+    }
+    // The positive root of omega^2 dt^2 + 2 gamma dt - 4 = 0, in the form
+    // that does not cancel when gamma is large.
+    estimate.longest_step = 4.0 / (estimate.gamma + std::sqrt(estimate.gamma * estimate.gamma + 4.0 * omega2));
+    estimate.known = true;
+    return estimate;
+}
+
+}  // namespace check
