@@ -347,13 +347,14 @@ TEST(TimeStep, GeneratedBodyAgreesWithDenseComputation)
     ASSERT_NE(text.find("mass\t\t{ 10 }"), std::string::npos);
     ASSERT_NE(text.find("damp\t\t{ 5E2 }\n\tk\t\t\t{ 1E4 }"), std::string::npos);
     const check_test::Checked checked = check_test::check_text(text);
-    const check::Document& doc = checked.result->document;
+    const check::Model& model = checked.result->model;
     Net net;
-    for (const check::Cell& cell : doc.positions) {
+    for (const check::Mass& mass : model.masses) {
+        const check::Cell& cell = mass.position;
         ASSERT_EQ(cell.value.state, check::State::known);
         net.add_mass(cell.value.v.x, cell.value.v.y, cell.value.v.z, 10.0);
     }
-    doc.spring_pairs.for_each([&](std::uint64_t key, std::uint32_t) {
+    model.springs.for_each([&](std::uint64_t key, const check::Spring&) {
         net.join(static_cast<std::uint32_t>(key >> 32), static_cast<std::uint32_t>(key));
     });
     // 3 stacks of 4, two poles and the centre; 56 connections.
