@@ -108,7 +108,8 @@ double emulated_product(double a, double b)
     }
     const Unpacked x = unpacked(a);
     const Unpacked y = unpacked(b);
-    const Extended product = rounded_to_extended(Wide::product(x.significand, y.significand), x.exponent + y.exponent, false);
+    const Extended product =
+        rounded_to_extended(Wide::product(x.significand, y.significand), x.exponent + y.exponent, false);
     return stored(x.negative != y.negative, product);
 }
 
