@@ -200,12 +200,11 @@ TEST_F(ExtendedEmulation, ProductsOfAnyTwoDoublesRoundTwiceAsInLongDouble)
         compare_product(comparison, a, b);
         rounded_twice += long_double_product(a, b) != a * b ? 1 : 0;
     }
-    for (const double special :
-         {0.0, -0.0, std::numeric_limits<double>::denorm_min(), -std::numeric_limits<double>::min(),
-          std::numeric_limits<double>::max(), std::numeric_limits<double>::infinity()}) {
+    for (const double edge : {0.0, -0.0, std::numeric_limits<double>::denorm_min(), -std::numeric_limits<double>::min(),
+                              std::numeric_limits<double>::max(), std::numeric_limits<double>::infinity()}) {
         for (const double other : {1.0, -0.5, 0.75, std::numeric_limits<double>::denorm_min(), 1e300, -1e-300}) {
-            compare_product(comparison, special, other);
-            compare_product(comparison, other, special);
+            compare_product(comparison, edge, other);
+            compare_product(comparison, other, edge);
         }
     }
     expect_identical(comparison, 2000000L);
