@@ -5,16 +5,17 @@
 
 namespace body {
 
-constexpr int leading_zeros_of(std::uint64_t high, std::uint64_t low)
-{
-    return high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(low);
-}
-
 // Unsigned 128-bit integers with the few operations the extended-precision
 // emulation needs: a full 64 x 64-bit product, a division by a 32-bit
 // divisor with its remainder, a left shift and the leading-zero count. Two
 // implementations with one interface: two 64-bit words, which every
 // compiler has, and the compiler's own 128-bit type where it has one.
+
+// The leading zeros of the 128-bit value high:low (128 for zero).
+constexpr int leading_zeros_of(std::uint64_t high, std::uint64_t low)
+{
+    return high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(low);
+}
 
 struct WordPair {
     std::uint64_t high = 0;
