@@ -2,14 +2,25 @@
 # slices and runs: builds the Release configuration, writes the document of
 # that size to a scratch folder, and gives the timing helpers.
 #
-# Sets: root, gen, check, work (removed on exit), doc, bytes.
+# ELLIPSOID_ANGLES=auto|native|portable in the environment builds that angle
+# arithmetic in build/release-<choice> instead.
+#
+# Sets: root, angles, gen, check, work (removed on exit), doc, bytes.
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 command -v /usr/bin/time >/dev/null || { apt-get update -qq && apt-get install -y -qq time; }
-cmake --workflow --preset release >/dev/null
-gen="$root/build/release/ellipsoid-gen"
-check="$root/build/release/ellipsoid-check"
+angles=${ELLIPSOID_ANGLES:-auto}
+if [ -n "${ELLIPSOID_ANGLES:-}" ]; then
+  build="$root/build/release-$angles"
+  cmake --preset release -B "$build" -DELLIPSOID_ANGLES="$angles" >/dev/null
+  cmake --build "$build" -j 8 >/dev/null
+else
+  build="$root/build/release"
+  cmake --workflow --preset release >/dev/null
+fi
+gen="$build/ellipsoid-gen"
+check="$build/ellipsoid-check"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -2,7 +2,7 @@
 # Throughput of ellipsoid-gen against cat moving the same document over the
 # same sink, and its peak memory. Prints one table of medians and ratios.
 #
-#   bench/throughput.sh [STACKS] [SLICES] [RUNS]    (default 300 300 7)
+#   [ELLIPSOID_ANGLES=native|portable] bench/throughput.sh [STACKS] [SLICES] [RUNS]    (default 300 300 7)
 set -euo pipefail
 
 stacks=${1:-300}
@@ -46,7 +46,7 @@ tiny_gen=$(single gen_tiny)
 ms() { awk -v n="$1" 'BEGIN { printf "%.1f ms", n / 1e6 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-echo "ellipsoid-gen $stacks x $slices: $((bytes / 1000000)) MB document; $(nproc) cores; median of $runs runs"
+echo "ellipsoid-gen $stacks x $slices ($angles angles): $((bytes / 1000000)) MB document; $(nproc) cores; median of $runs runs"
 printf '%-44s %12s %12s %8s\n' "case" "generator" "cat" "ratio"
 printf '%-44s %12s %12s %8s\n' "1. through a pipe (| cat > /dev/null)" "$(ms "$pipe_gen")" "$(ms "$pipe_cat")" \
   "$(ratio "$pipe_gen" "$pipe_cat")"

@@ -1,25 +1,23 @@
 #include "body/lattice.hpp"
 
 #include <cmath>
+#include <cstdint>
+
+#include "body/angle_arithmetic.hpp"
 
 namespace body {
 
 SurfaceCoefficients surface_coefficients(int stacks, int slices, NodeRef node)
 {
-    using Extended = long double;
-    // stacks + 1 in 64 bits: it must not overflow for the largest stacks.
-    const long long polar_steps = static_cast<long long>(stacks) + 1;
-    const Extended azimuth =
-        (static_cast<Extended>(two_pi_value) / static_cast<Extended>(slices)) * static_cast<Extended>(node.slice);
-    const Extended polar =
-        (static_cast<Extended>(pi_value) / static_cast<Extended>(polar_steps)) * static_cast<Extended>(node.stack + 1);
-    // Each angle is rounded to double once, on its way into sin and cos.
-    const double theta = static_cast<double>(azimuth);
-    const double phi = static_cast<double>(polar);
+    // stacks + 1 unsigned: it does not overflow for the largest stacks.
+    const std::uint32_t polar_steps = static_cast<std::uint32_t>(stacks) + 1;
+    const double theta =
+        extended_angle(two_pi_value, static_cast<std::uint32_t>(slices), static_cast<std::uint32_t>(node.slice));
+    const double phi = extended_angle(pi_value, polar_steps, static_cast<std::uint32_t>(node.stack) + 1);
     const double sin_phi = std::sin(phi);
     return {
-        static_cast<double>(static_cast<Extended>(std::cos(theta)) * static_cast<Extended>(sin_phi)),
-        static_cast<double>(static_cast<Extended>(std::sin(theta)) * static_cast<Extended>(sin_phi)),
+        extended_product(std::cos(theta), sin_phi),
+        extended_product(std::sin(theta), sin_phi),
         std::cos(phi),
     };
 }

@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cstdint>
-#include <limits>
 
 namespace body {
 
@@ -31,13 +30,10 @@ inline constexpr double two_pi_value = std::bit_cast<double>(std::uint64_t{0x401
 inline constexpr SurfaceCoefficients end1_coefficients{0, 0, 1};
 inline constexpr SurfaceCoefficients end2_coefficients{0, 0, -1};
 
-// The angles are formed in extended precision (quotient and product without
-// rounding between them); those are the printed signs of the zero cases.
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "ellipsoid-gen needs long double with a 64-bit significand (x87 extended "
-              "precision, as on x86-64); elsewhere the angles and the printed signs of "
-              "zero coefficients would differ");
-
+// Each angle's quotient and product, and each product of two function
+// results, are formed with a 64-bit significand (as x87 extended precision
+// forms them) and rounded to double once; those are the printed signs of the
+// zero cases.
 SurfaceCoefficients surface_coefficients(int stacks, int slices, NodeRef node);
 
 // The node after the given slice on the same ring; the last wraps to 0.
