@@ -113,7 +113,8 @@ int main(int argc, char** argv)
         check::write_usage(stdout, program);
         return status_sound;
     case check::CommandLine::Action::version:
-        std::printf("ellipsoid-check %.*s\n", static_cast<int>(check::project_version.size()), check::project_version.data());
+        std::printf(
+            "ellipsoid-check %.*s\n", static_cast<int>(check::project_version.size()), check::project_version.data());
         return status_sound;
     case check::CommandLine::Action::usage_error:
         fail(line.error);

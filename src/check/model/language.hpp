@@ -59,11 +59,11 @@ enum class Word : std::uint8_t {
 inline constexpr int word_count = static_cast<int>(Word::dt) + 1;
 
 inline constexpr std::array<std::string_view, word_count> word_text = {
-    "",         "constant", "vector",    "real",      "template", "object",     "connection", "camera",
-    "triangle", "variable", "vertex",    "this",      "true",     "false",      "x",          "y",
-    "z",        "position", "name",      "velocity",  "connect",  "length",     "expression", "function",
-    "mount",    "depend",   "mass",      "radius",    "damp",     "k",          "tolerance",  "gsource",
-    "grecipient", "window", "lookat",    "samplerate", "orbit",   "air",        "dt",
+    "",           "constant", "vector", "real",       "template", "object", "connection", "camera",
+    "triangle",   "variable", "vertex", "this",       "true",     "false",  "x",          "y",
+    "z",          "position", "name",   "velocity",   "connect",  "length", "expression", "function",
+    "mount",      "depend",   "mass",   "radius",     "damp",     "k",      "tolerance",  "gsource",
+    "grecipient", "window",   "lookat", "samplerate", "orbit",    "air",    "dt",
 };
 
 // The code of a word, or Word::other.
@@ -85,8 +85,16 @@ enum class Kind : std::uint8_t {
 inline constexpr int kind_count = 10;
 
 inline constexpr std::array<const char*, kind_count> kind_text = {
-    "constant vector", "constant real", "template object", "template connection", "template triangle",
-    "object",          "connection",    "variable vector", "vertex",              "camera",
+    "constant vector",
+    "constant real",
+    "template object",
+    "template connection",
+    "template triangle",
+    "object",
+    "connection",
+    "variable vector",
+    "vertex",
+    "camera",
 };
 inline const char* kind_name(Kind kind)
 {
@@ -116,23 +124,23 @@ inline constexpr CameraDefaults camera_defaults{};
 
 // What a field's value looks like, and where its result goes.
 enum class Shape : std::uint8_t {
-    name,             // "text": the block's own name
-    template_name,    // "text": the template the block is made from
-    definition,       // a constant's expression, of the constant's type
-    real,             // an expression of a real, settled as it is read
-    vector,           // an expression of a vector, likewise
-    truth,            // an expression of true or false, likewise
-    position,         // a vector expression that may use object{this}
-    velocity,         // likewise
-    template_field,   // a real that becomes a field of the template or object
-    spring_field,     // a real that becomes a field of the connection template
-    length,           // a real: the spring's rest length
-    connect,          // "a", "b": the spring's two objects
-    window,           // real, real
-    function,         // the vector a variable vector follows
-    mount_vector,     // variable vector{"text"}
-    mount_vertices,   // vertex{"a"}, vertex{"b"}, ...
-    depend,           // connection{ object{"a"}, object{"b"} }, may repeat
+    name,            // "text": the block's own name
+    template_name,   // "text": the template the block is made from
+    definition,      // a constant's expression, of the constant's type
+    real,            // an expression of a real, settled as it is read
+    vector,          // an expression of a vector, likewise
+    truth,           // an expression of true or false, likewise
+    position,        // a vector expression that may use object{this}
+    velocity,        // likewise
+    template_field,  // a real that becomes a field of the template or object
+    spring_field,    // a real that becomes a field of the connection template
+    length,          // a real: the spring's rest length
+    connect,         // "a", "b": the spring's two objects
+    window,          // real, real
+    function,        // the vector a variable vector follows
+    mount_vector,    // variable vector{"text"}
+    mount_vertices,  // vertex{"a"}, vertex{"b"}, ...
+    depend,          // connection{ object{"a"}, object{"b"} }, may repeat
 };
 
 // Where a block may stand.
@@ -142,16 +150,16 @@ struct FieldSchema {
     Word key;
     Shape shape;
     bool required = false;
-    std::uint8_t slot = 0;        // the template field, spring field or camera setting it fills
-    const char* what = nullptr;   // the value in a type message; "the KEY field" when null
+    std::uint8_t slot = 0;       // the template field, spring field or camera setting it fills
+    const char* what = nullptr;  // the value in a type message; "the KEY field" when null
 };
 
 struct BlockSchema {
     Word head[2];  // one or two words; Word::other for none
     Kind kind;
     Place place;
-    bool named;      // has a name field, which is required
-    bool nests;      // holds the camera's nested blocks
+    bool named;  // has a name field, which is required
+    bool nests;  // holds the camera's nested blocks
     std::array<FieldSchema, 12> fields;
     int field_count;
     Kind template_kind = Kind::template_object;  // what its template field names

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <array>
-#include <deque>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -39,7 +39,7 @@ struct Vertex {
 
 struct Triangle {
     struct Depend {
-        Id a = no_id, b = no_id;  // the two objects it names
+        Id a = no_id, b = no_id;        // the two objects it names
         std::uint32_t line_offset = 0;  // its line, counted from the triangle's
     };
     Line line = 0;
@@ -69,8 +69,8 @@ public:
 
 private:
     static constexpr std::uint64_t stride = 256;
-    std::vector<Line> marks_;             // every stride-th line
-    std::vector<std::uint16_t> steps_;    // from the previous line, or 0xffff: see far_
+    std::vector<Line> marks_;                          // every stride-th line
+    std::vector<std::uint16_t> steps_;                 // from the previous line, or 0xffff: see far_
     std::vector<std::pair<std::uint64_t, Line>> far_;  // lines too far from their predecessor
     Line last_ = 0;
     std::uint64_t count_ = 0;
@@ -126,9 +126,9 @@ struct Model {
     std::deque<Vertex> vertices;
     std::deque<Triangle> triangles;
 
-    PairMap<Spring> springs;  // by unordered pair of object ids
+    PairMap<Spring> springs;          // by unordered pair of object ids
     std::deque<Id> spring_templates;  // by ordinal
-    LineLog connection_lines;          // of the connect fields, by ordinal
+    LineLog connection_lines;         // of the connect fields, by ordinal
     LengthStats lengths;
 
     Settings settings;

@@ -58,8 +58,7 @@ bool node_suffix(std::string_view name, std::string_view& before, std::uint32_t&
     }
     const std::string_view node = name.substr(space + 1);
     const std::size_t bar = node.find(name_forms::node_separator);
-    if (bar == std::string_view::npos || !index_text(node.substr(0, bar), i) ||
-        !index_text(node.substr(bar + 1), j)) {
+    if (bar == std::string_view::npos || !index_text(node.substr(0, bar), i) || !index_text(node.substr(bar + 1), j)) {
         return false;
     }
     before = name.substr(0, space);
@@ -92,7 +91,8 @@ NameParts parse_name(Kind kind, std::string_view name)
         std::string_view suffix;
         Form form;
     };
-    const Pole poles[] = {{name_forms::end1, Form::end1}, {name_forms::end2, Form::end2}, {name_forms::centre, Form::centre}};
+    const Pole poles[] = {
+        {name_forms::end1, Form::end1}, {name_forms::end2, Form::end2}, {name_forms::centre, Form::centre}};
     for (const Pole& pole : poles) {
         if (pole.form == Form::centre && vertex) {
             continue;  // the centre has no vertex

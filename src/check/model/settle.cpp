@@ -8,7 +8,13 @@ namespace check {
 namespace {
 
 // Keys of the cells a value can wait for: a tag, a slot and an id.
-enum Tag : std::uint64_t { vector_constant_tag = 1, real_constant_tag, template_field_tag, position_tag, spring_field_tag };
+enum Tag : std::uint64_t {
+    vector_constant_tag = 1,
+    real_constant_tag,
+    template_field_tag,
+    position_tag,
+    spring_field_tag
+};
 
 std::uint64_t make_key(std::uint64_t tag, std::uint64_t slot, Id id)
 {
@@ -300,7 +306,8 @@ void Settler::run_woken()
             }
             Line own_line = 0;
             const std::uint64_t own = key_of(w.target);
-            const std::uint64_t missing = first_unsettled(w.program, w.self, own == 0 ? ~std::uint64_t{0} : own, own_line);
+            const std::uint64_t missing =
+                first_unsettled(w.program, w.self, own == 0 ? ~std::uint64_t{0} : own, own_line);
             if (missing != 0) {
                 waiters_[missing].push_back(index);
                 continue;

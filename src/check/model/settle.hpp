@@ -82,7 +82,7 @@ private:
     std::vector<Waiting> waiting_;
     std::vector<std::uint32_t> free_;
     std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> waiters_;  // by the key waited for
-    std::unordered_map<std::uint64_t, std::uint32_t> producer_;               // by the key it will fill
+    std::unordered_map<std::uint64_t, std::uint32_t> producer_;              // by the key it will fill
     std::deque<std::uint64_t> woken_;
     bool running_ = false;
     std::vector<Value> stack_;

@@ -79,7 +79,7 @@ std::uint32_t TextTable::intern(std::string_view name)
             return recent_[i];
         }
     }
-    if ((size() + 1) * 2 > slots_.size()) {
+    if ((std::size_t{size()} + 1) * 2 > slots_.size()) {
         grow();
     }
     const std::uint64_t hash = hash_bytes(name);

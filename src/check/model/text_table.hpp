@@ -43,7 +43,7 @@ private:
 
     std::vector<char> bytes_;
     std::vector<std::size_t> starts_ = {0};  // name id's bytes are [starts_[id], starts_[id + 1])
-    std::vector<std::uint64_t> slots_;  // size a power of two, at most half full
+    std::vector<std::uint64_t> slots_;       // size a power of two, at most half full
 };
 
 // A 64-bit hash of a byte string, eight bytes at a step.

@@ -81,7 +81,8 @@ const BlockSchema* BlockReader::head_at(Place place)
         // object{"a"}.position, object{this}, connection{ object{...} } and
         // vertex{"a"} are references, not block heads.
         const Token& c = tokens_.peek<2>();
-        if (!c.is(Tok::string) && !c.is(Word::this_) && !c.is(Word::object)) {
+        const bool reference = c.is(Tok::string) || (place == Place::top && (c.is(Word::this_) || c.is(Word::object)));
+        if (!reference) {
             return &s;
         }
     }
@@ -135,7 +136,8 @@ void BlockReader::skip_value()
                 return;
             }
             --depth;
-        } else if (depth == 0 && t.is(Tok::word) && (head_at(Place::top) != nullptr || head_at(Place::camera) != nullptr)) {
+        } else if (depth == 0 && t.is(Tok::word) &&
+                   (head_at(Place::top) != nullptr || head_at(Place::camera) != nullptr)) {
             return;
         }
         tokens_.advance();
@@ -258,8 +260,8 @@ void BlockReader::setting(Word key, std::string_view text, Line line)
         diag_.error(line, "unknown block kind or setting '" + std::string(text) + "'");
         skip_value();
     } else if (parser_.parse(scratch_, false)) {
-        Target target{Target::To::setting, Kind::constant_real, no_id,
-                      static_cast<std::uint8_t>(found - setting_word.begin())};
+        Target target{
+            Target::To::setting, Kind::constant_real, no_id, static_cast<std::uint8_t>(found - setting_word.begin())};
         if (check_type(scratch_, Type::real, "the " + std::string(text) + " setting")) {
             settler_.settle(target, scratch_);
         }
@@ -270,7 +272,8 @@ void BlockReader::setting(Word key, std::string_view text, Line line)
     if (close.is(Tok::rbrace)) {
         tokens_.advance();
     } else {
-        diag_.error(close.line, "expected '}' to close the " + std::string(text) + " setting, found " + describe(close));
+        diag_.error(
+            close.line, "expected '}' to close the " + std::string(text) + " setting, found " + describe(close));
     }
 }
 
@@ -308,8 +311,8 @@ bool BlockReader::body(Block& b)
             const Line line = t.line;
             const BlockSchema* top = head_at(Place::top);
             const BlockSchema* inner = top == nullptr && schema.place == Place::camera ? head_at(Place::camera)
-                                       : top == nullptr && schema.nests              ? head_at(Place::camera)
-                                                                                     : nullptr;
+                                       : top == nullptr && schema.nests                ? head_at(Place::camera)
+                                                                                       : nullptr;
             if (top != nullptr || (inner != nullptr && !schema.nests)) {
                 diag_.error(b.line, std::string(kind) + " block is not closed: line " + std::to_string(line) +
                                         " starts another block before its '}'");
@@ -364,7 +367,8 @@ bool BlockReader::body(Block& b)
             continue;
         }
         if (!lost) {
-            diag_.error(t.line, std::string("expected a field name or '}' in the ") + kind + " block, found " + describe(t));
+            diag_.error(
+                t.line, std::string("expected a field name or '}' in the ") + kind + " block, found " + describe(t));
         }
         lost = true;
         if (t.is(Tok::lbrace)) {
@@ -607,7 +611,8 @@ void BlockReader::finish_object_template(Block& b)
     if (id != no_id) {
         for (int f = 0; f < template_field_count; ++f) {
             if (!b.has[f]) {
-                settler_.settle_failed({Target::To::template_field, Kind::template_object, id, static_cast<std::uint8_t>(f)});
+                settler_.settle_failed(
+                    {Target::To::template_field, Kind::template_object, id, static_cast<std::uint8_t>(f)});
             }
         }
     }
@@ -615,9 +620,9 @@ void BlockReader::finish_object_template(Block& b)
         if (!b.has[f]) {
             continue;
         }
-        const Target target = id == no_id ? Target{}
-                                          : Target{Target::To::template_field, Kind::template_object, id,
-                                                   static_cast<std::uint8_t>(f)};
+        const Target target =
+            id == no_id ? Target{}
+                        : Target{Target::To::template_field, Kind::template_object, id, static_cast<std::uint8_t>(f)};
         if (check_type(b.program[f], Type::real, std::string("the ") + template_field_text[f] + " field")) {
             settler_.settle(target, b.program[f]);
         } else {
@@ -687,15 +692,47 @@ bool canonical_spring_name(std::string_view name, std::string_view a, std::strin
 
 }  // namespace
 
+bool BlockReader::spring_name_taken(const Block& b)
+{
+    // A name of the generator's form may belong to the spring of that pair,
+    // whose name is not kept.
+    if (!b.name_read) {
+        return false;
+    }
+    const std::string_view name = b.name;
+    const std::size_t arrow = name.find(name_forms::arrow);
+    if (arrow == std::string_view::npos) {
+        return false;
+    }
+    const std::string a(name.substr(0, arrow));
+    const NameParts first = parse_name(Kind::object, a);
+    if (first.form != Form::node) {
+        return false;
+    }
+    const std::string c = std::string(first.prefix) + ' ' + std::string(name.substr(arrow + name_forms::arrow.size()));
+    const auto ia = model_.names[Kind::object].find(a);
+    const auto ic = model_.names[Kind::object].find(c);
+    if (!ia || !ic || *ia == *ic) {
+        return false;
+    }
+    const Spring* spring = model_.springs.find(pair_key(*ia, *ic));
+    if (spring == nullptr || !spring->canonical || spring->forward != (*ia < *ic)) {
+        return false;
+    }
+    diag_.error(b.name_line, "connection " + quoted(name) + " is already defined at line " +
+                                 std::to_string(model_.connection_lines.at(spring->ordinal) + spring->name_offset));
+    return true;
+}
+
 void BlockReader::finish_connection(Block& b)
 {
     ++model_.connection_count;
     // A spring named after its ends in the generator's way keeps no name:
     // the pair of its ends stands for it.
-    const bool canonical = b.name_read && b.has_connect && b.name_line >= b.connect_line &&
-                           b.name_line - b.connect_line < 0xffff && canonical_spring_name(b.name, b.ends[0], b.ends[1]) &&
-                           !model_.names[Kind::connection].find(b.name);
-    if (!canonical) {
+    const bool canonical =
+        b.name_read && b.has_connect && b.name_line >= b.connect_line && b.name_line - b.connect_line < 0xffff &&
+        canonical_spring_name(b.name, b.ends[0], b.ends[1]) && !model_.names[Kind::connection].find(b.name);
+    if (!canonical && !spring_name_taken(b)) {
         define_block(b);
     }
     Id a = no_id, c = no_id;
@@ -829,7 +866,8 @@ void BlockReader::finish_triangle(Block& b)
         return;
     }
     if (b.depends != 3) {
-        diag_.error(b.line, "a triangle has one depend line for each of its three edges, not " + std::to_string(b.depends));
+        diag_.error(
+            b.line, "a triangle has one depend line for each of its three edges, not " + std::to_string(b.depends));
     }
     tri.depend_count = std::min<std::uint32_t>(b.depends, 3);
     model_.triangles.push_back(tri);

@@ -68,6 +68,7 @@ private:
     void finish_object_template(Block& b);
     void finish_object(Block& b);
     void finish_connection(Block& b);
+    bool spring_name_taken(const Block& b);
     void finish_variable_vector(Block& b);
     void finish_vertex(Block& b);
     void finish_triangle(Block& b);

@@ -184,7 +184,8 @@ Type ExpressionParser::unary()
             if (result == Type::vector) {
                 type = Type::real;
             } else if (result != Type::error) {
-                type_error(line, std::string("a component is selected from ") + type_name(result) + ", not from a vector");
+                type_error(
+                    line, std::string("a component is selected from ") + type_name(result) + ", not from a vector");
             }
             result = emit(Op::select, type, line);
             out_->code.back().component = static_cast<std::uint8_t>(component);

@@ -91,10 +91,7 @@ public:
     }
 
 private:
-    void problem(std::string message)
-    {
-        batch_.problems.push_back({batch_.tokens.size(), line_, std::move(message)});
-    }
+    void problem(std::string message) { batch_.problems.push_back({batch_.tokens.size(), line_, std::move(message)}); }
 
     void skip_blanks()
     {

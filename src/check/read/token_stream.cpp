@@ -132,9 +132,8 @@ void TokenStream::work()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [&] {
-            return stopping_ || next_to_lex_ < first_in_queue_ + pieces_.size() || produced_all_;
-        });
+        changed_.wait(
+            lock, [&] { return stopping_ || next_to_lex_ < first_in_queue_ + pieces_.size() || produced_all_; });
         if (stopping_) {
             return;
         }
@@ -165,7 +164,8 @@ std::unique_ptr<TokenBatch> TokenStream::take_piece()
         return batch;
     }
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return (!pieces_.empty() && pieces_.front()->lexed) || (produced_all_ && pieces_.empty()); });
+    changed_.wait(
+        lock, [&] { return (!pieces_.empty() && pieces_.front()->lexed) || (produced_all_ && pieces_.empty()); });
     if (pieces_.empty()) {
         return nullptr;
     }
@@ -208,7 +208,8 @@ bool TokenStream::next_piece()
         current_ = std::move(next);
         pos_ = 0;
         problem_ = 0;
-        reported_ = current_->problems.empty() ? ~std::size_t{0} : static_cast<std::size_t>(current_->problems.front().token);
+        reported_ =
+            current_->problems.empty() ? ~std::size_t{0} : static_cast<std::size_t>(current_->problems.front().token);
         if (!current_->tokens.empty()) {
             return true;
         }

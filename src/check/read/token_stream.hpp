@@ -57,7 +57,7 @@ private:
     std::unique_ptr<TokenBatch> take_piece();  // the next piece in order, or null at the end
     std::unique_ptr<TokenBatch> new_batch();   // a spare piece's storage, or a new one
     void retire(std::unique_ptr<TokenBatch> batch);
-    bool read_piece(TokenBatch& batch);        // the next piece of text, or false at the end
+    bool read_piece(TokenBatch& batch);  // the next piece of text, or false at the end
     void produce();
     void work();
 
@@ -66,7 +66,7 @@ private:
 
     // The consumer's side.
     std::unique_ptr<TokenBatch> current_;
-    std::unique_ptr<TokenBatch> previous_;  // kept one piece longer: a token just passed stays readable
+    std::unique_ptr<TokenBatch> previous_;           // kept one piece longer: a token just passed stays readable
     std::deque<std::unique_ptr<TokenBatch>> ahead_;  // pieces peeked into
     std::size_t pos_ = 0;                            // of the current token in current_
     std::size_t reported_ = 0;                       // tokens of current_ whose problems are out
