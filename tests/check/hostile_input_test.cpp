@@ -1,0 +1,151 @@
+// Input a careless or hostile user may give: chains too long to recurse on,
+// definitions in any order, names as long as a command line allows, other
+// line ends. The checker neither crashes nor errs on the sound ones, and
+// names the cause of the unsound ones.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "check/read/source.hpp"
+#include "support.hpp"
+
+using namespace check_test;
+
+namespace {
+
+const std::string template_radius = "\tradius\t\t{ 0.2 }\n";
+const std::string template_mass = "\tmass\t\t{ 10 }\n";
+
+std::string repeated(const std::string& first, const std::string& step, int count)
+{
+    std::string text = first;
+    for (int k = 1; k < count; ++k) {
+        text += step;
+    }
+    return text;
+}
+
+// Constants placed before everything, each defined by the next one.
+std::string forward_chain(const std::string& t, int length)
+{
+    std::string chain;
+    for (int k = 0; k < length; ++k) {
+        chain += "constant real\n{\n\tname\t\t{ \"c" + std::to_string(k) + "\" }\n\texpression\t{ " +
+                 (k + 1 < length ? "constant real{\"c" + std::to_string(k + 1) + "\"} + 1" : std::string("1")) +
+                 " }\n}\n";
+    }
+    return chain + t;
+}
+
+struct Case {
+    const char* name;
+    std::function<std::string(const std::string&)> edit;
+    // Empty: the document stays sound. Otherwise the one problem it has.
+    const char* message;
+    std::function<std::uint32_t(const std::string&)> line;
+};
+
+std::vector<Case> cases()
+{
+    auto no_line = [](const std::string&) { return 0u; };
+    return {
+        {"SumOfFiftyThousandTerms",
+         [](const std::string& t) {
+             return replace_once(t, "air\t\t\t{ 0.1 }", "air\t\t\t{ " + repeated("0.1", " + 0", 50000) + " }");
+         },
+         "", no_line},
+        {"CrossProductChain",
+         [](const std::string& t) {
+             return replace_once(t, "\"ball velocity\" }\n\texpression\t{ vector { 0, 0, 0 } }",
+                                 "\"ball velocity\" }\n\texpression\t{ " +
+                                     repeated("vector { 0, 0, 0 }", " x vector { 1, 2, 3 }", 20000) + " }");
+         },
+         "", no_line},
+        {"ForwardChainOfThousandConstants", [](const std::string& t) { return forward_chain(t, 1000); }, "", no_line},
+        {"TemplateFieldUsesALaterOne",
+         [](const std::string& t) {
+             return replace_once(t, template_mass, "\tmass\t\t{ template object{\"ball\"}.radius * 50 }\n");
+         },
+         "", no_line},
+        {"CarriageReturnLineEnds",
+         [](const std::string& t) {
+             std::string out = t;
+             for (char& c : out) {
+                 c = c == '\n' ? '\r' : c;
+             }
+             return out;
+         },
+         "", no_line},
+        {"TemplateFieldDefinedByItself",
+         [](const std::string& t) {
+             return replace_once(t, template_radius, "\tradius\t\t{ template object{\"ball\"}.radius }\n");
+         },
+         "the radius field of template object \"ball\" is used in its own definition",
+         [](const std::string& t) { return line_of(t, "\tradius\t\t{ template"); }},
+        {"ErrorAfterCarriageReturnsOnItsLine",
+         [](const std::string& t) {
+             std::string out = replace_once(t, "air\t\t\t{ 0.1 }\n", "air\t\t\t{ 0.1 }\r\n\r\r");
+             return replace_once(out, "dt\t\t\t{ 0.001 }", "dt\t\t\t{ true }");
+         },
+         "the dt setting must be a real", [](const std::string&) { return 4u; }},
+    };
+}
+
+class HostileInput : public testing::TestWithParam<Case> {};
+
+TEST_P(HostileInput, NoCrashAndTheRightVerdict)
+{
+    const Case& c = GetParam();
+    const std::string text = c.edit(generate(2, 3, "ball"));
+    const Checked checked = check_text(text);
+    if (std::string(c.message).empty()) {
+        EXPECT_EQ(checked.problems, 0u) << (checked.diagnostics.empty() ? "" : checked.diagnostics[0]);
+        return;
+    }
+    ASSERT_EQ(checked.problems, 1u) << (checked.diagnostics.empty() ? "" : checked.diagnostics[0]);
+    EXPECT_TRUE(reports(checked, c.line(text), c.message)) << checked.diagnostics[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileInput, testing::ValuesIn(cases()),
+                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// The generator takes any prefix the kernel passes as an argument; the
+// document it writes then checks sound, names and all.
+TEST(HostileInput, PrefixOfAHundredThousandBytesChecksSound)
+{
+    const std::string prefix(100000, 'p');
+    const Checked checked = check_text(generate(2, 3, prefix));
+    EXPECT_EQ(checked.problems, 0u) << (checked.diagnostics.empty() ? "" : checked.diagnostics[0]);
+    EXPECT_NE(checked.summary.find("masses 9, springs 27"), std::string::npos) << checked.summary;
+}
+
+// Lexing on worker threads gives the very diagnostics and summary of lexing
+// on one, in their order, whatever the pieces.
+TEST(HostileInput, WorkersChangeNothing)
+{
+    std::string text = generate(40, 60, "ball");
+    // Damage spread over the document: bad bytes, a lost brace, a name cut.
+    text = replace_once(text, "\"ball 3_7\" }\n}", "\"ball 3_7\" }\n");
+    text = replace_once(text, "object{\"ball 20_5\"}", "object{\"ball 20_5\"}$");
+    text = replace_once(text, "\"ball vx 30_1\"", "\"ball vx 30_1");
+    auto run_with = [&](unsigned workers) {
+        check::MemorySource source(text);
+        std::FILE* sink = std::tmpfile();
+        check::Diagnostics diagnostics("doc", sink, 1000000);
+        auto result = check::check_document(source, diagnostics, workers);
+        diagnostics.finish();
+        std::rewind(sink);
+        std::string out;
+        for (int ch; (ch = std::fgetc(sink)) != EOF;) {
+            out += static_cast<char>(ch);
+        }
+        std::fclose(sink);
+        return out + std::to_string(result->model.object_count) + " " + std::to_string(result->model.triangle_count);
+    };
+    const std::string one = run_with(1);
+    EXPECT_NE(one.find("unexpected character '$'"), std::string::npos) << one;
+    EXPECT_EQ(run_with(4), one);
+}
+
+}  // namespace
