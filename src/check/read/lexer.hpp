@@ -23,6 +23,7 @@ struct LexProblem {
 // the reader places the piece in the document.
 struct TokenBatch {
     std::vector<char> text;
+    std::uint64_t offset = 0;  // of text's first byte in the document
     std::vector<Token> tokens;
     std::vector<LexProblem> problems;
     Line lines = 0;  // line ends within the piece
