@@ -50,7 +50,7 @@ private:
     InputDocument() = default;
 
     std::string name_;
-    int fd_ = -1;     // the document, or its kept copy
+    int fd_ = -1;       // the document, or its kept copy
     bool own_ = false;  // fd_ is to be closed
     std::unique_ptr<check::Source> source_;
 };

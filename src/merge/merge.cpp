@@ -114,8 +114,8 @@ private:
             }
             refused_ = true;
             const std::string more = with.count == 1 ? std::string()
-                                                      : ", and " + std::to_string(with.count - 1) +
-                                                            " more names of this document are defined there too";
+                                                     : ", and " + std::to_string(with.count - 1) +
+                                                           " more names of this document are defined there too";
             diag.error(with.line, with.first + " is already defined at " +
                                       place_text(documents_[e].input->name(), with.earlier_line) + more +
                                       ": give the bodies of the two documents different prefixes");
@@ -141,7 +141,8 @@ private:
             return;
         }
         refused_ = true;
-        const std::string word(check::word_text[static_cast<std::size_t>(check::setting_word[static_cast<std::size_t>(s.setting)])]);
+        const std::string word(
+            check::word_text[static_cast<std::size_t>(check::setting_word[static_cast<std::size_t>(s.setting)])]);
         diag.error(s.line, word + " { " + s.value + " } disagrees with " + word + " { " + first.text->value + " } at " +
                                place_text(documents_[first.document].input->name(), first.text->line) +
                                ": give every document the same " + word);

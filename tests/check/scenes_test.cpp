@@ -18,7 +18,7 @@ const std::string merge_program = ELLIPSOID_MERGE_PATH;
 // A document written to a file of its own for the merge to read.
 std::string write_document(const std::string& name, const std::string& text)
 {
-    const std::string path = temp_path(name);
+    std::string path = temp_path(name);
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }

@@ -28,9 +28,13 @@ void check_settings(const Model& model, Diagnostics& diagnostics)
             if (!again.settled || again.value.state != State::known || again.value.v.x == first.value.v.x) {
                 continue;
             }
-            diagnostics.error(again.line, word + " { " + number_text(again.value.v.x) + " } disagrees with " + word +
-                                              " { " + number_text(first.value.v.x) + " } at line " +
-                                              std::to_string(first.line) + ": give the scene one " + word);
+            std::string message = word;
+            message += " { " + number_text(again.value.v.x) + " } disagrees with ";
+            message += word;
+            message += " { " + number_text(first.value.v.x) + " } at line " + std::to_string(first.line);
+            message += ": give the scene one ";
+            message += word;
+            diagnostics.error(again.line, message);
         }
     }
 }
