@@ -300,7 +300,7 @@ void lex_batch(TokenBatch& batch)
 {
     batch.tokens.clear();
     batch.problems.clear();
-    batch.tokens.reserve(batch.text.size() / 4 + 16);
+    batch.tokens.reserve(batch.text.size() / 3 + 16);
     BatchLexer(batch).run();
 }
 

@@ -35,7 +35,7 @@ void TokenStream::retire(std::unique_ptr<TokenBatch> batch)
         return;
     }
     std::lock_guard lock(mutex_);
-    if (spare_.size() < 2) {
+    if (spare_.size() < max_pieces_ + 3) {
         spare_.push_back(std::move(batch));
     }
 }
@@ -76,7 +76,7 @@ bool TokenStream::read_piece(TokenBatch& batch)
     // line end; the text after that waits for the next piece. A carriage
     // return at the very end of what is read may be half of a line end.
     std::vector<char>& text = batch.text;
-    text.swap(carry_);
+    text.assign(carry_.begin(), carry_.end());
     carry_.clear();
     for (;;) {
         std::size_t cut = text.size();
