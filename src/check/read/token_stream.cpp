@@ -94,7 +94,12 @@ bool TokenStream::read_piece(TokenBatch& batch)
                 carry_.assign(text.begin() + static_cast<std::ptrdiff_t>(cut), text.end());
                 text.resize(cut);
             }
-            return !text.empty();
+            if (text.empty()) {
+                return false;
+            }
+            batch.first_line = next_line_;
+            next_line_ += count_line_ends(text);
+            return true;
         }
         const std::size_t have = text.size();
         text.resize(have + piece_bytes);
@@ -187,14 +192,7 @@ bool TokenStream::next_piece()
         } else {
             next = take_piece();
             if (next) {
-                const Line base = end_line_;
-                for (Token& t : next->tokens) {
-                    t.line += base;
-                }
-                for (LexProblem& p : next->problems) {
-                    p.line += base;
-                }
-                end_line_ = base + next->lines;
+                end_line_ = next->first_line + next->lines;
             }
         }
         if (!next) {
@@ -254,14 +252,7 @@ const Token& TokenStream::peek_slow(std::size_t ahead)
             if (!next) {
                 return end_token_;
             }
-            const Line base = end_line_;
-            for (Token& t : next->tokens) {
-                t.line += base;
-            }
-            end_line_ = base + next->lines;
-            for (LexProblem& p : next->problems) {
-                p.line += base;
-            }
+            end_line_ = next->first_line + next->lines;
             ahead_.push_back(std::move(next));
         }
         TokenBatch& b = *ahead_[k];

@@ -79,6 +79,7 @@ private:
     // The producer's side: text carried over to the next piece.
     std::vector<char> carry_;
     bool source_done_ = false;
+    Line next_line_ = 1;  // of the next piece to read
     int source_error_ = 0;
 
     // Threads: pieces in document order, each done when lexed.
