@@ -263,7 +263,7 @@ const Token& TokenStream::peek_slow(std::size_t ahead)
     }
 }
 
-void TokenStream::advance()
+void TokenStream::advance_slow()
 {
     if (at_end_) {
         return;
