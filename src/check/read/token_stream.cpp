@@ -36,7 +36,7 @@ void TokenStream::retire(std::unique_ptr<TokenBatch> batch)
         return;
     }
     std::lock_guard lock(mutex_);
-    if (spare_.size() < 2) {
+    if (spare_.size() < max_pieces_ + 3) {
         spare_.push_back(std::move(batch));
     }
 }
@@ -77,7 +77,7 @@ bool TokenStream::read_piece(TokenBatch& batch)
     // line end; the text after that waits for the next piece. A carriage
     // return at the very end of what is read may be half of a line end.
     std::vector<char>& text = batch.text;
-    text.swap(carry_);
+    text.assign(carry_.begin(), carry_.end());
     carry_.clear();
     batch.offset = carry_offset_;
     for (;;) {
@@ -97,7 +97,12 @@ bool TokenStream::read_piece(TokenBatch& batch)
                 text.resize(cut);
             }
             carry_offset_ = batch.offset + text.size();
-            return !text.empty();
+            if (text.empty()) {
+                return false;
+            }
+            batch.first_line = next_line_;
+            next_line_ += count_line_ends(text);
+            return true;
         }
         const std::size_t have = text.size();
         text.resize(have + piece_bytes);
@@ -190,14 +195,7 @@ bool TokenStream::next_piece()
         } else {
             next = take_piece();
             if (next) {
-                const Line base = end_line_;
-                for (Token& t : next->tokens) {
-                    t.line += base;
-                }
-                for (LexProblem& p : next->problems) {
-                    p.line += base;
-                }
-                end_line_ = base + next->lines;
+                end_line_ = next->first_line + next->lines;
                 end_offset_ = next->offset + next->text.size();
             }
         }
@@ -258,15 +256,8 @@ const Token& TokenStream::peek_slow(std::size_t ahead)
             if (!next) {
                 return end_token_;
             }
-            const Line base = end_line_;
-            for (Token& t : next->tokens) {
-                t.line += base;
-            }
-            end_line_ = base + next->lines;
+            end_line_ = next->first_line + next->lines;
             end_offset_ = next->offset + next->text.size();
-            for (LexProblem& p : next->problems) {
-                p.line += base;
-            }
             ahead_.push_back(std::move(next));
         }
         TokenBatch& b = *ahead_[k];
@@ -302,7 +293,7 @@ std::uint64_t TokenStream::offset(const Token& token) const
     return batch->offset + static_cast<std::uint64_t>(token.text - batch->text.data());
 }
 
-void TokenStream::advance()
+void TokenStream::advance_slow()
 {
     if (at_end_) {
         return;

@@ -42,7 +42,15 @@ public:
         }
         return peek_slow(Ahead);
     }
-    void advance();
+    void advance()
+    {
+        // Inside a piece and short of its next problem, a step is one add.
+        if (pos_ + 1 < current_->tokens.size() && pos_ < reported_ && !at_end_) {
+            ++pos_;
+            return;
+        }
+        advance_slow();
+    }
 
     // The byte offset in the document of a token's text (see Token) that
     // is the current one, one of the peeked ones or the one just passed.
@@ -56,6 +64,7 @@ public:
 private:
     struct Piece;
     const Token& peek_slow(std::size_t ahead);
+    void advance_slow();
     bool next_piece();  // makes the following piece current; false at the end
     void report_problems(std::size_t upto);
     std::unique_ptr<TokenBatch> take_piece();  // the next piece in order, or null at the end
@@ -85,6 +94,7 @@ private:
     std::vector<char> carry_;
     std::uint64_t carry_offset_ = 0;  // of carry_'s first byte in the document
     bool source_done_ = false;
+    Line next_line_ = 1;  // of the next piece to read
     int source_error_ = 0;
 
     // Threads: pieces in document order, each done when lexed.
