@@ -24,12 +24,13 @@ const std::string spring_0_0_to_0_1 =
 const std::string first_triangle_vertices = "\t\t\tvertex\t{\"ball vx 1_0\"},\n\t\t\tvertex\t{\"ball vx 1_1\"},\n";
 
 // A row whose faulty document is `from` replaced by `to` in the sound one,
-// with the problem on the `nth` line that holds `at`, plus `below` lines.
+// with the problem `below` lines after the `nth` line that holds `at`.
 Problem replaced(const char* name, std::string from, std::string to, std::string at, const char* message, int nth = 0,
-                 std::uint32_t below = 0)
+                 int below = 0)
 {
     return {name, [from, to](const std::string& t) { return replace_once(t, from, to); },
-            [at, nth, below](const std::string& t) { return line_of(t, at, nth) + below; }, message};
+            [at, nth, below](const std::string& t) { return line_of(t, at, nth) + static_cast<std::uint32_t>(below); },
+            message};
 }
 
 // A row whose faulty document is written out whole, the problem on `line`.
@@ -311,6 +312,32 @@ std::vector<Problem> problems()
         written("NumberTooLong", "air { " + std::string(401, '1') + " }\n", 1, "number is too long"),
         written("UnexpectedCharacter", "air { 1 }\n@\n", 2, "unexpected character '@'"),
         written("UnexpectedByte", "air { 1 }\n\x01\n", 2, "unexpected byte 0x01"),
+
+        // Mounts, connections and positions.
+        replaced("VertexMountNotAVariableVector", "\t\tmount\t\t{ variable vector{\"ball 0_2\"} }",
+                 "\t\tmount\t\t{ vector{\"ball 0_2\"} }", "\t\tmount\t\t{ vector{\"ball 0_2\"} }",
+                 "expected variable vector{...} in the mount"),
+        replaced("VertexMountWithoutVector", "\t\tmount\t\t{ variable vector{\"ball 0_2\"} }",
+                 "\t\tmount\t\t{ variable constant{\"ball 0_2\"} }", "variable constant{",
+                 "expected vector after variable"),
+        replaced("TriangleMountNotAVertex", first_triangle_vertices,
+                 "\t\t\tpoint\t{\"ball vx 1_0\"},\n\t\t\tvertex\t{\"ball vx 1_1\"},\n", "\t\t\tpoint\t{",
+                 "expected vertex{...} in the mount"),
+        replaced("ConnectWithoutComma", "\tconnect\t\t{ \"ball 0_0\", \"ball 0_1\" }",
+                 "\tconnect\t\t{ \"ball 0_0\" \"ball 0_1\" }", "{ \"ball 0_0\" \"ball 0_1\" }",
+                 "expected ',' between the two objects"),
+        replaced("VertexWithoutName", "\t\tname\t\t{ \"ball vx end2\" }\n", "",
+                 "mount\t\t{ variable vector{\"ball end2\"} }", "vertex block has no name", 0, -2),
+        replaced("PositionAddsARealToAVector", "\tposition {\tconstant vector{\"ball position\"} + vector {",
+                 "\tposition {\t1 + vector {", "\tposition {\t1 + vector {",
+                 "adds a real to a vector and has no place"),
+        {"TemplateFieldsUseEachOther",
+         [](const std::string& t) {
+             return replace_once(replace_once(t, "\tmass\t\t{ 10 }", "\tmass\t\t{ template object{\"ball\"}.radius }"),
+                                 "\tradius\t\t{ 0.2 }", "\tradius\t\t{ template object{\"ball\"}.mass }");
+         },
+         [](const std::string& t) { return line_of(t, "\tradius\t\t{ template object{\"ball\"}.mass }"); },
+         "is used in its own definition"},
     };
 }
 
