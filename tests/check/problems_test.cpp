@@ -25,8 +25,8 @@ const std::string first_triangle_vertices = "\t\t\tvertex\t{\"ball vx 1_0\"},\n\
 
 // A row whose faulty document is `from` replaced by `to` in the sound one,
 // with the problem `below` lines after the `nth` line that holds `at`.
-Problem replaced(const char* name, std::string from, std::string to, std::string at, const char* message, int nth = 0,
-                 int below = 0)
+Problem replaced(const char* name, const std::string& from, const std::string& to, const std::string& at,
+                 const char* message, int nth = 0, int below = 0)
 {
     return {name, [from, to](const std::string& t) { return replace_once(t, from, to); },
             [at, nth, below](const std::string& t) { return line_of(t, at, nth) + static_cast<std::uint32_t>(below); },
@@ -34,7 +34,7 @@ Problem replaced(const char* name, std::string from, std::string to, std::string
 }
 
 // A row whose faulty document is written out whole, the problem on `line`.
-Problem written(const char* name, std::string text, std::uint32_t line, const char* message)
+Problem written(const char* name, const std::string& text, std::uint32_t line, const char* message)
 {
     return {name, [text](const std::string&) { return text; }, [line](const std::string&) { return line; }, message};
 }
