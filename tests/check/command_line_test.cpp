@@ -98,6 +98,7 @@ struct Usage {
     std::string args;
     int status;
     bool usage_on_stdout;
+    const char* refusal;  // what standard error says before the usage, if anything
 };
 
 class CommandLineUsage : public ::testing::TestWithParam<Usage> {};
@@ -109,13 +110,15 @@ TEST_P(CommandLineUsage, StatusAndUsageText)
     EXPECT_EQ(r.status, u.status);
     const std::string& where = u.usage_on_stdout ? r.out : r.err;
     EXPECT_NE(where.find("usage: "), std::string::npos) << where;
+    EXPECT_NE(r.err.find(u.refusal), std::string::npos) << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLineUsage,
-                         ::testing::Values(Usage{"Help", " --help", 0, true},
-                                           Usage{"UnknownOption", " --frobnicate", 2, false},
-                                           Usage{"ObjWithoutFile", " --obj", 2, false},
-                                           Usage{"TwoDocuments", " a b", 2, false}),
+                         ::testing::Values(Usage{"Help", " --help", 0, true, ""},
+                                           Usage{"UnknownOption", " --frobnicate", 2, false,
+                                                 ": unknown option --frobnicate\n"},
+                                           Usage{"ObjWithoutFile", " --obj", 2, false, ": --obj needs a file name\n"},
+                                           Usage{"TwoDocuments", " a b", 2, false, ": only one document at a time\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, UnreadableFileGivesStatusTwo)

@@ -23,6 +23,48 @@ const std::string spring_0_0_to_0_1 =
     "connection\n{\n\ttemplate\t{ \"ball\" }\n\tconnect\t\t{ \"ball 0_0\", \"ball 0_1\" }";
 const std::string first_triangle_vertices = "\t\t\tvertex\t{\"ball vx 1_0\"},\n\t\t\tvertex\t{\"ball vx 1_1\"},\n";
 
+// A row whose faulty document is `from` replaced by `to` in the sound one,
+// with the problem `below` lines after the `nth` line that holds `at`.
+Problem replaced(const char* name, const std::string& from, const std::string& to, const std::string& at,
+                 const char* message, int nth = 0, int below = 0)
+{
+    return {name, [from, to](const std::string& t) { return replace_once(t, from, to); },
+            [at, nth, below](const std::string& t) { return line_of(t, at, nth) + static_cast<std::uint32_t>(below); },
+            message};
+}
+
+// A row whose faulty document is written out whole, the problem on `line`.
+Problem written(const char* name, const std::string& text, std::uint32_t line, const char* message)
+{
+    return {name, [text](const std::string&) { return text; }, [line](const std::string&) { return line; }, message};
+}
+
+// A constant real block named "a" around `expression`, whose line is 4.
+std::string real_constant(const std::string& expression)
+{
+    return "constant real\n{\n\tname { \"a\" }\n\texpression { " + expression + " }\n}\n";
+}
+
+const std::string first_triangle_head = "\ttriangle\n\t{\n\t\ttemplate\t{ \"ball triangle\" }\n";
+const std::string ball_width = "{ \"ball width\" }\n\texpression\t{ 1 }";
+const std::string ball_height = "{ \"ball height\" }\n\texpression\t{ 1 }";
+const std::string ball_depth = "{ \"ball depth\" }\n\texpression\t{ 1 }";
+
+// The sound document with its three semi-axes set to `size`.
+std::string sized(const std::string& t, const std::string& size)
+{
+    std::string r = replace_once(t, ball_width, "{ \"ball width\" }\n\texpression\t{ " + size + " }");
+    r = replace_once(r, ball_height, "{ \"ball height\" }\n\texpression\t{ " + size + " }");
+    return replace_once(r, ball_depth, "{ \"ball depth\" }\n\texpression\t{ " + size + " }");
+}
+
+// The first triangle block, whole, as the sound document has it.
+std::string first_triangle(const std::string& t)
+{
+    const std::size_t at = t.find(first_triangle_head);
+    return t.substr(at, t.find("\t}\n", at) + 3 - at);
+}
+
 std::vector<Problem> problems()
 {
     return {
@@ -163,6 +205,144 @@ std::vector<Problem> problems()
          // The next end1 cap, (end1, 0_1, 0_2), now has the edge end1-0_1 alone.
          [](const std::string& t) { return line_of(t, "vertex\t{\"ball vx end1\"},") - 5; },
          "belongs to this triangle only"},
+
+        // The basis of the body's axes.
+        replaced("LeftHandedBasis", "constant vector {\"ball x unit\"} x constant vector {\"ball y unit\"}",
+                 "constant vector {\"ball y unit\"} x constant vector {\"ball x unit\"}",
+                 "constant vector {\"ball y unit\"} x constant vector {\"ball x unit\"}", "is left-handed"),
+        replaced("UnitsNotOrthonormal",
+                 "constant vector {\"ball y ortho x\"} / | constant vector {\"ball y ortho x\"} |",
+                 "constant vector {\"ball y ortho x\"} * 2", "{ \"ball z unit\" }", "is not orthonormal", 0, 1),
+        replaced("ZeroYAxis", "\"ball y axis\" }\n\texpression\t{ vector { 0, 1, 0 } }",
+                 "\"ball y axis\" }\n\texpression\t{ vector { 0, 0, 0 } }", "{ \"ball y axis\" }", "is a zero vector",
+                 0, 1),
+        replaced("ZeroXAxis", "\texpression\t{ vector { 1, 0, 0 } }", "\texpression\t{ vector { 0, 0, 0 } }",
+                 "{ \"ball x axis\" }", "the x axis \"ball x axis\" is a zero vector", 0, 1),
+
+        // The surface as a whole and the triangles one by one.
+        {"SurfaceNotASphere",
+         [](const std::string& t) {
+             return remove_block(t, "triangle\n\t{\n\t\ttemplate\t{ \"ball triangle\" "
+                                    "}\n\t\tmount\n\t\t{\n\t\t\tvertex\t{\"ball vx end1\"}");
+         },
+         [](const std::string& t) { return line_of(t, "\ttriangle"); }, "V - E + F = 1, not 2"},
+        {"EdgeInThreeTriangles",
+         [](const std::string& t) { return replace_once(t, "\n\twindow", "\n" + first_triangle(t) + "\n\twindow"); },
+         [](const std::string& t) { return line_of(t, "\ttriangle", 12); }, "belongs to 3 triangles, not two"},
+        {"DegenerateTriangle",
+         [](const std::string& t) {
+             // Every mass on the z axis: each triangle's corners are on one line.
+             return replace_once(replace_once(t, ball_width, "{ \"ball width\" }\n\texpression\t{ 0 }"), ball_height,
+                                 "{ \"ball height\" }\n\texpression\t{ 0 }");
+         },
+         [](const std::string& t) { return line_of(t, "\ttriangle"); }, "the triangle is degenerate"},
+        replaced("SameVertexTwice", first_triangle_vertices,
+                 "\t\t\tvertex\t{\"ball vx 1_0\"},\n\t\t\tvertex\t{\"ball vx 1_0\"},\n", "\ttriangle",
+                 "mounted on the same vertex twice"),
+        replaced("TwoVerticesFollowOneObject", "((object{\"ball 0_1\"}.position - object{\"ball center\"}.position)",
+                 "((object{\"ball 0_0\"}.position - object{\"ball center\"}.position)", "\ttriangle",
+                 "two vertices of the triangle follow the same object", 1),  // the second has 0_0 and 0_1
+        replaced("DependMissesAnEdge", "\t\tdepend\t{ connection{ object{\"ball 0_0\"}, object{\"ball 1_0\"} } }",
+                 "\t\tdepend\t{ connection{ object{\"ball 1_0\"}, object{\"ball 1_1\"} } }", "\ttriangle",
+                 "no depend line names the edge between"),
+        replaced("DependNamesOneObjectTwice",
+                 "\t\tdepend\t{ connection{ object{\"ball 0_0\"}, object{\"ball 1_0\"} } }",
+                 "\t\tdepend\t{ connection{ object{\"ball 0_0\"}, object{\"ball 0_0\"} } }",
+                 "object{\"ball 0_0\"}, object{\"ball 0_0\"} } }", "the depend names object \"ball 0_0\" twice"),
+
+        // Definitions and templates.
+        written("ConstantUsesItself", real_constant("constant real{\"a\"} + 1"), 4, "is used in its own definition"),
+        replaced("TemplateFieldUsesItself", "\tmass\t\t{ 10 }", "\tmass\t\t{ template object{\"ball\"}.mass * 2 }",
+                 "template object{\"ball\"}.mass * 2", "the mass field of template object \"ball\" is used in its own"),
+        {"TemplateMissingAField",
+         [](const std::string& t) {
+             return replace_once(replace_once(t, "\tradius\t\t{ 0.2 }\n", ""), "\tmass\t\t{ 10 }",
+                                 "\tmass\t\t{ template object{\"ball\"}.radius * 50 }");
+         },
+         [](const std::string& t) { return line_of(t, "template object{\"ball\"}.radius * 50"); },
+         "template object \"ball\" gives no radius"},
+        written("ProductTooLarge", real_constant("1e300 * 1e300"), 4, "too large to represent"),
+        written("ConstantWithoutExpression", "constant real\n{\n\tname { \"a\" }\n}\n", 1,
+                "constant real block has no expression"),
+        written(
+            "ConstantWithoutName", "constant real\n{\n\texpression { 1 }\n}\n", 1, "constant real block has no name"),
+
+        // The size of the body, beyond what doubles can measure.
+        {"BodyTooLarge", [](const std::string& t) { return sized(t, "1e150"); },
+         [](const std::string& t) { return line_of(t, "{ \"ball width\" }") + 1; },
+         "constant real \"ball width\" is 1e+150, which makes the body 2e+150 across: its area and volume overflow"},
+        {"BodyTooSmall", [](const std::string& t) { return sized(t, "1e-100"); },
+         [](const std::string& t) { return line_of(t, "{ \"ball width\" }") + 1; },
+         "constant real \"ball width\" is 1e-100, which makes the body 2e-100 across: its area and volume underflow"},
+
+        // Blocks and fields.
+        written("FieldGivenTwice", "constant real\n{\n\tname { \"a\" }\n\tname { \"b\" }\n\texpression { 1 }\n}\n", 4,
+                "field 'name' is given twice"),
+        written("UnknownField", "constant real\n{\n\tname { \"a\" }\n\tcolour { 1 }\n\texpression { 1 }\n}\n", 4,
+                "unknown field 'colour' in a constant real block"),
+        written("UnknownSetting", "spring { 1 }\n", 1, "unknown block kind or setting 'spring'"),
+        written("SettingNotClosed", "air { 1 2 }\n", 1, "expected '}' to close the air setting"),
+        written("SettingOfTheWrongType", "air { vector { 1, 2, 3 } }\n", 1,
+                "the air setting must be a real, found a vector"),
+        written("BlockEndsWithTheDocument", "constant real\n{\n\tname { \"a\" }\n", 1,
+                "constant real block is not closed: the document ends before its '}'"),
+        written("FieldWithoutBrace", "constant real\n{\n\tname \"a\"\n}\n", 3, "expected '{' after field 'name'"),
+        written("FieldNotClosed", "constant real\n{\n\tname { \"a\" \"b\" }\n\texpression { 1 }\n}\n", 3,
+                "expected '}' to close field 'name'"),
+        written(
+            "NoFieldName", "constant real\n{\n\t5\n}\n", 3, "expected a field name or '}' in the constant real block"),
+        written("NameNotQuoted", "constant real\n{\n\tname { 5 }\n}\n", 3, "expected a quoted name, found a number"),
+
+        // Expressions.
+        written("ThisOutsideAnObject", "air { object{this}.position.x }\n", 1,
+                "object{this} is used outside an object block"),
+        written("ArithmeticOnATruth", "air { true + 1 }\n", 1, "a truth value cannot take part in arithmetic"),
+        written("DivisionByAVector", "air { 1 / vector { 1, 2, 3 } }\n", 1, "cannot divide by a vector"),
+        written("NegatedTruth", "air { -true }\n", 1, "a truth value cannot be negated"),
+        written("ComponentOfAReal", "air { (1).x }\n", 1, "a component is selected from a real"),
+        written("UnknownComponent", "air { vector { 1, 2, 3 }.w }\n", 1, "expected x, y or z after '.'"),
+        written("LengthOfATruth", "air { |true| }\n", 1, "a truth value has no length"),
+        written("TruthAsAComponent", "air { vector { true, 1, 2 }.x }\n", 1, "a vector component must be a real"),
+        written("MissingValue", "air { * }\n", 1, "expected a value, found '*'"),
+        written("ReferenceNotQuoted", "air { constant real{5} }\n", 1, "expected a quoted name, found a number"),
+        written("UnknownConstantKind", "air { constant colour{\"a\"} }\n", 1, "expected vector or real after constant"),
+        written("UnknownObjectField", "air { object{\"a\"}.speed.x }\n", 1, "expected position after object{...}."),
+        written("UnknownTemplateKind", "air { template colour{\"a\"}.mass }\n", 1, "expected object after template"),
+        written("UnknownTemplateField", "air { template object{\"a\"}.colour }\n", 1, "expected a template field"),
+
+        // Numbers and characters.
+        written("ExponentWithoutDigits", "air { 1e }\n", 1, "number has an exponent without digits"),
+        written("NumberRunsIntoAWord", "air { 12abc }\n", 1, "number runs into a word"),
+        written("NumberOutOfRange", "air { 1e999 }\n", 1, "number is out of range"),
+        written("NumberTooLong", "air { " + std::string(401, '1') + " }\n", 1, "number is too long"),
+        written("UnexpectedCharacter", "air { 1 }\n@\n", 2, "unexpected character '@'"),
+        written("UnexpectedByte", "air { 1 }\n\x01\n", 2, "unexpected byte 0x01"),
+
+        // Mounts, connections and positions.
+        replaced("VertexMountNotAVariableVector", "\t\tmount\t\t{ variable vector{\"ball 0_2\"} }",
+                 "\t\tmount\t\t{ vector{\"ball 0_2\"} }", "\t\tmount\t\t{ vector{\"ball 0_2\"} }",
+                 "expected variable vector{...} in the mount"),
+        replaced("VertexMountWithoutVector", "\t\tmount\t\t{ variable vector{\"ball 0_2\"} }",
+                 "\t\tmount\t\t{ variable constant{\"ball 0_2\"} }", "variable constant{",
+                 "expected vector after variable"),
+        replaced("TriangleMountNotAVertex", first_triangle_vertices,
+                 "\t\t\tpoint\t{\"ball vx 1_0\"},\n\t\t\tvertex\t{\"ball vx 1_1\"},\n", "\t\t\tpoint\t{",
+                 "expected vertex{...} in the mount"),
+        replaced("ConnectWithoutComma", "\tconnect\t\t{ \"ball 0_0\", \"ball 0_1\" }",
+                 "\tconnect\t\t{ \"ball 0_0\" \"ball 0_1\" }", "{ \"ball 0_0\" \"ball 0_1\" }",
+                 "expected ',' between the two objects"),
+        replaced("VertexWithoutName", "\t\tname\t\t{ \"ball vx end2\" }\n", "",
+                 "mount\t\t{ variable vector{\"ball end2\"} }", "vertex block has no name", 0, -2),
+        replaced("PositionAddsARealToAVector", "\tposition {\tconstant vector{\"ball position\"} + vector {",
+                 "\tposition {\t1 + vector {", "\tposition {\t1 + vector {",
+                 "adds a real to a vector and has no place"),
+        {"TemplateFieldsUseEachOther",
+         [](const std::string& t) {
+             return replace_once(replace_once(t, "\tmass\t\t{ 10 }", "\tmass\t\t{ template object{\"ball\"}.radius }"),
+                                 "\tradius\t\t{ 0.2 }", "\tradius\t\t{ template object{\"ball\"}.mass }");
+         },
+         [](const std::string& t) { return line_of(t, "\tradius\t\t{ template object{\"ball\"}.mass }"); },
+         "is used in its own definition"},
     };
 }
 
@@ -208,3 +388,19 @@ TEST(ProblemRecovery, BlocksAfterALostBraceAreStillRead)
 }
 
 }  // namespace
+
+// A body too large or too small for doubles is one problem, at the constant
+// that sizes it, and the summary gives no infinite or undefined figure.
+TEST(ProblemSize, OutOfRangeIsOneProblemAndNoFigureIsInfinite)
+{
+    const std::string sound = generate(2, 3);
+    for (const char* size : {"1e150", "1e200", "1e-100", "1e-200"}) {
+        const std::string t = sized(sound, size);
+        Checked c = check_text(t);
+        EXPECT_EQ(c.problems, 1u) << size << ": " << (c.diagnostics.empty() ? "" : c.diagnostics[0]);
+        EXPECT_TRUE(reports(c, line_of(t, "{ \"ball width\" }") + 1, "constant real \"ball width\"")) << size;
+        EXPECT_EQ(c.summary.find("inf"), std::string::npos) << size << "\n" << c.summary;
+        EXPECT_EQ(c.summary.find("nan"), std::string::npos) << size << "\n" << c.summary;
+        EXPECT_NE(c.summary.find("surface: not measured"), std::string::npos) << size << "\n" << c.summary;
+    }
+}

@@ -1,33 +1,12 @@
 #include "check/export/summary.hpp"
 
-#include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "check/diagnostics.hpp"
 #include "check/verify/name_suffix.hpp"
 
 namespace check {
-
-Extent mass_extent(const Model& model)
-{
-    Extent extent;
-    const NameTable& objects = model.names[Kind::object];
-    for (Id id = 0; id < objects.size(); ++id) {
-        const Cell& cell = model.masses[id].position;
-        if (!objects.defined(id) || !cell.settled || cell.value.state != State::known) {
-            continue;
-        }
-        const Vec3 p = cell.value.v;
-        if (!extent.any) {
-            extent.low = extent.high = p;
-            extent.any = true;
-        } else {
-            extent.low = {std::min(extent.low.x, p.x), std::min(extent.low.y, p.y), std::min(extent.low.z, p.z)};
-            extent.high = {std::max(extent.high.x, p.x), std::max(extent.high.y, p.y), std::max(extent.high.z, p.z)};
-        }
-    }
-    return extent;
-}
 
 double Ellipsoid::volume() const
 {
@@ -59,6 +38,14 @@ std::string brief(double x)
     char text[64];
     std::snprintf(text, sizeof text, "%.6g", x);
     return text;
+}
+
+// The volume, unless its product overflows or underflows the semi-axes.
+std::string volume_text(const Ellipsoid& el)
+{
+    const double volume = el.volume();
+    const bool lost = volume == 0.0 && el.width != 0.0 && el.height != 0.0 && el.depth != 0.0;
+    return std::isfinite(volume) && !lost ? brief(volume) : "out of range";
 }
 
 unsigned long long count(std::uint64_t n)
@@ -104,12 +91,16 @@ void write_summary(std::FILE* out, const Model& model, const SurfaceReport& surf
     } else {
         std::fprintf(out, "spring rest lengths: none measured\n");
     }
-    std::fprintf(
-        out, "surface: area %s, enclosed volume %s\n", brief(surface.area).c_str(), brief(surface.volume).c_str());
+    if (surface.measured) {
+        std::fprintf(
+            out, "surface: area %s, enclosed volume %s\n", brief(surface.area).c_str(), brief(surface.volume).c_str());
+    } else {
+        std::fprintf(out, "surface: not measured, the body's size is out of range\n");
+    }
     for (const Ellipsoid& el : ellipsoids(model)) {
         std::fprintf(out, "ellipsoid %s: width %s, height %s, depth %s, volume %s\n", quoted(el.prefix).c_str(),
                      brief(el.width).c_str(), brief(el.height).c_str(), brief(el.depth).c_str(),
-                     brief(el.volume()).c_str());
+                     volume_text(el).c_str());
     }
 }
 

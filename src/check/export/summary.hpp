@@ -6,17 +6,10 @@
 #include <vector>
 
 #include "check/model/model.hpp"
+#include "check/verify/body_size.hpp"
 #include "check/verify/surface_report.hpp"
 
 namespace check {
-
-struct Extent {
-    bool any = false;
-    Vec3 low{}, high{};
-};
-
-// The bounding box of the masses whose positions are known.
-Extent mass_extent(const Model& model);
 
 // The ellipsoids the document describes: every constant real "P width"
 // with "P height" and "P depth" beside it.

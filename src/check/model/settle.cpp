@@ -488,7 +488,7 @@ Value Settler::evaluate(const Program& program, Id self)
             r.v = cross(a.v, b.v);
             break;
         case Op::length:
-            r.v = {ta == Type::vector ? std::sqrt(dot(a.v, a.v)) : std::fabs(a.v.x), 0.0, 0.0};
+            r.v = {ta == Type::vector ? length_of(a.v) : std::fabs(a.v.x), 0.0, 0.0};
             break;
         case Op::select:
             r.v = {n.component == 0 ? a.v.x : n.component == 1 ? a.v.y : a.v.z, 0.0, 0.0};
@@ -498,7 +498,8 @@ Value Settler::evaluate(const Program& program, Id self)
             continue;
         }
         if (!finite(r)) {
-            diag_.error(program.line_of(n), "value is too large to represent");
+            diag_.error(
+                program.line_of(n), "the value is beyond 1.8e+308, too large to represent: scale its numbers down");
             r = {};
         }
     }

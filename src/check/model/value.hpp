@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace check {
@@ -23,6 +25,17 @@ inline Vec3 operator*(double s, Vec3 a)
 inline double dot(Vec3 a, Vec3 b)
 {
     return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+// |a|, formed from a scaled copy so that the squares neither overflow nor
+// underflow while the length itself is representable.
+inline double length_of(Vec3 a)
+{
+    const double scale = std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(a.z)});
+    if (!(scale > 0.0) || !std::isfinite(scale)) {
+        return scale;  // zero, infinite or not a number
+    }
+    const Vec3 unit{a.x / scale, a.y / scale, a.z / scale};
+    return scale * std::sqrt(dot(unit, unit));
 }
 inline Vec3 cross(Vec3 a, Vec3 b)
 {

@@ -262,6 +262,10 @@ private:
         }
         if (p_ != end_ && word_start(static_cast<unsigned char>(*p_))) {
             batch_.problems.push_back({index, line_, "number runs into a word"});
+            // The word is part of the bad number, not a token of its own.
+            while (p_ != end_ && word_char(static_cast<unsigned char>(*p_))) {
+                ++p_;
+            }
         }
         Token& t = start(Tok::number);
         t.number = 0.0;

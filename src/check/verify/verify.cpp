@@ -1,6 +1,7 @@
 #include "check/verify/verify.hpp"
 
 #include "check/verify/basis.hpp"
+#include "check/verify/body_size.hpp"
 #include "check/verify/depend_lines.hpp"
 #include "check/verify/orientation.hpp"
 #include "check/verify/references.hpp"
@@ -15,6 +16,7 @@ namespace {
 SurfaceReport verify_surface(const Model& model, Diagnostics& diagnostics)
 {
     SurfaceReport report;
+    report.measured = check_body_size(model, mass_extent(model), diagnostics);
     const Orientation orientation(model);
     Topology topology(model.names[Kind::vertex].size(), model.triangles.size());
     for (std::uint32_t index = 0; index < model.triangles.size(); ++index) {
@@ -28,7 +30,7 @@ SurfaceReport verify_surface(const Model& model, Diagnostics& diagnostics)
             check_depend_lines(model, triangle, corners, diagnostics, subject);
         }
         topology.add(triangle, index);
-        if (corners.placed) {
+        if (corners.placed && report.measured) {
             orientation.measure(triangle, corners, report, diagnostics, subject);
         }
     }

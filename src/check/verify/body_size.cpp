@@ -1,0 +1,128 @@
+#include "check/verify/body_size.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+namespace check {
+
+namespace {
+
+struct SizeSource {
+    std::string what;  // "constant real "P width" is 1e+150", or empty
+    Line line = 0;
+    double distance = 1.0;  // from the body's size, in powers of ten; only nearer ones count
+};
+
+std::string number(double x)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", x);
+    return text;
+}
+
+void consider(SizeSource& best, double value, double size, Kind kind, const std::string& name, const Cell& cell)
+{
+    if (value == 0.0 || !std::isfinite(value)) {
+        return;
+    }
+    const double distance = std::fabs(std::log10(std::fabs(value)) - std::log10(size));
+    if (distance < best.distance) {
+        best = {std::string(kind_name(kind)) + " " + quoted(name) + " is " + number(value), cell.line, distance};
+    }
+}
+
+// The constant whose magnitude is nearest the body's size, within a
+// factor of ten: the value that sets it.
+SizeSource constant_setting(const Model& model, double size)
+{
+    SizeSource best;
+    const NameTable& reals = model.names[Kind::constant_real];
+    for (Id id = 0; id < reals.size(); ++id) {
+        const Cell& cell = model.real_constants[id];
+        if (reals.defined(id) && cell.settled && cell.value.state == State::known) {
+            consider(best, cell.value.v.x, size, Kind::constant_real, reals.name(id), cell);
+        }
+    }
+    const NameTable& vectors = model.names[Kind::constant_vector];
+    for (Id id = 0; id < vectors.size(); ++id) {
+        const Cell& cell = model.vector_constants[id];
+        if (vectors.defined(id) && cell.settled && cell.value.state == State::known) {
+            for (const double component : {cell.value.v.x, cell.value.v.y, cell.value.v.z}) {
+                consider(best, component, size, Kind::constant_vector, vectors.name(id), cell);
+            }
+        }
+    }
+    return best;
+}
+
+// The mass farthest out along any axis.
+SizeSource outermost_mass(const Model& model)
+{
+    SizeSource best{"", 0, -1.0};
+    const NameTable& objects = model.names[Kind::object];
+    for (Id id = 0; id < objects.size(); ++id) {
+        const Mass& mass = model.masses[id];
+        if (!objects.defined(id) || !mass.position.settled || mass.position.value.state != State::known) {
+            continue;
+        }
+        const Vec3 p = mass.position.value.v;
+        const double reach = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+        if (reach > best.distance) {
+            best = {"object " + quoted(objects.name(id)) + " is at " + number(reach), mass.line, reach};
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+Extent mass_extent(const Model& model)
+{
+    Extent extent;
+    const NameTable& objects = model.names[Kind::object];
+    for (Id id = 0; id < objects.size(); ++id) {
+        const Cell& cell = model.masses[id].position;
+        if (!objects.defined(id) || !cell.settled || cell.value.state != State::known) {
+            continue;
+        }
+        const Vec3 p = cell.value.v;
+        if (!extent.any) {
+            extent.low = extent.high = p;
+            extent.any = true;
+        } else {
+            extent.low = {std::min(extent.low.x, p.x), std::min(extent.low.y, p.y), std::min(extent.low.z, p.z)};
+            extent.high = {std::max(extent.high.x, p.x), std::max(extent.high.y, p.y), std::max(extent.high.z, p.z)};
+        }
+    }
+    return extent;
+}
+
+bool check_body_size(const Model& model, const Extent& extent, Diagnostics& diagnostics)
+{
+    if (!extent.any) {
+        return true;
+    }
+    // A span that overflows its subtraction is too large as well.
+    const Vec3 span = extent.high - extent.low;
+    const double size = std::max({span.x, span.y, span.z});
+    const bool too_large = !(size <= largest_body_size);
+    if (!too_large && (size == 0.0 || size >= smallest_body_size)) {
+        return true;
+    }
+    SizeSource source = constant_setting(model, std::isfinite(size) ? size : std::numeric_limits<double>::max());
+    if (source.what.empty()) {
+        source = outermost_mass(model);
+    }
+    const std::string across = std::isfinite(size) ? number(size) : "more than 1.8e+308";
+    diagnostics.error(
+        source.line, source.what + ", which makes the body " + across + " across: " +
+                         (too_large ? "its area and volume overflow; keep the body within " + number(largest_body_size)
+                                    : "its area and volume underflow; keep the body at least " +
+                                          number(smallest_body_size) + " across"));
+    return false;
+}
+
+}  // namespace check
