@@ -12,21 +12,30 @@ Diagnostics::Diagnostics(std::string document_name, std::FILE* out, std::uint64_
 void Diagnostics::error(std::uint32_t line, std::string_view message)
 {
     ++count_;
-    if (out_ == nullptr || count_ > limit_) {
+    if ((out_ == nullptr && collected_ == nullptr) || count_ > limit_) {
         return;
     }
-    std::fprintf(out_, "%s:%u: error: %.*s\n", name_.c_str(), static_cast<unsigned>(line),
-                 static_cast<int>(message.size()), message.data());
+    write(line, name_ + ':' + std::to_string(line) + ": error: " + std::string(message));
 }
 
 void Diagnostics::finish()
 {
-    if (out_ != nullptr && count_ > limit_) {
-        std::fprintf(
-            out_, "%s: %llu more errors not shown\n", name_.c_str(), static_cast<unsigned long long>(count_ - limit_));
+    if (count_ > limit_) {
+        write(0, name_ + ": " + std::to_string(count_ - limit_) + " more errors not shown");
     }
     if (out_ != nullptr) {
         std::fflush(out_);
+    }
+}
+
+void Diagnostics::write(std::uint32_t line, const std::string& text)
+{
+    if (out_ != nullptr) {
+        std::fwrite(text.data(), 1, text.size(), out_);
+        std::fputc('\n', out_);
+    }
+    if (collected_ != nullptr) {
+        collected_->push_back({line, text});
     }
 }
 

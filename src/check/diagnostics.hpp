@@ -4,8 +4,16 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace check {
+
+// One line as Diagnostics wrote it, without its newline; `line` is the
+// document line it is about, 0 for the closing count.
+struct DiagnosticLine {
+    std::uint32_t line = 0;
+    std::string text;
+};
 
 // Collects the problems found in one document. The first `limit` are written
 // as they are found, one a line, in the compiler form
@@ -24,6 +32,10 @@ public:
     // Writes the count of the problems beyond the limit, if there were any.
     void finish();
 
+    // Keeps a copy of every line written from now on in `lines` (null:
+    // none); the lines are kept even when `out` is null.
+    void collect(std::vector<DiagnosticLine>* lines) { collected_ = lines; }
+
     std::uint64_t count() const { return count_; }
     const std::string& document_name() const { return name_; }
 
@@ -32,6 +44,9 @@ private:
     std::FILE* out_;
     std::uint64_t limit_;
     std::uint64_t count_ = 0;
+    std::vector<DiagnosticLine>* collected_ = nullptr;
+
+    void write(std::uint32_t line, const std::string& text);
 };
 
 // Quotes a name for a message: "ball 0_1" with its double quotes.

@@ -90,6 +90,24 @@ struct Camera {
     std::int32_t lookat = -1;
 };
 
+// A spring as its connection block joins it: the two objects and the
+// connection's name (no_ref when it has none or repeats another's).
+struct Spring {
+    std::uint32_t ends[2] = {no_ref, no_ref};
+    std::uint32_t name = no_ref;
+};
+
+// The lines a block spans, head to closing brace, and what it defines: a
+// constant or object id, an index into Document::springs or ::triangles,
+// or no_ref when the block defined nothing. Kept in document order, so
+// sorted by `first`.
+struct BlockSpan {
+    enum class Of : std::uint8_t { constant, object, spring, triangle };
+    std::uint32_t first = 0, last = 0;
+    std::uint32_t index = no_ref;
+    Of of = Of::constant;
+};
+
 struct SpringStats {
     std::uint64_t measured = 0;
     double least = 0.0;
@@ -119,6 +137,8 @@ struct Document {
     // Unordered mass pair -> line of its spring.
     PairMap<std::uint32_t> spring_pairs;
     SpringStats spring_lengths;
+    std::vector<Spring> springs;  // in document order, those joining two distinct objects
+    std::vector<BlockSpan> spans;  // of the constant, object, connection and triangle blocks
 
     std::vector<PendingRef> pending;
     // Expressions kept for later: every constant's, and the others that

@@ -213,9 +213,11 @@ bool Reader::body(const char* kind, std::uint32_t head_line, bool in_camera, Fie
 {
     const int mode = !in_camera ? top_block : std::string_view(kind) == "camera" ? camera_mode : nested_block;
     bool lost = false;
+    closed_line_ = head_line;  // until the closing brace is found
     for (;;) {
         const Token& t = lex_.peek();
         if (t.is(Tok::rbrace)) {
+            closed_line_ = t.line;
             lex_.advance();
             return true;
         }
@@ -377,6 +379,12 @@ std::uint32_t Reader::define(Kind kind, std::string_view name, std::uint32_t lin
     return id;
 }
 
+BlockSpan& Reader::span(BlockSpan::Of of, std::uint32_t head_line)
+{
+    doc_.spans.push_back({head_line, closed_line_, no_ref, of});
+    return doc_.spans.back();
+}
+
 bool Reader::check_type(const Expr& expr, Type expected, const char* what)
 {
     Type actual = expr.type();
@@ -463,6 +471,7 @@ void Reader::constant_block(Kind kind, std::uint32_t line)
             return false;
         },
         no_nested);
+    BlockSpan& block = span(BlockSpan::Of::constant, line);
     if (!name.read) {
         diag_.error(line, std::string(kname) + " block has no name");
     }
@@ -474,6 +483,7 @@ void Reader::constant_block(Kind kind, std::uint32_t line)
         return;
     }
     std::uint32_t id = define(kind, name.text, name.line);
+    block.index = id;
     if (id == no_ref) {
         return;
     }
@@ -636,6 +646,7 @@ void Reader::object_block(std::uint32_t line)
         no_nested);
     ++doc_.object_count;
     const std::uint32_t id = define_block(Kind::object, name, line);
+    span(BlockSpan::Of::object, line).index = id;
     if (!has_position && seen.first("position")) {
         diag_.error(line, "object block has no position");
     }
@@ -707,7 +718,8 @@ void Reader::connection_block(std::uint32_t line)
         },
         no_nested);
     ++doc_.connection_count;
-    define_block(Kind::connection, name, line);
+    const std::uint32_t id = define_block(Kind::connection, name, line);
+    BlockSpan& block = span(BlockSpan::Of::spring, line);
     std::uint32_t a = no_ref, b = no_ref;
     if (!has_connect) {
         if (seen.first("connect")) {
@@ -719,6 +731,8 @@ void Reader::connection_block(std::uint32_t line)
         if (a == b) {
             diag_.error(connect_line, "connection joins object " + quoted(ends[0]) + " to itself");
         } else {
+            block.index = static_cast<std::uint32_t>(doc_.springs.size());
+            doc_.springs.push_back({{a, b}, id});
             auto [first_line, inserted] = doc_.spring_pairs.try_emplace(pair_key(a, b), connect_line);
             if (!inserted) {
                 diag_.error(connect_line, "objects " + quoted(ends[0]) + " and " + quoted(ends[1]) +
@@ -1076,6 +1090,7 @@ void Reader::triangle_block(std::uint32_t line)
         },
         no_nested);
     ++doc_.triangle_blocks;
+    BlockSpan& block = span(BlockSpan::Of::triangle, line);
     if (!has_mount) {
         if (seen.first("mount")) {
             diag_.error(line, "triangle block has no mount");
@@ -1090,6 +1105,7 @@ void Reader::triangle_block(std::uint32_t line)
         diag_.error(line, "a triangle has one depend line for each of its three edges, not " + std::to_string(depends));
     }
     tri.depend_count = depends < 3 ? depends : 3;
+    block.index = static_cast<std::uint32_t>(doc_.triangles.size());
     doc_.triangles.push_back(tri);
 }
 
