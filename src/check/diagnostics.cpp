@@ -12,30 +12,30 @@ Diagnostics::Diagnostics(std::string document_name, std::FILE* out, std::uint64_
 void Diagnostics::error(std::uint32_t line, std::string_view message)
 {
     ++count_;
-    if ((out_ == nullptr && collected_ == nullptr) || count_ > limit_) {
+    if ((out_ == nullptr || count_ > limit_) && collected_ == nullptr) {
         return;
     }
-    write(line, name_ + ':' + std::to_string(line) + ": error: " + std::string(message));
+    write(line, name_ + ':' + std::to_string(line) + ": error: " + std::string(message), count_ <= limit_);
 }
 
 void Diagnostics::finish()
 {
     if (count_ > limit_) {
-        write(0, name_ + ": " + std::to_string(count_ - limit_) + " more errors not shown");
+        write(0, name_ + ": " + std::to_string(count_ - limit_) + " more errors not shown", true);
     }
     if (out_ != nullptr) {
         std::fflush(out_);
     }
 }
 
-void Diagnostics::write(std::uint32_t line, const std::string& text)
+void Diagnostics::write(std::uint32_t line, std::string text, bool shown)
 {
-    if (out_ != nullptr) {
+    if (out_ != nullptr && shown) {
         std::fwrite(text.data(), 1, text.size(), out_);
         std::fputc('\n', out_);
     }
     if (collected_ != nullptr) {
-        collected_->push_back({line, text});
+        collected_->push_back({line, std::move(text), shown});
     }
 }
 

@@ -8,11 +8,12 @@
 
 namespace check {
 
-// One line as Diagnostics wrote it, without its newline; `line` is the
-// document line it is about, 0 for the closing count.
+// One problem's line, without its newline; `line` is the document line it
+// is about, 0 for the closing count. `shown`: written, within the limit.
 struct DiagnosticLine {
     std::uint32_t line = 0;
     std::string text;
+    bool shown = true;
 };
 
 // Collects the problems found in one document. The first `limit` are written
@@ -32,8 +33,8 @@ public:
     // Writes the count of the problems beyond the limit, if there were any.
     void finish();
 
-    // Keeps a copy of every line written from now on in `lines` (null:
-    // none); the lines are kept even when `out` is null.
+    // Keeps every problem's line from now on in `lines` (null: none), those
+    // beyond the limit too, and the closing count that finish() writes.
     void collect(std::vector<DiagnosticLine>* lines) { collected_ = lines; }
 
     std::uint64_t count() const { return count_; }
@@ -46,7 +47,7 @@ private:
     std::uint64_t count_ = 0;
     std::vector<DiagnosticLine>* collected_ = nullptr;
 
-    void write(std::uint32_t line, const std::string& text);
+    void write(std::uint32_t line, std::string text, bool shown);
 };
 
 // Quotes a name for a message: "ball 0_1" with its double quotes.

@@ -8,6 +8,7 @@
 #include "check/obj_export.hpp"
 #include "check/summary.hpp"
 #include "check/svg_export.hpp"
+#include "check/viewer_adapter.hpp"
 
 namespace {
 
@@ -18,12 +19,13 @@ constexpr int status_usage = 2;
 void write_usage(std::FILE* out, const char* program)
 {
     std::fprintf(out,
-                 "usage: %s [--obj FILE] [--svg FILE] [DOCUMENT]\n"
+                 "usage: %s [--obj FILE] [--svg FILE] [--html FILE] [DOCUMENT]\n"
                  "Reads a scene document written by ellipsoid-gen (or edited since), checks\n"
                  "its syntax, names, values, springs, triangles and surface, and prints a\n"
                  "summary. DOCUMENT absent or - reads standard input.\n"
                  "  --obj FILE  write the evaluated surface as a Wavefront OBJ file\n"
                  "  --svg FILE  write a picture of the body as the document's camera sees it\n"
+                 "  --html FILE write an interactive page of the body, its springs and problems\n"
                  "  --help      print this text\n"
                  "Problems go to standard error as DOCUMENT:LINE: error: message.\n"
                  "Status: 0 sound, 1 problems found, 2 usage error or unreadable file.\n",
@@ -47,7 +49,7 @@ bool export_file(const std::string& path, Writer write)
 int main(int argc, char** argv)
 {
     const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "ellipsoid-check";
-    std::string obj_path, svg_path, document;
+    std::string obj_path, svg_path, html_path, document;
     bool have_document = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -55,13 +57,13 @@ int main(int argc, char** argv)
             write_usage(stdout, program);
             return status_sound;
         }
-        if (arg == "--obj" || arg == "--svg") {
+        if (arg == "--obj" || arg == "--svg" || arg == "--html") {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "%s: %s needs a file name\n", program, arg.c_str());
                 write_usage(stderr, program);
                 return status_usage;
             }
-            (arg == "--obj" ? obj_path : svg_path) = argv[++i];
+            (arg == "--obj" ? obj_path : arg == "--svg" ? svg_path : html_path) = argv[++i];
             continue;
         }
         if (arg.size() > 1 && arg[0] == '-') {
@@ -91,6 +93,8 @@ int main(int argc, char** argv)
 
     check::FileSource source(file);
     check::Diagnostics diagnostics(name, stderr);
+    std::vector<check::DiagnosticLine> problem_lines;
+    diagnostics.collect(html_path.empty() ? nullptr : &problem_lines);
     auto result = check::check_document(source, diagnostics);
     if (file != stdin) {
         std::fclose(file);
@@ -113,6 +117,15 @@ int main(int argc, char** argv)
         status = status_usage;
     }
     diagnostics.finish();
+    if (!html_path.empty()) {
+        const auto page = check::viewer_data(*result, name, problem_lines, diagnostics.count());
+        if (page.positions.empty() ||
+            !export_file(html_path, [&](std::ostream& out) { check::view::write_html(out, page); })) {
+            std::fprintf(stderr, "%s: cannot write %s%s\n", program, html_path.c_str(),
+                         page.positions.empty() ? ": no mass has a known position" : "");
+            status = status_usage;
+        }
+    }
     check::write_summary(stdout, result->document, result->surface, name, diagnostics.count());
     // A summary that did not reach its reader is no success.
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
