@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "check/export/html_export.hpp"
 #include "support.hpp"
 
 using namespace check_test;
@@ -106,6 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLineUsage,
                          ::testing::Values(Usage{"Help", " --help", 0, true},
                                            Usage{"UnknownOption", " --frobnicate", 2, false},
                                            Usage{"ObjWithoutFile", " --obj", 2, false},
+                                           Usage{"HtmlWithoutFile", " --html", 2, false},
                                            Usage{"TwoDocuments", " a b", 2, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -128,6 +130,27 @@ TEST(CommandLine, WritesBothExports)
     EXPECT_NE(s.find("</svg>"), std::string::npos);
     std::remove(obj.c_str());
     std::remove(svg.c_str());
+}
+
+TEST(CommandLine, WritesThePageForADocumentWithProblemsButNotWithoutPositions)
+{
+    const std::string html = temp_path("out.html");
+    const std::string damaged = replace_once(generate(3, 4), "\tname\t\t{ \"ball 0_0\" }", "\tname\t\t{ \"ball 0_1\" }");
+    RunResult r = run(checker + " --html '" + html + "'", damaged);
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string page = read_file(html);
+    EXPECT_EQ(page.rfind("<!doctype html>", 0), 0u);
+    EXPECT_NE(page.find("is already defined at line"), std::string::npos);
+    const std::string verdict = r.out.substr(0, r.out.find('\n'));
+    EXPECT_NE(page.find(check::view::json_string(verdict)), std::string::npos) << verdict;
+    std::remove(html.c_str());
+
+    // A document of settings only has no mass to show.
+    r = run(checker + " --html '" + html + "'", "dt { 0.001 }\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("cannot write " + html + ": no mass has a known position"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("<stdin>: "), std::string::npos);
+    EXPECT_FALSE(std::ifstream(html).good());
 }
 
 }  // namespace
