@@ -137,7 +137,7 @@ struct Document {
     // Unordered mass pair -> line of its spring.
     PairMap<std::uint32_t> spring_pairs;
     SpringStats spring_lengths;
-    std::vector<Spring> springs;  // in document order, those joining two distinct objects
+    std::vector<Spring> springs;   // in document order, those joining two distinct objects
     std::vector<BlockSpan> spans;  // of the constant, object, connection and triangle blocks
 
     std::vector<PendingRef> pending;

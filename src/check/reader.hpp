@@ -94,7 +94,7 @@ private:
     Diagnostics& diag_;
     Evaluator& eval_;
     ExpressionParser parser_;
-    bool lost_ = false;  // after an error at top level, until the next block
+    bool lost_ = false;              // after an error at top level, until the next block
     std::uint32_t closed_line_ = 0;  // of the '}' that closed the last block body() read
     Expr scratch_[3];
     std::vector<std::uint32_t> named_objects_;  // reused by the blocks that list the objects an expression names

@@ -135,7 +135,8 @@ TEST(CommandLine, WritesBothExports)
 TEST(CommandLine, WritesThePageForADocumentWithProblemsButNotWithoutPositions)
 {
     const std::string html = temp_path("out.html");
-    const std::string damaged = replace_once(generate(3, 4), "\tname\t\t{ \"ball 0_0\" }", "\tname\t\t{ \"ball 0_1\" }");
+    const std::string damaged =
+        replace_once(generate(3, 4), "\tname\t\t{ \"ball 0_0\" }", "\tname\t\t{ \"ball 0_1\" }");
     RunResult r = run(checker + " --html '" + html + "'", damaged);
     EXPECT_EQ(r.status, 1) << r.err;
     const std::string page = read_file(html);

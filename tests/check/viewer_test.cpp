@@ -19,8 +19,8 @@ namespace {
 TEST(PageText, Base64OfEveryTailLength)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
-        {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {std::string("\xff\xfe\x00\x3e\x3f", 5), "//4APj8="},
+        {"", ""},        {"f", "Zg=="},        {"fo", "Zm8="},
+        {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {std::string("\xff\xfe\x00\x3e\x3f", 5), "//4APj8="},
     };
     for (const auto& [bytes, text] : cases) {
         EXPECT_EQ(check::view::base64(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), text);
@@ -74,13 +74,13 @@ TEST(PageText, WritesTheDataIntoThePageAsLittleEndianBase64)
 TEST(SpringKinds, FromTheGeneratedNames)
 {
     const std::pair<const char*, SpringKind> cases[] = {
-        {"ball 2_3->2_4", SpringKind::ring},         {"my big ball 2_9->2_0", SpringKind::ring},
-        {"ball 0_0->1_1", SpringKind::diagonal},     {"ball 1_0->0_1", SpringKind::diagonal},
-        {"ball 0_3->1_3", SpringKind::across},       {"ball 3_2->center", SpringKind::centre},
-        {"ball 0_1->end1", SpringKind::pole},        {"ball 4_1->end2", SpringKind::pole},
-        {"ball 0_1->end3", SpringKind::other},       {"ball 0_0->0_0", SpringKind::other},
-        {"ball a_1->1_1", SpringKind::other},        {"ball 1_1->1_1x", SpringKind::other},
-        {"spring", SpringKind::other},               {"->center", SpringKind::other},
+        {"ball 2_3->2_4", SpringKind::ring},     {"my big ball 2_9->2_0", SpringKind::ring},
+        {"ball 0_0->1_1", SpringKind::diagonal}, {"ball 1_0->0_1", SpringKind::diagonal},
+        {"ball 0_3->1_3", SpringKind::across},   {"ball 3_2->center", SpringKind::centre},
+        {"ball 0_1->end1", SpringKind::pole},    {"ball 4_1->end2", SpringKind::pole},
+        {"ball 0_1->end3", SpringKind::other},   {"ball 0_0->0_0", SpringKind::other},
+        {"ball a_1->1_1", SpringKind::other},    {"ball 1_1->1_1x", SpringKind::other},
+        {"spring", SpringKind::other},           {"->center", SpringKind::other},
     };
     for (const auto& [name, kind] : cases) {
         EXPECT_EQ(check::spring_kind(name), kind) << name;
@@ -199,8 +199,8 @@ TEST_P(ProblemSubjects, TieTheProblemToTheBlockHoldingItsLine)
     EXPECT_EQ(hit->text.rfind("doc:", 0), 0u);
     EXPECT_FALSE(hit->warning);
     EXPECT_EQ(hit->subject, damage.subject);
-    const std::vector<std::uint8_t>* flagged = damage.subject == Subject::mass     ? &d.mass_flags
-                                               : damage.subject == Subject::spring ? &d.spring_flags
+    const std::vector<std::uint8_t>* flagged = damage.subject == Subject::mass       ? &d.mass_flags
+                                               : damage.subject == Subject::spring   ? &d.spring_flags
                                                : damage.subject == Subject::triangle ? &d.triangle_flags
                                                                                      : nullptr;
     if (flagged != nullptr) {
@@ -219,7 +219,8 @@ const Damage damages[] = {
      Subject::triangle, 7},
     {"SpringJoinedTwice",
      [](const std::string& t) {
-         return replace_once(t, "connect\t\t{ \"ball 0_0\", \"ball 1_1\" }", "connect\t\t{ \"ball 0_0\", \"ball 0_1\" }");
+         return replace_once(
+             t, "connect\t\t{ \"ball 0_0\", \"ball 1_1\" }", "connect\t\t{ \"ball 0_0\", \"ball 0_1\" }");
      },
      "are already joined", Subject::spring, 1},
     {"MassFieldTwice", [](const std::string& t) { return double_mass_field(t, 5); }, "is given twice", Subject::mass,

@@ -31,13 +31,13 @@ struct Body {
 };
 
 struct ViewerData {
-    std::string title;                      // the document's name
-    std::vector<float> positions;           // 3 per mass (x, y, z), scene coordinates
-    std::vector<std::uint32_t> triangles;   // 3 mass indices each, in vertex order
-    std::vector<std::uint32_t> springs;     // 2 mass indices each
-    std::vector<SpringKind> spring_kinds;   // one per spring
+    std::string title;                                                   // the document's name
+    std::vector<float> positions;                                        // 3 per mass (x, y, z), scene coordinates
+    std::vector<std::uint32_t> triangles;                                // 3 mass indices each, in vertex order
+    std::vector<std::uint32_t> springs;                                  // 2 mass indices each
+    std::vector<SpringKind> spring_kinds;                                // one per spring
     std::vector<std::uint8_t> mass_flags, spring_flags, triangle_flags;  // non-zero: has a problem
-    std::vector<Body> bodies;               // at least one
+    std::vector<Body> bodies;                                            // at least one
     std::vector<Problem> problems;
     std::vector<std::string> summary;  // the summary lines exactly as printed on standard output
     bool have_camera = false;
