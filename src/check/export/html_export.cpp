@@ -81,7 +81,10 @@ std::string numbers(const float* values, int count)
 {
     std::string list = "[";
     for (int i = 0; i < count; ++i) {
-        list += (i == 0 ? "" : ",") + number(values[i]);
+        if (i > 0) {
+            list += ',';
+        }
+        list += number(values[i]);
     }
     return list + ']';
 }
