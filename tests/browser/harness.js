@@ -35,13 +35,17 @@ function generate(stacks, slices, prefix = "ball") {
   });
 }
 
-// Checks `text` as the document `name` and writes its page; returns the
-// page's path and the checker's status, summary and problem lines.
+// Checks `text` as the document `name` (a file name in the scratch folder)
+// and writes its page; returns the page's path and the checker's status,
+// summary and problem lines.
 function makePage(text, name) {
   const doc = path.join(scratch, name);
   const html = doc + ".html";
   fs.writeFileSync(doc, text, "latin1");
-  const run = spawnSync(programs().check, ["--html", html, doc], { encoding: "latin1", maxBuffer: 1 << 30 });
+  // Run beside the document, so that its messages name it as a user would.
+  const run = spawnSync(programs().check, ["--html", name + ".html", name], {
+    cwd: scratch, encoding: "latin1", maxBuffer: 1 << 30,
+  });
   const lines = (s) => s.split("\n").filter((l) => l.length > 0);
   return { html, doc, status: run.status, summary: lines(run.stdout), problems: lines(run.stderr) };
 }
