@@ -6,9 +6,10 @@
 
 namespace check {
 
-std::unique_ptr<CheckResult> check_document(ByteSource& source, Diagnostics& diagnostics)
+std::unique_ptr<CheckResult> check_document(ByteSource& source, Diagnostics& diagnostics, bool keep_view_records)
 {
     auto result = std::make_unique<CheckResult>();
+    result->document.keep_view_records = keep_view_records;
     Evaluator evaluator(result->document, diagnostics);
     {
         Reader reader(source, result->document, diagnostics, evaluator);

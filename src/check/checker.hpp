@@ -17,7 +17,9 @@ struct CheckResult {
 };
 
 // Reads a whole document from `source` and runs every check on it,
-// reporting problems to `diagnostics` (which counts them).
-std::unique_ptr<CheckResult> check_document(ByteSource& source, Diagnostics& diagnostics);
+// reporting problems to `diagnostics` (which counts them). With
+// `keep_view_records` the document keeps its springs and block spans too.
+std::unique_ptr<CheckResult> check_document(ByteSource& source, Diagnostics& diagnostics,
+                                            bool keep_view_records = false);
 
 }  // namespace check

@@ -137,6 +137,8 @@ struct Document {
     // Unordered mass pair -> line of its spring.
     PairMap<std::uint32_t> spring_pairs;
     SpringStats spring_lengths;
+    // Kept only with keep_view_records, for the interactive page.
+    bool keep_view_records = false;
     std::vector<Spring> springs;   // in document order, those joining two distinct objects
     std::vector<BlockSpan> spans;  // of the constant, object, connection and triangle blocks
 

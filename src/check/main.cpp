@@ -95,7 +95,7 @@ int main(int argc, char** argv)
     check::Diagnostics diagnostics(name, stderr);
     std::vector<check::DiagnosticLine> problem_lines;
     diagnostics.collect(html_path.empty() ? nullptr : &problem_lines);
-    auto result = check::check_document(source, diagnostics);
+    auto result = check::check_document(source, diagnostics, !html_path.empty());
     if (file != stdin) {
         std::fclose(file);
     }

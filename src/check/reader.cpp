@@ -381,6 +381,9 @@ std::uint32_t Reader::define(Kind kind, std::string_view name, std::uint32_t lin
 
 BlockSpan& Reader::span(BlockSpan::Of of, std::uint32_t head_line)
 {
+    if (!doc_.keep_view_records) {
+        return unkept_span_;
+    }
     doc_.spans.push_back({head_line, closed_line_, no_ref, of});
     return doc_.spans.back();
 }
@@ -731,8 +734,10 @@ void Reader::connection_block(std::uint32_t line)
         if (a == b) {
             diag_.error(connect_line, "connection joins object " + quoted(ends[0]) + " to itself");
         } else {
-            block.index = static_cast<std::uint32_t>(doc_.springs.size());
-            doc_.springs.push_back({{a, b}, id});
+            if (doc_.keep_view_records) {
+                block.index = static_cast<std::uint32_t>(doc_.springs.size());
+                doc_.springs.push_back({{a, b}, id});
+            }
             auto [first_line, inserted] = doc_.spring_pairs.try_emplace(pair_key(a, b), connect_line);
             if (!inserted) {
                 diag_.error(connect_line, "objects " + quoted(ends[0]) + " and " + quoted(ends[1]) +

@@ -64,7 +64,7 @@ private:
     void triangle_block(std::uint32_t line);
 
     // Records the lines of the block just read, from its head to the brace
-    // that closed it.
+    // that closed it (into unkept_span_ when the document keeps none).
     BlockSpan& span(BlockSpan::Of of, std::uint32_t head_line);
     // Defines a name of its kind, reporting a duplicate; returns its id.
     std::uint32_t define(Kind kind, std::string_view name, std::uint32_t line);
@@ -96,6 +96,7 @@ private:
     ExpressionParser parser_;
     bool lost_ = false;              // after an error at top level, until the next block
     std::uint32_t closed_line_ = 0;  // of the '}' that closed the last block body() read
+    BlockSpan unkept_span_;
     Expr scratch_[3];
     std::vector<std::uint32_t> named_objects_;  // reused by the blocks that list the objects an expression names
 };

@@ -10,7 +10,8 @@
 
 namespace check {
 
-// What the interactive page shows of a checked document: the masses whose
+// What the interactive page shows of a document checked with its view
+// records kept (check_document's keep_view_records): the masses whose
 // positions are known, the triangles and springs between them, the
 // problems collected from `diagnostics` (each tied to the mass, spring,
 // triangle or constant whose block holds its line) and the summary as

@@ -98,7 +98,7 @@ Viewed view_of(const std::string& text, std::uint64_t limit = 100)
     check::MemorySource source(text);
     check::Diagnostics diagnostics("doc", nullptr, limit);
     diagnostics.collect(&v.lines);
-    auto result = check::check_document(source, diagnostics);
+    auto result = check::check_document(source, diagnostics, true);
     diagnostics.finish();
     v.data = check::viewer_data(*result, "doc", v.lines, diagnostics.count());
     return v;
