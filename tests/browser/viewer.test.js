@@ -154,8 +154,9 @@ const damages = [
   },
   { name: "a triangle with two vertices swapped", edit: (t) => swapFirstTwoVertices(t, 7), click: "runs clockwise",
     selected: "triangle 7", reach: 0 },
+  // One spring a pair: the second block joins the pair of spring 0 again.
   { name: "a spring joining two masses joined already", edit: joinTwice, click: "are already joined",
-    selected: "spring 1", reach: 3 },
+    selected: "spring 0", reach: 3 },
   { name: "an object given its mass twice", edit: (t) => doubleField(t, 5), click: "is given twice",
     selected: "mass 5", reach: 2 },
 ];

@@ -7,12 +7,13 @@
 #include <sstream>
 
 #include "check/export/html_export.hpp"
-#include "check/viewer_adapter.hpp"
+#include "check/export/viewer_adapter.hpp"
+#include "check/model/model.hpp"
 #include "support.hpp"
 
 using namespace check_test;
 using check::view::SpringKind;
-using check::view::Subject;
+using Subject = check::SubjectKind;
 
 namespace {
 
@@ -71,25 +72,38 @@ TEST(PageText, WritesTheDataIntoThePageAsLittleEndianBase64)
     EXPECT_FALSE(check::view::write_html(broken, data));
 }
 
-TEST(SpringKinds, FromTheGeneratedNames)
+TEST(SpringKinds, FromTheGeneratedPartsOfTheEndsNames)
 {
-    const std::pair<const char*, SpringKind> cases[] = {
-        {"ball 2_3->2_4", SpringKind::ring},     {"my big ball 2_9->2_0", SpringKind::ring},
-        {"ball 0_0->1_1", SpringKind::diagonal}, {"ball 1_0->0_1", SpringKind::diagonal},
-        {"ball 0_3->1_3", SpringKind::across},   {"ball 3_2->center", SpringKind::centre},
-        {"ball 0_1->end1", SpringKind::pole},    {"ball 4_1->end2", SpringKind::pole},
-        {"ball 0_1->end3", SpringKind::other},   {"ball 0_0->0_0", SpringKind::other},
-        {"ball a_1->1_1", SpringKind::other},    {"ball 1_1->1_1x", SpringKind::other},
-        {"spring", SpringKind::other},           {"->center", SpringKind::other},
+    const std::tuple<const char*, const char*, SpringKind> cases[] = {
+        {"ball 2_3", "ball 2_4", SpringKind::ring},
+        {"my big ball 2_9", "my big ball 2_0", SpringKind::ring},
+        {"ball 0_0", "ball 1_1", SpringKind::diagonal},
+        {"ball 1_0", "ball 0_1", SpringKind::diagonal},
+        {"ball 0_3", "ball 1_3", SpringKind::across},
+        {"ball 3_2", "ball center", SpringKind::centre},
+        {"ball center", "ball 3_2", SpringKind::centre},
+        {"ball 0_1", "ball end1", SpringKind::pole},
+        {"ball 4_1", "ball end2", SpringKind::pole},
+        {"ball 0_1", "ball end3", SpringKind::other},
+        {"ball 0_0", "ball 0_0", SpringKind::other},
+        {"ball a_1", "ball 1_1", SpringKind::other},
+        {"ball 1_1", "ball 1_1x", SpringKind::other},
+        {"ball 1_1", "bell 1_2", SpringKind::other},
+        {"ball center", "ball end1", SpringKind::other},
+        {"spring", "ball 1_1", SpringKind::other},
+        // Far beyond the other names, a node's name is kept as text; its parts are read again.
+        {"ball 1_1", "ball 1_99999", SpringKind::ring},
     };
-    for (const auto& [name, kind] : cases) {
-        EXPECT_EQ(check::spring_kind(name), kind) << name;
+    check::Model model;
+    for (const auto& [a, b, kind] : cases) {
+        const check::Id ia = model.intern(check::Kind::object, a), ib = model.intern(check::Kind::object, b);
+        EXPECT_EQ(check::spring_kind(model.names[check::Kind::object], ia, ib), kind) << a << " -> " << b;
     }
 }
 
-// A document checked with its problems collected, and the page's data.
+// A document checked with its diagnostics' records kept, and the page's data.
 struct Viewed {
-    std::vector<check::DiagnosticLine> lines;
+    std::vector<check::DiagnosticRecord> records;
     check::view::ViewerData data;
 };
 Viewed view_of(const std::string& text, std::uint64_t limit = 100)
@@ -97,10 +111,10 @@ Viewed view_of(const std::string& text, std::uint64_t limit = 100)
     Viewed v;
     check::MemorySource source(text);
     check::Diagnostics diagnostics("doc", nullptr, limit);
-    diagnostics.collect(&v.lines);
-    auto result = check::check_document(source, diagnostics, true);
-    diagnostics.finish();
-    v.data = check::viewer_data(*result, "doc", v.lines, diagnostics.count());
+    diagnostics.keep_records();
+    auto result = check::check_document(source, diagnostics);
+    v.data = check::viewer_data(*result, diagnostics);
+    v.records = diagnostics.records();
     return v;
 }
 
@@ -115,7 +129,7 @@ TEST(ViewerData, HoldsEveryMassTriangleAndSpringOfASoundBody)
     const std::string text = generate(stacks, slices);
     const Viewed v = view_of(text);
     const check::view::ViewerData& d = v.data;
-    EXPECT_TRUE(v.lines.empty());
+    EXPECT_TRUE(v.records.empty());
     EXPECT_TRUE(d.problems.empty());
     EXPECT_EQ(d.positions.size(), 3u * (nodes + 3));
     EXPECT_EQ(d.triangles.size(), 3u * 2 * nodes);
@@ -191,7 +205,7 @@ TEST_P(ProblemSubjects, TieTheProblemToTheBlockHoldingItsLine)
     const Damage& damage = GetParam();
     const Viewed v = view_of(damage.edit(generate(3, 6)));
     const check::view::ViewerData& d = v.data;
-    ASSERT_EQ(d.problems.size(), v.lines.size());
+    ASSERT_EQ(d.problems.size(), v.records.size());
     const auto hit = std::find_if(d.problems.begin(), d.problems.end(), [&](const check::view::Problem& p) {
         return p.text.find(damage.fragment) != std::string::npos;
     });
@@ -222,12 +236,24 @@ const Damage damages[] = {
          return replace_once(
              t, "connect\t\t{ \"ball 0_0\", \"ball 1_1\" }", "connect\t\t{ \"ball 0_0\", \"ball 0_1\" }");
      },
-     "are already joined", Subject::spring, 1},
+     // The model keeps one spring a pair: the problem is about spring 0, which the block joins again.
+     "are already joined", Subject::spring, 0},
     {"MassFieldTwice", [](const std::string& t) { return double_mass_field(t, 5); }, "is given twice", Subject::mass,
      5},
 };
 INSTANTIATE_TEST_SUITE_P(Damages, ProblemSubjects, ::testing::ValuesIn(damages),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Only an export that shows them keeps the records: a plain check keeps none.
+TEST(ViewerData, APlainCheckKeepsNoRecords)
+{
+    const std::string text = swap_first_two_vertices(generate(3, 6), 2);
+    check::MemorySource source(text);
+    check::Diagnostics diagnostics("doc", nullptr);
+    auto result = check::check_document(source, diagnostics);
+    EXPECT_GT(diagnostics.count(), 0u);
+    EXPECT_TRUE(diagnostics.records().empty());
+}
 
 TEST(ViewerData, FlagsTheProblemsBeyondTheLimitAndListsTheLinesShown)
 {

@@ -94,18 +94,18 @@ std::string range(std::uint32_t first, std::uint32_t count)
     return '[' + std::to_string(first) + ',' + std::to_string(count) + ']';
 }
 
-const char* subject_name(Subject subject)
+const char* subject_name(SubjectKind subject)
 {
     switch (subject) {
-    case Subject::mass:
+    case SubjectKind::mass:
         return "mass";
-    case Subject::spring:
+    case SubjectKind::spring:
         return "spring";
-    case Subject::triangle:
+    case SubjectKind::triangle:
         return "triangle";
-    case Subject::constant:
+    case SubjectKind::constant:
         return "constant";
-    case Subject::none:
+    case SubjectKind::none:
         break;
     }
     return "none";

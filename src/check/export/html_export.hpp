@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "check/diagnostics.hpp"
+
 namespace check::view {
 
 // What the interactive page shows, as plain data: it knows nothing of the
@@ -12,13 +14,10 @@ namespace check::view {
 
 enum class SpringKind : std::uint8_t { ring, diagonal, across, centre, pole, other };
 
-// What a problem is about.
-enum class Subject : std::uint8_t { none, mass, spring, triangle, constant };
-
 struct Problem {
     std::string text;  // the whole line exactly as the terminal shows it: "doc.scene:134: error: ..."
     bool warning = false;
-    Subject subject = Subject::none;
+    SubjectKind subject = SubjectKind::none;
     std::uint32_t index = 0;  // into masses, springs or triangles (unused for none and constant)
 };
 
