@@ -17,7 +17,7 @@ const std::array<ExportKind, 3> table = {{
      [](const ExportInput& input, std::ostream& out) { write_obj(out, input.result.model); }},
     {"--svg", "write a picture of the body as the document's camera sees it",
      [](const ExportInput& input, std::ostream& out) { write_svg(out, input.result.model); }},
-    {"--html", "write an interactive page of the body, its springs and its problems",
+    {"--html", "write an interactive page of the body, its springs and problems",
      [](const ExportInput& input, std::ostream& out) {
          view::write_html(out, viewer_data(input.result, input.diagnostics));
      },
