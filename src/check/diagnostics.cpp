@@ -24,7 +24,8 @@ void Diagnostics::warning(std::uint64_t line, std::string_view message, Subject 
 void Diagnostics::emit(std::uint64_t line, Severity severity, std::string_view message, Subject subject)
 {
     ++shown_;
-    const bool write = out_ != nullptr && shown_ <= limit_;
+    const bool within = shown_ <= limit_;
+    const bool write = out_ != nullptr && within;
     const bool keep = keep_ && records_.size() < record_limit;
     if (!write && !keep) {
         return;
@@ -40,19 +41,38 @@ void Diagnostics::emit(std::uint64_t line, Severity severity, std::string_view m
         text.pop_back();
     }
     if (keep) {
-        records_.push_back({line, severity, subject, std::move(text)});
+        records_.push_back({line, severity, subject, within, std::move(text)});
     }
+}
+
+void Diagnostics::tie_since(std::size_t mark, Subject subject)
+{
+    for (std::size_t i = mark; i < records_.size(); ++i) {
+        if (records_[i].subject.kind == SubjectKind::none) {
+            records_[i].subject = subject;
+        }
+    }
+}
+
+std::string Diagnostics::overflow_line() const
+{
+    if (shown_ <= limit_) {
+        return {};
+    }
+    return name_ + ": " + std::to_string(shown_ - limit_) + " more " + (warnings_ == 0 ? "errors" : "problems") +
+           " not shown";
 }
 
 void Diagnostics::finish()
 {
-    if (out_ != nullptr && shown_ > limit_) {
-        std::fprintf(out_, "%s: %llu more %s not shown\n", name_.c_str(),
-                     static_cast<unsigned long long>(shown_ - limit_), warnings_ == 0 ? "errors" : "problems");
+    if (out_ == nullptr) {
+        return;
     }
-    if (out_ != nullptr) {
-        std::fflush(out_);
+    const std::string overflow = overflow_line();
+    if (!overflow.empty()) {
+        std::fprintf(out_, "%s\n", overflow.c_str());
     }
+    std::fflush(out_);
 }
 
 std::string quoted(std::string_view name)

@@ -15,13 +15,20 @@ struct Subject {
     std::uint32_t index = 0;  // object id, spring ordinal, triangle index or line of the constant
 };
 
+// A constant as a subject: by its line, as far as 32 bits reach.
+inline Subject constant_subject(std::uint64_t line)
+{
+    return {SubjectKind::constant, static_cast<std::uint32_t>(line < 0xffffffffu ? line : 0xffffffffu)};
+}
+
 enum class Severity : std::uint8_t { error, warning };
 
 struct DiagnosticRecord {
     std::uint64_t line = 0;
     Severity severity = Severity::error;
     Subject subject;
-    std::string text;  // the whole line as written, without its line feed
+    bool shown = true;  // within the limit: written to the terminal
+    std::string text;   // the whole line as written, without its line feed
 };
 
 // Collects the problems found in one document. The first `limit` are written
@@ -47,12 +54,26 @@ public:
     std::uint64_t warnings() const { return warnings_; }
     const std::string& document_name() const { return name_; }
 
-    // Keeps the first record_limit diagnostics for the exports.
+    // Keeps the first record_limit diagnostics for the exports, those
+    // beyond the limit too.
     void keep_records() { keep_ = true; }
     const std::vector<DiagnosticRecord>& records() const { return records_; }
+    // Ties the records kept since `mark` (a records().size() taken before)
+    // that are about nothing to `subject`: for a reader that learns what a
+    // block defines only at its end.
+    void tie_records(std::size_t mark, Subject subject)
+    {
+        if (records_.size() > mark) {
+            tie_since(mark, subject);
+        }
+    }
+    // The line finish() writes of the problems beyond the limit, or an
+    // empty text when there are none.
+    std::string overflow_line() const;
 
 private:
     void emit(std::uint64_t line, Severity severity, std::string_view message, Subject subject);
+    void tie_since(std::size_t mark, Subject subject);
 
     std::string name_;
     std::FILE* out_;

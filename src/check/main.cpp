@@ -55,7 +55,7 @@ std::vector<check::ExportTarget> export_targets(const check::CommandLine& line)
 }
 
 // Writes every export asked for; gives false when one could not be written.
-bool write_exports(const check::CommandLine& line, const check::CheckResult& result)
+bool write_exports(const check::CommandLine& line, const check::ExportInput& input)
 {
     bool written = true;
     const auto kinds = check::export_kinds();
@@ -64,13 +64,31 @@ bool write_exports(const check::CommandLine& line, const check::CheckResult& res
             continue;
         }
         const std::string& path = *line.exports[row];
-        const int error = check::write_file_whole(path, [&](std::ostream& out) { kinds[row].write(result, out); });
+        if (const char* nothing =
+                kinds[row].nothing_to_write != nullptr ? kinds[row].nothing_to_write(input) : nullptr) {
+            fail("cannot write " + path + ": " + nothing);
+            written = false;
+            continue;
+        }
+        const int error = check::write_file_whole(path, [&](std::ostream& out) { kinds[row].write(input, out); });
         if (error != 0) {
             fail("cannot write " + path + ": " + reason(error));
             written = false;
         }
     }
     return written;
+}
+
+// Whether an export asked for shows the diagnostics, which then keep their records.
+bool records_wanted(const check::CommandLine& line)
+{
+    const auto kinds = check::export_kinds();
+    for (std::size_t row = 0; row < kinds.size(); ++row) {
+        if (line.exports[row] && kinds[row].keeps_records) {
+            return true;
+        }
+    }
+    return false;
 }
 
 int check_input(const check::CommandLine& line, const Input& input)
@@ -83,13 +101,16 @@ int check_input(const check::CommandLine& line, const Input& input)
     }
     check::FdSource source(input.fd);
     check::Diagnostics diagnostics(input.name, stderr);
+    if (records_wanted(line)) {
+        diagnostics.keep_records();
+    }
     const auto result = check::check_document(source, diagnostics);
     if (result->read_failed) {
         diagnostics.finish();
         return fail("cannot read " + input.name + ": " + reason(result->read_error));
     }
     int status = diagnostics.count() == 0 ? status_sound : status_problems;
-    if (!write_exports(line, *result)) {
+    if (!write_exports(line, {*result, diagnostics})) {
         status = status_failure;
     }
     diagnostics.finish();

@@ -7,6 +7,7 @@
 #include <functional>
 #include <sstream>
 
+#include "check/export/html_export.hpp"
 #include "support.hpp"
 
 using namespace check_test;
@@ -118,6 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLineUsage,
                                            Usage{"UnknownOption", " --frobnicate", 2, false,
                                                  ": unknown option --frobnicate\n"},
                                            Usage{"ObjWithoutFile", " --obj", 2, false, ": --obj needs a file name\n"},
+                                           Usage{"HtmlWithoutFile", " --html", 2, false, ": --html needs a file name\n"},
                                            Usage{"TwoDocuments", " a b", 2, false, ": only one document at a time\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -140,6 +142,21 @@ TEST(CommandLine, WritesBothExports)
     EXPECT_NE(s.find("</svg>"), std::string::npos);
     std::remove(obj.c_str());
     std::remove(svg.c_str());
+}
+
+TEST(CommandLine, WritesThePageForADocumentWithProblems)
+{
+    const std::string html = temp_path("out.html");
+    const std::string damaged =
+        replace_once(generate(3, 4), "\tname\t\t{ \"ball 0_0\" }", "\tname\t\t{ \"ball 0_1\" }");
+    RunResult r = run(checker + " --html '" + html + "'", damaged);
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string page = read_file(html);
+    EXPECT_EQ(page.rfind("<!doctype html>", 0), 0u);
+    EXPECT_NE(page.find("is already defined at line"), std::string::npos);
+    const std::string verdict = r.out.substr(0, r.out.find('\n'));
+    EXPECT_NE(page.find(check::view::json_string(verdict)), std::string::npos) << verdict;
+    std::remove(html.c_str());
 }
 
 TEST(CommandLine, VersionNamesTheProgramAndItsVersion)
@@ -258,7 +275,15 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "name the same file"},
         Refusal{"EmptyFileName", [](const Folder& f) { return " --obj '' " + quote(f.document()); },
-                "--obj has an empty file name"}),
+                "--obj has an empty file name"},
+        Refusal{"PageIsTheDocument",
+                [](const Folder& f) { return " --html " + quote(f.document()) + " " + quote(f.document()); },
+                "is the document being checked"},
+        Refusal{"PageAndPictureOneFile",
+                [](const Folder& f) {
+                    return " --svg " + quote(f.at("out")) + " --html " + quote(f.at("out")) + " " + quote(f.document());
+                },
+                "name the same file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct FailedWrite {
@@ -295,6 +320,35 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](const Folder& f) { return f.at("old.obj"); }, "File too large"},
                       FailedWrite{"TargetIsAFolder", "", [](const Folder& f) { return f.path(); }, "Is a directory"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The page too is written whole or not at all.
+TEST(CommandLine, APageThatCannotBeWrittenLeavesTheEarlierFile)
+{
+    const Folder folder("failed_page");
+    const std::vector<std::string> before = folder.names();
+    const std::string target = folder.at("old.obj");
+    RunResult r = run("trap '' XFSZ; ulimit -f 2; " + checker + " --html " + quote(target), generate(20, 20));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(": cannot write " + target + ": File too large\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.rfind("<stdin>: sound\n", 0), 0u) << r.out;
+    EXPECT_EQ(folder.names(), before);
+    EXPECT_EQ(read_file(target), "old\n");
+}
+
+// With no position known there is no body to show: the page is not
+// written, and an earlier file stays as it was, while the other exports
+// and the summary still are.
+TEST(CommandLine, NoPageWithoutAKnownPosition)
+{
+    const Folder folder("page_without_positions");
+    const std::string target = folder.at("old.obj"), svg = folder.at("out.svg");
+    RunResult r = run(checker + " --html " + quote(target) + " --svg " + quote(svg), "dt { 0.001 }\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(": cannot write " + target + ": no mass has a known position\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("<stdin>: "), std::string::npos);
+    EXPECT_EQ(read_file(target), "old\n");
+    EXPECT_NE(read_file(svg).find("</svg>"), std::string::npos);
+}
 
 TEST(CommandLine, AnExportReplacesAnEarlierFileWhole)
 {

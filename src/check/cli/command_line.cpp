@@ -75,10 +75,10 @@ void write_usage(std::FILE* out, const char* program)
                       "summary. DOCUMENT absent or - reads standard input.\n");
     for (const ExportKind& kind : export_kinds()) {
         const std::string option = std::string(kind.flag) + " FILE";
-        std::fprintf(out, "  %-10s  %.*s\n", option.c_str(), static_cast<int>(kind.help.size()), kind.help.data());
+        std::fprintf(out, "  %-11s  %.*s\n", option.c_str(), static_cast<int>(kind.help.size()), kind.help.data());
     }
-    std::fprintf(out, "  --help      print this text\n"
-                      "  --version   print the program's name and version\n"
+    std::fprintf(out, "  --help       print this text\n"
+                      "  --version    print the program's name and version\n"
                       "An export never overwrites the document, two exports never share a file,\n"
                       "and a file is written whole or not at all.\n"
                       "Problems go to standard error as DOCUMENT:LINE: error: message.\n"

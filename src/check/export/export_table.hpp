@@ -5,15 +5,29 @@
 #include <string_view>
 
 #include "check/checker.hpp"
+#include "check/diagnostics.hpp"
 
 namespace check {
+
+// What an export is written from: the checked document, and the
+// diagnostics that checked it (their records are kept when some export
+// asked for keeps_records).
+struct ExportInput {
+    const CheckResult& result;
+    const Diagnostics& diagnostics;
+};
 
 // One way of writing a checked document to a file, chosen on the command
 // line by its flag: `--obj FILE`. A new export is one row of the table.
 struct ExportKind {
     std::string_view flag;
     std::string_view help;  // what the file holds, for the usage text
-    void (*write)(const CheckResult& result, std::ostream& out);
+    void (*write)(const ExportInput& input, std::ostream& out);
+    // Why the document gives this export nothing to write, or null when it
+    // can be written; may itself be null.
+    const char* (*nothing_to_write)(const ExportInput& input) = nullptr;
+    // The export shows the diagnostics: asking for it keeps their records.
+    bool keeps_records = false;
 };
 
 std::span<const ExportKind> export_kinds();

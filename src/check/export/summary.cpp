@@ -48,11 +48,6 @@ std::string volume_text(const Ellipsoid& el)
     return std::isfinite(volume) && !lost ? brief(volume) : "out of range";
 }
 
-unsigned long long count(std::uint64_t n)
-{
-    return static_cast<unsigned long long>(n);
-}
-
 }  // namespace
 
 std::vector<Ellipsoid> ellipsoids(const Model& model)
@@ -68,40 +63,46 @@ std::vector<Ellipsoid> ellipsoids(const Model& model)
     return found;
 }
 
-void write_summary(std::FILE* out, const Model& model, const SurfaceReport& surface, const std::string& document_name,
-                   std::uint64_t problems)
+std::string summary_text(const Model& model, const SurfaceReport& surface, const std::string& document_name,
+                         std::uint64_t problems)
 {
+    const auto n = [](std::uint64_t value) { return std::to_string(value); };
     const std::string verdict =
         problems == 0 ? "sound" : std::to_string(problems) + (problems == 1 ? " problem" : " problems");
-    std::fprintf(out, "%s: %s\n", document_name.c_str(), verdict.c_str());
-    std::fprintf(out, "masses %llu, springs %llu, triangles %llu, vertices %llu\n", count(model.object_count),
-                 count(model.connection_count), count(model.triangle_count), count(model.vertex_count));
+    std::string text = document_name + ": " + verdict + "\n";
+    text += "masses " + n(model.object_count) + ", springs " + n(model.connection_count) + ", triangles " +
+            n(model.triangle_count) + ", vertices " + n(model.vertex_count) + "\n";
     const Extent e = mass_extent(model);
     if (e.any) {
-        std::fprintf(out, "bounding box: x %s .. %s, y %s .. %s, z %s .. %s\n", brief(e.low.x).c_str(),
-                     brief(e.high.x).c_str(), brief(e.low.y).c_str(), brief(e.high.y).c_str(), brief(e.low.z).c_str(),
-                     brief(e.high.z).c_str());
+        text += "bounding box: x " + brief(e.low.x) + " .. " + brief(e.high.x) + ", y " + brief(e.low.y) + " .. " +
+                brief(e.high.y) + ", z " + brief(e.low.z) + " .. " + brief(e.high.z) + "\n";
     } else {
-        std::fprintf(out, "bounding box: no mass has a known position\n");
+        text += "bounding box: no mass has a known position\n";
     }
     const LengthStats& s = model.lengths;
     if (s.measured != 0) {
-        std::fprintf(out, "spring rest lengths: least %s, mean %s, greatest %s\n", brief(s.least).c_str(),
-                     brief(s.sum / static_cast<double>(s.measured)).c_str(), brief(s.greatest).c_str());
+        text += "spring rest lengths: least " + brief(s.least) + ", mean " +
+                brief(s.sum / static_cast<double>(s.measured)) + ", greatest " + brief(s.greatest) + "\n";
     } else {
-        std::fprintf(out, "spring rest lengths: none measured\n");
+        text += "spring rest lengths: none measured\n";
     }
     if (surface.measured) {
-        std::fprintf(
-            out, "surface: area %s, enclosed volume %s\n", brief(surface.area).c_str(), brief(surface.volume).c_str());
+        text += "surface: area " + brief(surface.area) + ", enclosed volume " + brief(surface.volume) + "\n";
     } else {
-        std::fprintf(out, "surface: not measured, the body's size is out of range\n");
+        text += "surface: not measured, the body's size is out of range\n";
     }
     for (const Ellipsoid& el : ellipsoids(model)) {
-        std::fprintf(out, "ellipsoid %s: width %s, height %s, depth %s, volume %s\n", quoted(el.prefix).c_str(),
-                     brief(el.width).c_str(), brief(el.height).c_str(), brief(el.depth).c_str(),
-                     volume_text(el).c_str());
+        text += "ellipsoid " + quoted(el.prefix) + ": width " + brief(el.width) + ", height " + brief(el.height) +
+                ", depth " + brief(el.depth) + ", volume " + volume_text(el) + "\n";
     }
+    return text;
+}
+
+void write_summary(std::FILE* out, const Model& model, const SurfaceReport& surface, const std::string& document_name,
+                   std::uint64_t problems)
+{
+    const std::string text = summary_text(model, surface, document_name, problems);
+    std::fwrite(text.data(), 1, text.size(), out);
 }
 
 }  // namespace check

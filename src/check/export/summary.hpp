@@ -20,8 +20,13 @@ struct Ellipsoid {
 };
 std::vector<Ellipsoid> ellipsoids(const Model& model);
 
-// Writes the short summary: the verdict, counts, bounding box, rest
-// lengths, surface area and volume beside the ellipsoid's own.
+// The short summary, one line each ending in a line feed: the verdict,
+// counts, bounding box, rest lengths, surface area and volume beside the
+// ellipsoid's own.
+std::string summary_text(const Model& model, const SurfaceReport& surface, const std::string& document_name,
+                         std::uint64_t problems);
+
+// Writes summary_text to `out`.
 void write_summary(std::FILE* out, const Model& model, const SurfaceReport& surface, const std::string& document_name,
                    std::uint64_t problems);
 

@@ -245,8 +245,10 @@ void Settler::store(const Target& target, Value value, Line line)
     switch (target.to) {
     case Target::To::position:
         if (value.state == State::opaque) {
-            diag_.error(line, "the position of object " + quoted(model_.names[Kind::object].name(target.id)) +
-                                  " adds a real to a vector and has no place");
+            diag_.error(line,
+                        "the position of object " + quoted(model_.names[Kind::object].name(target.id)) +
+                            " adds a real to a vector and has no place",
+                        {SubjectKind::mass, target.id});
             value.state = State::failed;
         }
         break;

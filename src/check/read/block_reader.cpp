@@ -26,6 +26,7 @@ void BlockReader::Block::reset(const BlockSchema& s, Line at)
         seen_other.clear();
     }
     first_camera = false;
+    subject = {};
 }
 
 bool BlockReader::Block::first(Word key, std::string_view text)
@@ -288,6 +289,7 @@ void BlockReader::block(const BlockSchema& schema, Line line)
 {
     Block& b = schema.place == Place::top ? top_ : nested_;
     b.reset(schema, line);
+    b.first_record = diag_.records().size();
     if (schema.kind == Kind::camera && schema.nests) {
         b.first_camera = !model_.camera.present;
         if (b.first_camera) {
@@ -297,6 +299,9 @@ void BlockReader::block(const BlockSchema& schema, Line line)
     }
     body(b);
     finish(b);
+    if (b.subject.kind != SubjectKind::none) {
+        diag_.tie_records(b.first_record, b.subject);
+    }
 }
 
 bool BlockReader::body(Block& b)
@@ -599,6 +604,7 @@ void BlockReader::finish_constant(Block& b)
     if (id == no_id) {
         return;
     }
+    b.subject = constant_subject(b.name_line);
     const Target target{Target::To::constant, kind, id, 0};
     if (typed) {
         settler_.settle(target, b.program[0]);
@@ -651,6 +657,7 @@ void BlockReader::finish_object(Block& b)
     if (id == no_id) {
         return;
     }
+    b.subject = {SubjectKind::mass, id};
     Mass& mass = model_.masses[id];
     mass.templ = b.templ;
     mass.line = b.line;
@@ -758,6 +765,7 @@ void BlockReader::finish_connection(Block& b)
                                 static_cast<std::uint16_t>(canonical ? b.name_line - b.connect_line : 0), canonical,
                                 a < c};
             auto [found, inserted] = model_.springs.try_emplace(pair_key(a, c), spring);
+            b.subject = {SubjectKind::spring, found->ordinal};  // its own, or the one that joined the pair first
             if (inserted) {
                 model_.connection_lines.push(b.connect_line);
                 model_.add_spring_template(spring.ordinal, b.templ);
@@ -878,6 +886,7 @@ void BlockReader::finish_triangle(Block& b)
             b.line, "a triangle has one depend line for each of its three edges, not " + std::to_string(b.depends));
     }
     tri.depend_count = static_cast<std::uint8_t>(std::min<std::uint32_t>(b.depends, 3));
+    b.subject = {SubjectKind::triangle, static_cast<std::uint32_t>(model_.triangles.size())};
     model_.triangles.push_back(tri);
     const auto index = static_cast<std::uint32_t>(model_.triangles.size() - 1);
     for (std::uint32_t d = 0; d < tri.depend_count; ++d) {

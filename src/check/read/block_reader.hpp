@@ -49,6 +49,8 @@ private:
         std::uint64_t seen_words = 0;                // by Word, for the reserved keys
         std::unordered_set<std::string> seen_other;  // any other key
         bool first_camera = false;
+        std::size_t first_record = 0;  // the diagnostics' records before the block
+        Subject subject;               // what the block defines, that its problems are tied to
 
         void reset(const BlockSchema& s, Line at);
         // True the first time a key is given in the block.

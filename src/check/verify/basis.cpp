@@ -46,13 +46,15 @@ void check_axes(const Model& model, const std::string& prefix, Diagnostics& diag
     }
     const double nx = norm(x.v), ny = norm(y.v);
     if (nx == 0.0) {
-        diagnostics.error(x.line, "the x axis " + quoted(x_name) + " is a zero vector");
+        diagnostics.error(x.line, "the x axis " + quoted(x_name) + " is a zero vector", constant_subject(x.line));
     }
     if (ny == 0.0) {
-        diagnostics.error(y.line, "the y axis " + quoted(y_name) + " is a zero vector");
+        diagnostics.error(y.line, "the y axis " + quoted(y_name) + " is a zero vector", constant_subject(y.line));
     } else if (nx != 0.0 && norm(cross(x.v, y.v)) <= 1e-9 * nx * ny) {
-        diagnostics.error(y.line, "the y axis " + quoted(y_name) + " is parallel to the x axis " + quoted(x_name) +
-                                      ": they span no plane");
+        diagnostics.error(
+            y.line,
+            "the y axis " + quoted(y_name) + " is parallel to the x axis " + quoted(x_name) + ": they span no plane",
+            constant_subject(y.line));
     }
 }
 
@@ -72,9 +74,9 @@ void check_units(const Model& model, const std::string& prefix, Diagnostics& dia
                             std::fabs(dot(zu.v, xu.v)) <= tolerance;
     const std::string basis = "the basis " + quoted(x_name) + ", " + quoted(y_name) + ", " + quoted(z_name);
     if (!unit || !orthogonal) {
-        diagnostics.error(zu.line, basis + " is not orthonormal");
+        diagnostics.error(zu.line, basis + " is not orthonormal", constant_subject(zu.line));
     } else if (!(dot(cross(xu.v, yu.v), zu.v) > 0.0)) {
-        diagnostics.error(zu.line, basis + " is left-handed");
+        diagnostics.error(zu.line, basis + " is left-handed", constant_subject(zu.line));
     }
 }
 

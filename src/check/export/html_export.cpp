@@ -1,0 +1,207 @@
+#include "check/export/html_export.hpp"
+
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+
+namespace check::view {
+
+// The page, embedded at build time from viewer.html, in pieces.
+extern const std::string_view viewer_page_pieces[];
+extern const std::size_t viewer_page_piece_count;
+
+namespace {
+
+// Where the page takes its data: the text of its data script element.
+constexpr std::string_view data_marker = "@VIEWER_DATA@";
+
+const std::string& page_text()
+{
+    static const std::string text = [] {
+        std::string t;
+        for (std::size_t i = 0; i < viewer_page_piece_count; ++i) {
+            t += viewer_page_pieces[i];
+        }
+        return t;
+    }();
+    return text;
+}
+
+// The bytes of numbers in little-endian order, whatever the machine's.
+template <typename T>
+std::vector<std::uint8_t> little_endian(const std::vector<T>& values)
+{
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(values.size() * sizeof(T));
+    for (const T& value : values) {
+        std::uint32_t bits = 0;
+        if constexpr (std::is_same_v<T, float>) {
+            bits = std::bit_cast<std::uint32_t>(value);
+        } else {
+            bits = static_cast<std::uint32_t>(value);
+        }
+        for (std::size_t k = 0; k < sizeof(T); ++k) {
+            bytes.push_back(static_cast<std::uint8_t>(bits >> (8 * k)));
+        }
+    }
+    return bytes;
+}
+
+template <typename T>
+std::string encoded(const std::vector<T>& values)
+{
+    const std::vector<std::uint8_t> bytes = little_endian(values);
+    return '"' + base64(bytes.data(), bytes.size()) + '"';
+}
+
+// The indices whose flag is set, as 32-bit integers.
+std::string flagged(const std::vector<std::uint8_t>& flags)
+{
+    std::vector<std::uint32_t> indices;
+    for (std::size_t i = 0; i < flags.size(); ++i) {
+        if (flags[i] != 0) {
+            indices.push_back(static_cast<std::uint32_t>(i));
+        }
+    }
+    return encoded(indices);
+}
+
+std::string number(float x)
+{
+    if (!std::isfinite(x)) {
+        return "null";
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(x));
+    return text;
+}
+
+std::string numbers(const float* values, int count)
+{
+    std::string list = "[";
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) {
+            list += ',';
+        }
+        list += number(values[i]);
+    }
+    return list + ']';
+}
+
+std::string range(std::uint32_t first, std::uint32_t count)
+{
+    return '[' + std::to_string(first) + ',' + std::to_string(count) + ']';
+}
+
+const char* subject_name(SubjectKind subject)
+{
+    switch (subject) {
+    case SubjectKind::mass:
+        return "mass";
+    case SubjectKind::spring:
+        return "spring";
+    case SubjectKind::triangle:
+        return "triangle";
+    case SubjectKind::constant:
+        return "constant";
+    case SubjectKind::none:
+        break;
+    }
+    return "none";
+}
+
+void write_data(std::ostream& out, const ViewerData& data)
+{
+    out << "{\"title\":" << json_string(data.title);
+    out << ",\n\"camera\":{\"given\":" << (data.have_camera ? "true" : "false")
+        << ",\"mount\":" << numbers(data.mount, 3) << ",\"lookat\":" << numbers(data.lookat, 3)
+        << ",\"window\":" << numbers(data.window, 2) << '}';
+    out << ",\n\"positions\":" << encoded(data.positions);
+    out << ",\n\"triangles\":" << encoded(data.triangles);
+    out << ",\n\"springs\":" << encoded(data.springs);
+    out << ",\n\"kinds\":" << encoded(data.spring_kinds);
+    out << ",\n\"flagged\":{\"masses\":" << flagged(data.mass_flags) << ",\"springs\":" << flagged(data.spring_flags)
+        << ",\"triangles\":" << flagged(data.triangle_flags) << '}';
+    out << ",\n\"bodies\":[";
+    for (std::size_t i = 0; i < data.bodies.size(); ++i) {
+        const Body& b = data.bodies[i];
+        out << (i == 0 ? "" : ",") << "{\"name\":" << json_string(b.name)
+            << ",\"masses\":" << range(b.first_mass, b.mass_count)
+            << ",\"triangles\":" << range(b.first_triangle, b.triangle_count)
+            << ",\"springs\":" << range(b.first_spring, b.spring_count) << '}';
+    }
+    out << "],\n\"problems\":[";
+    for (std::size_t i = 0; i < data.problems.size(); ++i) {
+        const Problem& p = data.problems[i];
+        out << (i == 0 ? "" : ",\n") << "{\"text\":" << json_string(p.text)
+            << ",\"warning\":" << (p.warning ? "true" : "false") << ",\"subject\":\"" << subject_name(p.subject)
+            << "\",\"index\":" << p.index << '}';
+    }
+    out << "],\n\"summary\":[";
+    for (std::size_t i = 0; i < data.summary.size(); ++i) {
+        out << (i == 0 ? "" : ",\n") << json_string(data.summary[i]);
+    }
+    out << "]}";
+}
+
+}  // namespace
+
+std::string base64(const std::uint8_t* bytes, std::size_t size)
+{
+    static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    text.reserve((size + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 3 <= size; i += 3) {
+        const std::uint32_t group = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
+        for (int k = 3; k >= 0; --k) {
+            text += digits[(group >> (6 * k)) & 63];
+        }
+    }
+    if (i < size) {
+        const bool two = i + 1 < size;
+        const std::uint32_t group = (std::uint32_t{bytes[i]} << 16) | (two ? std::uint32_t{bytes[i + 1]} << 8 : 0);
+        text += digits[(group >> 18) & 63];
+        text += digits[(group >> 12) & 63];
+        text += two ? digits[(group >> 6) & 63] : '=';
+        text += '=';
+    }
+    return text;
+}
+
+std::string json_string(const std::string& text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20 || c == '<' || c == '>' || c == '&' || byte == 0x7f) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(byte));
+            out += escape;
+        } else {
+            out += c;  // bytes from 0x80 pass as they are: the page reads UTF-8
+        }
+    }
+    return out + '"';
+}
+
+bool write_html(std::ostream& out, const ViewerData& data)
+{
+    const std::string& page = page_text();
+    const std::size_t at = page.find(data_marker);
+    if (at == std::string::npos) {
+        return false;  // a page built without its data slot
+    }
+    out.write(page.data(), static_cast<std::streamsize>(at));
+    write_data(out, data);
+    const std::size_t rest = at + data_marker.size();
+    out.write(page.data() + rest, static_cast<std::streamsize>(page.size() - rest));
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+}  // namespace check::view

@@ -1,0 +1,274 @@
+// The page's data: base64 and JSON text as the page reads them, the spring
+// kinds read from the generated names, and the data the adapter builds from
+// a checked document, with each problem tied to its element.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "check/export/html_export.hpp"
+#include "check/export/viewer_adapter.hpp"
+#include "check/model/model.hpp"
+#include "support.hpp"
+
+using namespace check_test;
+using check::view::SpringKind;
+using Subject = check::SubjectKind;
+
+namespace {
+
+TEST(PageText, Base64OfEveryTailLength)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},        {"f", "Zg=="},        {"fo", "Zm8="},
+        {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {std::string("\xff\xfe\x00\x3e\x3f", 5), "//4APj8="},
+    };
+    for (const auto& [bytes, text] : cases) {
+        EXPECT_EQ(check::view::base64(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), text);
+    }
+}
+
+TEST(PageText, JsonStringsStayInsideTheirScriptElement)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain", "\"plain\""},
+        {"a \"b\" \\c", "\"a \\\"b\\\" \\\\c\""},
+        {"</script><!--", "\"\\u003c/script\\u003e\\u003c!--\""},
+        {"tab\tline\n", "\"tab\\u0009line\\u000a\""},
+        {"caf\xc3\xa9 & co", "\"caf\xc3\xa9 \\u0026 co\""},
+    };
+    for (const auto& [text, json] : cases) {
+        EXPECT_EQ(check::view::json_string(text), json);
+    }
+}
+
+TEST(PageText, WritesTheDataIntoThePageAsLittleEndianBase64)
+{
+    check::view::ViewerData data;
+    data.title = "t</script>";
+    data.positions = {1.0f, -2.0f, 0.5f};
+    data.triangles = {0, 1, 0x01020304};
+    data.springs = {0, 1};
+    data.spring_kinds = {SpringKind::pole};
+    data.spring_flags = {1};
+    data.bodies.push_back({});
+    data.summary = {"doc: sound"};
+    std::ostringstream out;
+    ASSERT_TRUE(check::view::write_html(out, data));
+    const std::string page = out.str();
+    EXPECT_EQ(page.find("@VIEWER_DATA@"), std::string::npos);
+    EXPECT_EQ(page.find("</script>"), page.find("</script>", page.find("id=\"viewer-data\"")));
+    // 1.0f = 3f800000, -2.0f = c0000000, 0.5f = 3f000000, least byte first.
+    EXPECT_NE(page.find("\"positions\":\"AACAPwAAAMAAAAA/\""), std::string::npos);
+    EXPECT_NE(page.find("\"triangles\":\"AAAAAAEAAAAEAwIB\""), std::string::npos);
+    EXPECT_NE(page.find("\"kinds\":\"BA==\""), std::string::npos);
+    // The flags go as the list of flagged indices: spring 0.
+    EXPECT_NE(page.find("\"springs\":\"AAAAAA==\",\"triangles\":\"\"}"), std::string::npos);
+    EXPECT_NE(page.find("\"summary\":[\"doc: sound\"]"), std::string::npos);
+    EXPECT_NE(page.find("\"title\":\"t\\u003c/script\\u003e\""), std::string::npos);
+
+    std::ostringstream broken;
+    broken.setstate(std::ios::badbit);
+    EXPECT_FALSE(check::view::write_html(broken, data));
+}
+
+TEST(SpringKinds, FromTheGeneratedPartsOfTheEndsNames)
+{
+    const std::tuple<const char*, const char*, SpringKind> cases[] = {
+        {"ball 2_3", "ball 2_4", SpringKind::ring},
+        {"my big ball 2_9", "my big ball 2_0", SpringKind::ring},
+        {"ball 0_0", "ball 1_1", SpringKind::diagonal},
+        {"ball 1_0", "ball 0_1", SpringKind::diagonal},
+        {"ball 0_3", "ball 1_3", SpringKind::across},
+        {"ball 3_2", "ball center", SpringKind::centre},
+        {"ball center", "ball 3_2", SpringKind::centre},
+        {"ball 0_1", "ball end1", SpringKind::pole},
+        {"ball 4_1", "ball end2", SpringKind::pole},
+        {"ball 0_1", "ball end3", SpringKind::other},
+        {"ball 0_0", "ball 0_0", SpringKind::other},
+        {"ball a_1", "ball 1_1", SpringKind::other},
+        {"ball 1_1", "ball 1_1x", SpringKind::other},
+        {"ball 1_1", "bell 1_2", SpringKind::other},
+        {"ball center", "ball end1", SpringKind::other},
+        {"spring", "ball 1_1", SpringKind::other},
+        // Far beyond the other names, a node's name is kept as text; its parts are read again.
+        {"ball 1_1", "ball 1_99999", SpringKind::ring},
+    };
+    check::Model model;
+    for (const auto& [a, b, kind] : cases) {
+        const check::Id ia = model.intern(check::Kind::object, a), ib = model.intern(check::Kind::object, b);
+        EXPECT_EQ(check::spring_kind(model.names[check::Kind::object], ia, ib), kind) << a << " -> " << b;
+    }
+}
+
+// A document checked with its diagnostics' records kept, and the page's data.
+struct Viewed {
+    std::vector<check::DiagnosticRecord> records;
+    check::view::ViewerData data;
+};
+Viewed view_of(const std::string& text, std::uint64_t limit = 100)
+{
+    Viewed v;
+    check::MemorySource source(text);
+    check::Diagnostics diagnostics("doc", nullptr, limit);
+    diagnostics.keep_records();
+    auto result = check::check_document(source, diagnostics);
+    v.data = check::viewer_data(*result, diagnostics);
+    v.records = diagnostics.records();
+    return v;
+}
+
+std::size_t flags(const std::vector<std::uint8_t>& f)
+{
+    return static_cast<std::size_t>(std::count(f.begin(), f.end(), 1));
+}
+
+TEST(ViewerData, HoldsEveryMassTriangleAndSpringOfASoundBody)
+{
+    const int stacks = 3, slices = 4, nodes = stacks * slices;
+    const std::string text = generate(stacks, slices);
+    const Viewed v = view_of(text);
+    const check::view::ViewerData& d = v.data;
+    EXPECT_TRUE(v.records.empty());
+    EXPECT_TRUE(d.problems.empty());
+    EXPECT_EQ(d.positions.size(), 3u * (nodes + 3));
+    EXPECT_EQ(d.triangles.size(), 3u * 2 * nodes);
+    EXPECT_EQ(d.springs.size(), 2u * slices * (5 * stacks - 1));
+    const std::pair<SpringKind, int> kinds[] = {{SpringKind::ring, nodes},
+                                                {SpringKind::diagonal, 2 * (stacks - 1) * slices},
+                                                {SpringKind::across, (stacks - 1) * slices},
+                                                {SpringKind::centre, nodes},
+                                                {SpringKind::pole, 2 * slices}};
+    for (const auto& [kind, count] : kinds) {
+        EXPECT_EQ(std::count(d.spring_kinds.begin(), d.spring_kinds.end(), kind), count);
+    }
+    for (std::uint32_t m : d.triangles) {
+        EXPECT_LT(m, d.positions.size() / 3);
+    }
+    for (std::uint32_t m : d.springs) {
+        EXPECT_LT(m, d.positions.size() / 3);
+    }
+    EXPECT_EQ(flags(d.mass_flags) + flags(d.spring_flags) + flags(d.triangle_flags), 0u);
+    ASSERT_EQ(d.bodies.size(), 1u);
+    EXPECT_EQ(d.bodies[0].name, "ball");
+    EXPECT_EQ(d.bodies[0].mass_count * 3, d.positions.size());
+    EXPECT_TRUE(d.have_camera);
+    EXPECT_EQ(d.mount[2], 10.0f);
+    EXPECT_EQ(d.window[0], 300.0f);
+    // The summary as the terminal has it.
+    const Checked c = check_text(text, "doc");
+    std::string summary;
+    for (const std::string& line : d.summary) {
+        summary += line + '\n';
+    }
+    EXPECT_EQ(summary, c.summary);
+}
+
+// The start of the k-th (from 0) occurrence of `head`.
+std::size_t block_at(const std::string& text, const std::string& head, int k)
+{
+    std::size_t at = std::string::npos;
+    for (int i = 0; i <= k; ++i) {
+        at = text.find(head, at == std::string::npos ? 0 : at + 1);
+    }
+    EXPECT_NE(at, std::string::npos);
+    return at;
+}
+
+std::string swap_first_two_vertices(const std::string& text, int k)
+{
+    const std::size_t first = text.find("\t\t\tvertex", block_at(text, "\ttriangle\n\t{", k));
+    const std::size_t second = text.find("\t\t\tvertex", first + 1);
+    const std::size_t end = text.find('\n', second) + 1;
+    return text.substr(0, first) + text.substr(second, end - second) + text.substr(first, second - first) +
+           text.substr(end);
+}
+
+std::string double_mass_field(const std::string& text, int k)
+{
+    const std::size_t at = text.find('\n', block_at(text, "\nobject\n{", k) + 8) + 1;
+    return text.substr(0, at) + "\tmass\t\t{ 1 }\n\tmass\t\t{ 1 }\n" + text.substr(at);
+}
+
+struct Damage {
+    const char* name;
+    std::string (*edit)(const std::string&);
+    const char* fragment;  // of the problem looked at
+    Subject subject;
+    std::uint32_t index;
+};
+
+class ProblemSubjects : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(ProblemSubjects, TieTheProblemToTheBlockHoldingItsLine)
+{
+    const Damage& damage = GetParam();
+    const Viewed v = view_of(damage.edit(generate(3, 6)));
+    const check::view::ViewerData& d = v.data;
+    ASSERT_EQ(d.problems.size(), v.records.size());
+    const auto hit = std::find_if(d.problems.begin(), d.problems.end(), [&](const check::view::Problem& p) {
+        return p.text.find(damage.fragment) != std::string::npos;
+    });
+    ASSERT_NE(hit, d.problems.end()) << damage.fragment;
+    EXPECT_EQ(hit->text.rfind("doc:", 0), 0u);
+    EXPECT_FALSE(hit->warning);
+    EXPECT_EQ(hit->subject, damage.subject);
+    const std::vector<std::uint8_t>* flagged = damage.subject == Subject::mass       ? &d.mass_flags
+                                               : damage.subject == Subject::spring   ? &d.spring_flags
+                                               : damage.subject == Subject::triangle ? &d.triangle_flags
+                                                                                     : nullptr;
+    if (flagged != nullptr) {
+        EXPECT_EQ(hit->index, damage.index);
+        ASSERT_LT(damage.index, flagged->size());
+        EXPECT_EQ((*flagged)[damage.index], 1);
+    } else {
+        EXPECT_EQ(flags(d.mass_flags) + flags(d.spring_flags) + flags(d.triangle_flags), 0u);
+    }
+}
+
+const Damage damages[] = {
+    {"ParallelYAxis", [](const std::string& t) { return replace_once(t, "vector { 0, 1, 0 }", "vector { 2, 0, 0 }"); },
+     "is parallel to the x axis", Subject::constant, 0},
+    {"SwappedTriangle", [](const std::string& t) { return swap_first_two_vertices(t, 7); }, "runs clockwise",
+     Subject::triangle, 7},
+    {"SpringJoinedTwice",
+     [](const std::string& t) {
+         return replace_once(
+             t, "connect\t\t{ \"ball 0_0\", \"ball 1_1\" }", "connect\t\t{ \"ball 0_0\", \"ball 0_1\" }");
+     },
+     // The model keeps one spring a pair: the problem is about spring 0, which the block joins again.
+     "are already joined", Subject::spring, 0},
+    {"MassFieldTwice", [](const std::string& t) { return double_mass_field(t, 5); }, "is given twice", Subject::mass,
+     5},
+};
+INSTANTIATE_TEST_SUITE_P(Damages, ProblemSubjects, ::testing::ValuesIn(damages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Only an export that shows them keeps the records: a plain check keeps none.
+TEST(ViewerData, APlainCheckKeepsNoRecords)
+{
+    const std::string text = swap_first_two_vertices(generate(3, 6), 2);
+    check::MemorySource source(text);
+    check::Diagnostics diagnostics("doc", nullptr);
+    auto result = check::check_document(source, diagnostics);
+    EXPECT_GT(diagnostics.count(), 0u);
+    EXPECT_TRUE(diagnostics.records().empty());
+}
+
+TEST(ViewerData, FlagsTheProblemsBeyondTheLimitAndListsTheLinesShown)
+{
+    // Three swapped triangles; only the first problem is shown.
+    std::string text = generate(3, 6);
+    for (int k : {2, 9, 20}) {
+        text = swap_first_two_vertices(text, k);
+    }
+    const Viewed v = view_of(text, 1);
+    ASSERT_EQ(v.data.problems.size(), 2u);
+    EXPECT_EQ(v.data.problems[1].subject, Subject::none);
+    EXPECT_NE(v.data.problems[1].text.find("more errors not shown"), std::string::npos);
+    for (std::uint32_t k : {2u, 9u, 20u}) {
+        EXPECT_EQ(v.data.triangle_flags[k], 1) << k;
+    }
+}
+
+}  // namespace
