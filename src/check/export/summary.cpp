@@ -50,17 +50,6 @@ std::optional<double> real_constant(const Model& model, const std::string& name)
     return cell.value.v.x;
 }
 
-// A number written briefly: up to six significant digits, no trailing zeros.
-std::string brief(double x)
-{
-    if (x == 0.0) {
-        x = 0.0;  // no "-0"
-    }
-    char text[64];
-    std::snprintf(text, sizeof text, "%.6g", x);
-    return text;
-}
-
 unsigned long long count(std::uint64_t n)
 {
     return static_cast<unsigned long long>(n);

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "check/model/value_rules.hpp"
+
 namespace check {
 
 namespace {
@@ -256,11 +258,14 @@ void Settler::store(const Target& target, Value value, Line line)
             } else {
                 model_.lengths.add(value.v.x);
             }
+        } else {
+            ++model_.lengths.unknown;
         }
         return;
     default:
         break;
     }
+    apply_value_rules(model_, diag_, target, value, line);
     Cell* cell = cell_of(target);
     if (cell == nullptr) {
         return;
@@ -497,7 +502,7 @@ Value Settler::evaluate(const Program& program, Id self)
             continue;
         }
         if (!finite(r)) {
-            diag_.error(program.line_of(n), "value is too large to represent");
+            diag_.error(program.line_of(n), "overflow: the value is too large to represent; make the numbers it is made of smaller");
             r = {};
         }
     }

@@ -11,10 +11,10 @@ namespace check {
 
 namespace {
 
-SurfaceReport verify_surface(const Model& model, Diagnostics& diagnostics)
+SurfaceReport verify_surface(const Model& model, const std::vector<std::string>& turned, Diagnostics& diagnostics)
 {
     SurfaceReport report;
-    const Orientation orientation(model);
+    const Orientation orientation(model, turned);
     Topology topology(model.names[Kind::vertex].size(), model.triangles.size());
     for (std::uint32_t index = 0; index < model.triangles.size(); ++index) {
         const Triangle& triangle = model.triangles[index];
@@ -44,11 +44,11 @@ SurfaceReport verify_surface(const Model& model, Diagnostics& diagnostics)
 SurfaceReport verify_model(const Model& model, Diagnostics& diagnostics)
 {
     report_unresolved(model, diagnostics);
-    check_bases(model, diagnostics);
+    const std::vector<std::string> turned = check_bases(model, diagnostics);
     if (model.triangle_count == 0) {
         diagnostics.error(model.last_line, "the document has no triangles: the body has no surface");
     }
-    return verify_surface(model, diagnostics);
+    return verify_surface(model, turned, diagnostics);
 }
 
 }  // namespace check
