@@ -58,11 +58,16 @@ bool write_exports(const check::CommandLine& line, const check::CheckResult& res
 {
     bool written = true;
     const auto kinds = check::export_kinds();
+    const std::string refusal = check::export_refusal(result);
     for (std::size_t row = 0; row < kinds.size(); ++row) {
         if (!line.exports[row]) {
             continue;
         }
         const std::string& path = *line.exports[row];
+        if (!refusal.empty()) {
+            std::fprintf(stderr, "%s: %s not written: %s\n", program, path.c_str(), refusal.c_str());
+            continue;
+        }
         const int error = check::write_file_whole(path, [&](std::ostream& out) { kinds[row].write(result, out); });
         if (error != 0) {
             fail("cannot write " + path + ": " + reason(error));
@@ -87,12 +92,15 @@ int check_input(const check::CommandLine& line, const Input& input)
         diagnostics.finish();
         return fail("cannot read " + input.name + ": " + reason(result->read_error));
     }
-    int status = diagnostics.count() == 0 ? status_sound : status_problems;
+    // With --strict a warning is a problem too.
+    const std::uint64_t problems = diagnostics.count() + (line.strict ? diagnostics.warnings() : 0);
+    const std::uint64_t warnings = line.strict ? 0 : diagnostics.warnings();
+    int status = problems == 0 ? status_sound : status_problems;
     if (!write_exports(line, *result)) {
         status = status_failure;
     }
     diagnostics.finish();
-    check::write_summary(stdout, result->model, result->surface, input.name, diagnostics.count());
+    check::write_summary(stdout, *result, input.name, problems, warnings);
     // A summary that did not reach its reader is no success.
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         return fail(std::string("cannot write standard output: ") + reason(errno));

@@ -279,7 +279,8 @@ TEST_P(FailedExport, LeavesNoHalfFileAndGivesStatusTwo)
     RunResult r = run(std::string(c.shell_setup) + checker + " --obj " + quote(target), generate(20, 20));
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(": cannot write " + target + ": " + c.reason + "\n"), std::string::npos) << r.err;
-    EXPECT_EQ(r.out.rfind("<stdin>: sound\n", 0), 0u) << r.out;
+    // A 20 x 20 body outgrows the default radius and dt: two warnings.
+    EXPECT_EQ(r.out.rfind("<stdin>: sound, 2 warnings\n", 0), 0u) << r.out;
     EXPECT_EQ(folder.names(), before);
     EXPECT_EQ(read_file(folder.at("old.obj")), "old\n");
 }

@@ -61,6 +61,7 @@ Checked check_text(const std::string& text, const std::string& name)
         c.result = check::check_document(source, diagnostics);
         diagnostics.finish();
         c.problems = diagnostics.count();
+        c.warnings = diagnostics.warnings();
     }
     std::rewind(sink);
     std::string line;
@@ -74,7 +75,7 @@ Checked check_text(const std::string& text, const std::string& name)
     }
     std::fclose(sink);
     std::FILE* out = std::tmpfile();
-    check::write_summary(out, c.result->model, c.result->surface, name, c.problems);
+    check::write_summary(out, *c.result, name, c.problems, c.warnings);
     std::rewind(out);
     for (int ch; (ch = std::fgetc(out)) != EOF;) {
         c.summary += static_cast<char>(ch);

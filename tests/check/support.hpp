@@ -16,9 +16,10 @@ std::string generate(int stacks, int slices, const std::string& prefix = "ball")
 // A document checked in memory, with its diagnostics captured.
 struct Checked {
     std::unique_ptr<check::CheckResult> result;
-    std::vector<std::string> diagnostics;  // "NAME:LINE: error: message", one each
+    std::vector<std::string> diagnostics;  // "NAME:LINE: error: message" or "warning:", one each
     std::string summary;
-    std::uint64_t problems = 0;
+    std::uint64_t problems = 0;  // errors
+    std::uint64_t warnings = 0;
 };
 Checked check_text(const std::string& text, const std::string& name = "doc");
 

@@ -2,6 +2,7 @@
 
 #include <ostream>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "check/checker.hpp"
@@ -17,5 +18,9 @@ struct ExportKind {
 };
 
 std::span<const ExportKind> export_kinds();
+
+// Why no export can be written of a checked document, or empty when they
+// can: an export shows the body's positions, and they must all be known.
+std::string export_refusal(const CheckResult& result);
 
 }  // namespace check

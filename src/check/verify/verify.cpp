@@ -1,9 +1,13 @@
 #include "check/verify/verify.hpp"
 
 #include "check/verify/basis.hpp"
+#include "check/verify/camera_view.hpp"
+#include "check/verify/centre_motion.hpp"
 #include "check/verify/depend_lines.hpp"
 #include "check/verify/orientation.hpp"
 #include "check/verify/references.hpp"
+#include "check/verify/sphere_overlap.hpp"
+#include "check/verify/spring_network.hpp"
 #include "check/verify/topology.hpp"
 #include "check/verify/vertex_place.hpp"
 
@@ -49,6 +53,16 @@ SurfaceReport verify_model(const Model& model, Diagnostics& diagnostics)
         diagnostics.error(model.last_line, "the document has no triangles: the body has no surface");
     }
     return verify_surface(model, turned, diagnostics);
+}
+
+PhysicsReport verify_physics(const Model& model, Diagnostics& diagnostics)
+{
+    PhysicsReport report;
+    check_sphere_overlap(model, report, diagnostics);
+    check_time_step(model, report, diagnostics);
+    check_centre_motion(model, diagnostics);
+    check_camera_view(model, diagnostics);
+    return report;
 }
 
 }  // namespace check
