@@ -52,6 +52,34 @@ TEST(CommandLine, StandardInputIsReadWhenNoDocumentOrDash)
     }
 }
 
+// A warning leaves the status alone unless --strict makes it a problem.
+TEST(CommandLine, StrictCountsWarningsAsProblems)
+{
+    const std::string doc = replace_once(generate(2, 3), "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 0.1 }");
+    const std::string warning = "<stdin>:2: warning: dt 0.1 is longer than the longest stable step";
+    RunResult lenient = run(checker, doc);
+    EXPECT_EQ(lenient.status, 0);
+    EXPECT_EQ(lenient.err.rfind(warning, 0), 0u) << lenient.err;
+    EXPECT_EQ(lenient.out.rfind("<stdin>: sound, 1 warning\n", 0), 0u) << lenient.out;
+    RunResult strict = run(checker + " --strict", doc);
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_EQ(strict.err.rfind(warning, 0), 0u) << strict.err;
+    EXPECT_EQ(strict.out.rfind("<stdin>: 1 problem\n", 0), 0u) << strict.out;
+    EXPECT_EQ(run(checker + " --strict", generate(2, 3)).status, 0);
+}
+
+// An export of a body whose positions are unknown is not written.
+TEST(CommandLine, ExportOfUnknownPositionsIsNotWritten)
+{
+    const std::string obj = temp_path("flat.obj");
+    std::remove(obj.c_str());
+    RunResult r = run(checker + " --obj '" + obj + "'", set_real(generate(2, 3), "depth", "0"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(": " + obj + " not written: the positions of 8 masses are unknown\n"), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(obj));
+}
+
 TEST(CommandLine, ProblemsGoToStandardErrorInCompilerForm)
 {
     std::string doc = generate(2, 3);
