@@ -130,6 +130,42 @@ Id Model::intern(Kind kind, std::string_view name)
     return id;
 }
 
+Line Model::depend_line(std::uint32_t triangle, int depend) const
+{
+    const Triangle& t = triangles[triangle];
+    const std::uint8_t offset = t.depend_offset[depend];
+    if (offset != Triangle::far_offset) {
+        return t.line + offset;
+    }
+    return far_depend_lines.at(std::uint64_t{triangle} * 3 + static_cast<std::uint64_t>(depend));
+}
+
+void Model::set_depend_line(std::uint32_t triangle, int depend, Line line)
+{
+    Triangle& t = triangles[triangle];
+    if (line - t.line < Triangle::far_offset) {
+        t.depend_offset[depend] = static_cast<std::uint8_t>(line - t.line);
+    } else {
+        t.depend_offset[depend] = Triangle::far_offset;
+        far_depend_lines[std::uint64_t{triangle} * 3 + static_cast<std::uint64_t>(depend)] = line;
+    }
+}
+
+Id Model::spring_template(std::uint32_t ordinal) const
+{
+    auto after =
+        std::upper_bound(spring_template_runs.begin(), spring_template_runs.end(), ordinal,
+                         [](std::uint32_t o, const std::pair<std::uint32_t, Id>& run) { return o < run.first; });
+    return after == spring_template_runs.begin() ? no_id : std::prev(after)->second;
+}
+
+void Model::add_spring_template(std::uint32_t ordinal, Id templ)
+{
+    if (spring_template_runs.empty() || spring_template_runs.back().second != templ) {
+        spring_template_runs.emplace_back(ordinal, templ);
+    }
+}
+
 Cell* Model::cell(Kind kind, Id id)
 {
     if (kind == Kind::constant_vector) {

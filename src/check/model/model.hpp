@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "check/model/language.hpp"
@@ -39,16 +40,17 @@ struct Vertex {
 
 struct Triangle {
     struct Depend {
-        Id a = no_id, b = no_id;        // the two objects it names
-        std::uint32_t line_offset = 0;  // its line, counted from the triangle's
+        Id a = no_id, b = no_id;  // the two objects it names
     };
+    // A depend line's distance from the triangle's line, or far_offset when
+    // it is farther: then Model::far_depend_lines has it.
+    static constexpr std::uint8_t far_offset = 0xff;
+
     Line line = 0;
     Id vertex[3] = {no_id, no_id, no_id};
     Depend depend[3];
-    std::uint32_t vertex_count = 0;  // as given, though only three are kept
-    std::uint32_t depend_count = 0;  // as given
-    std::uint32_t mount_offset = 0;  // the mount's line, counted from the triangle's
-    Line depend_line(int d) const { return line + depend[d].line_offset; }
+    std::uint8_t depend_offset[3] = {0, 0, 0};
+    std::uint8_t depend_count = 0;  // at most three are kept
 };
 
 // The springs: every pair of objects a connection joins, once.
@@ -126,10 +128,12 @@ struct Model {
     std::deque<VariableVector> variable_vectors;
     std::deque<Vertex> vertices;
     std::deque<Triangle> triangles;
+    std::unordered_map<std::uint64_t, Line> far_depend_lines;  // by triangle index * 3 + depend
 
-    PairMap<Spring> springs;          // by unordered pair of object ids
-    std::deque<Id> spring_templates;  // by ordinal
-    LineLog connection_lines;         // of the connect fields, by ordinal
+    PairMap<Spring> springs;  // by unordered pair of object ids
+    // The template of each spring, as runs: (first ordinal, template).
+    std::vector<std::pair<std::uint32_t, Id>> spring_template_runs;
+    LineLog connection_lines;  // of the connect fields, by ordinal
     LengthStats lengths;
 
     Settings settings;
@@ -152,6 +156,10 @@ struct Model {
     // Interns a name and grows the per-id records of its kind to match.
     Id intern(Kind kind, std::string_view name);
     Cell* cell(Kind kind, Id id);  // the value cell of a constant, or null
+    Line depend_line(std::uint32_t triangle, int depend) const;
+    void set_depend_line(std::uint32_t triangle, int depend, Line line);
+    Id spring_template(std::uint32_t ordinal) const;
+    void add_spring_template(std::uint32_t ordinal, Id templ);
 };
 
 }  // namespace check

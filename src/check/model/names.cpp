@@ -204,14 +204,14 @@ std::optional<Id> NameTable::find(std::string_view name) const
 std::string NameTable::name(Id id) const
 {
     const Entry& e = entries_[id];
-    if (e.form == Form::general) {
-        return std::string(text_.name(e.body));
+    if (e.form() == Form::general) {
+        return std::string(text_.name(e.body()));
     }
-    std::string text(bodies_->prefix(e.body));
+    std::string text(bodies_->prefix(e.body()));
     if (kind_ == Kind::vertex) {
         text += name_forms::vertex.substr(0, 3);
     }
-    switch (e.form) {
+    switch (e.form()) {
     case Form::node:
         text += ' ';
         text += node_text(e.i, e.j);

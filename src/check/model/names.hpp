@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,16 +70,23 @@ public:
     // The name's text, rebuilt for the generated forms.
     std::string name(Id id) const;
     // The generated parts of a name: body and form, and the node indices.
-    Form form(Id id) const { return entries_[id].form; }
-    std::uint32_t body(Id id) const { return entries_[id].body; }  // unused for Form::general
+    Form form(Id id) const { return entries_[id].form(); }
+    std::uint32_t body(Id id) const { return entries_[id].body(); }  // unused for Form::general
     std::uint32_t stack(Id id) const { return entries_[id].i; }
     std::uint32_t slice(Id id) const { return entries_[id].j; }
 
 private:
+    // The form in the top three bits, then the body, or for Form::general
+    // the index into text_.
     struct Entry {
-        std::uint32_t body;  // or, for Form::general, the index into text_
+        std::uint32_t form_and_body;
         std::uint32_t i, j;
-        Form form;
+        Entry(std::uint32_t body, std::uint32_t stack, std::uint32_t slice, Form f)
+            : form_and_body(static_cast<std::uint32_t>(f) << 29 | body), i(stack), j(slice)
+        {
+        }
+        Form form() const { return static_cast<Form>(form_and_body >> 29); }
+        std::uint32_t body() const { return form_and_body & 0x1fffffffu; }
     };
     // Ids by node indices, one grid per body and form; poles are node 0_0
     // of their form. A slot is no_id until its name is met.
@@ -93,8 +101,8 @@ private:
     TextTable text_;
     std::vector<Id> text_ids_;  // by text_ index
     std::vector<Grid> grids_;   // by body * form count + form
-    std::vector<Entry> entries_;
-    std::vector<Line> def_line_;
+    std::deque<Entry> entries_;
+    std::deque<Line> def_line_;
     bool far_names_ = false;  // some generated name is kept as text
 };
 

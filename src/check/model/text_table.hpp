@@ -36,7 +36,7 @@ private:
     // same few names in runs (the axes in every position, a spring's two
     // masses in its connect and length), and comparing a few short names
     // costs less than hashing and probing a large table.
-    static constexpr std::size_t recent_count = 4;
+    static constexpr std::size_t recent_count = 8;
     std::uint32_t recent_[recent_count] = {};
     std::size_t recent_used_ = 0;
     void remember(std::uint32_t id);

@@ -19,6 +19,7 @@ void BlockReader::Block::reset(const BlockSchema& s, Line at)
     has_mount = false;
     triangle = Triangle{};
     triangle.line = at;
+    vertex_count = 0;
     depends = 0;
     seen_words = 0;
     if (!seen_other.empty()) {
@@ -467,7 +468,7 @@ bool BlockReader::field(Block& b, const FieldSchema& f, Line line)
         return b.has_mount = expect(Tok::lbrace, "'{'") && name_value(b.mount) && expect(Tok::rbrace, "'}'");
     }
     case Shape::mount_vertices: {
-        b.triangle.mount_offset = static_cast<std::uint32_t>(line - b.line);
+        b.mount_line_of_triangle = line;
         Triangle& tri = b.triangle;
         for (;;) {
             const Token& v = tokens_.peek();
@@ -481,10 +482,10 @@ bool BlockReader::field(Block& b, const FieldSchema& f, Line line)
                 return false;
             }
             const Id vid = parser_.resolve(Kind::vertex, b.mount, vline);
-            if (tri.vertex_count < 3) {
-                tri.vertex[tri.vertex_count] = vid;
+            if (b.vertex_count < 3) {
+                tri.vertex[b.vertex_count] = vid;
             }
-            ++tri.vertex_count;
+            ++b.vertex_count;
             if (!tokens_.peek().is(Tok::comma)) {
                 break;
             }
@@ -523,7 +524,8 @@ bool BlockReader::field(Block& b, const FieldSchema& f, Line line)
         const Id ia = parser_.resolve(Kind::object, b.ends[0], line);
         const Id ib = parser_.resolve(Kind::object, b.ends[1], line);
         if (b.depends < 3) {
-            b.triangle.depend[b.depends] = {ia, ib, static_cast<std::uint32_t>(line - b.line)};
+            b.triangle.depend[b.depends] = {ia, ib};
+            b.depend_line[b.depends] = line;
         }
         ++b.depends;
         return true;
@@ -762,7 +764,7 @@ void BlockReader::finish_connection(Block& b)
             auto [found, inserted] = model_.springs.try_emplace(pair_key(a, c), spring);
             if (inserted) {
                 model_.connection_lines.push(b.connect_line);
-                model_.spring_templates.push_back(b.templ);
+                model_.add_spring_template(spring.ordinal, b.templ);
             } else {
                 const Line first_line = model_.connection_lines.at(found->ordinal);
                 if (canonical && found->canonical && found->forward == (a < c)) {
@@ -871,17 +873,21 @@ void BlockReader::finish_triangle(Block& b)
         }
         return;
     }
-    if (tri.vertex_count != 3) {
-        diag_.error(b.line + tri.mount_offset,
-                    "a triangle is mounted on three vertices, not " + std::to_string(tri.vertex_count));
+    if (b.vertex_count != 3) {
+        diag_.error(
+            b.mount_line_of_triangle, "a triangle is mounted on three vertices, not " + std::to_string(b.vertex_count));
         return;
     }
     if (b.depends != 3) {
         diag_.error(
             b.line, "a triangle has one depend line for each of its three edges, not " + std::to_string(b.depends));
     }
-    tri.depend_count = std::min<std::uint32_t>(b.depends, 3);
+    tri.depend_count = static_cast<std::uint8_t>(std::min<std::uint32_t>(b.depends, 3));
     model_.triangles.push_back(tri);
+    const auto index = static_cast<std::uint32_t>(model_.triangles.size() - 1);
+    for (std::uint32_t d = 0; d < tri.depend_count; ++d) {
+        model_.set_depend_line(index, static_cast<int>(d), b.depend_line[d]);
+    }
 }
 
 }  // namespace check

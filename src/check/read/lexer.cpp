@@ -1,5 +1,6 @@
 #include "check/read/lexer.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -74,7 +75,7 @@ bool line_end(char c)
 class BatchLexer {
 public:
     explicit BatchLexer(TokenBatch& batch)
-        : batch_(batch), p_(batch.text.data()), end_(batch.text.data() + batch.text.size())
+        : batch_(batch), p_(batch.text.data()), end_(batch.text.data() + batch.text.size()), line_(batch.first_line)
     {
     }
 
@@ -87,7 +88,7 @@ public:
             }
             scan();
         }
-        batch_.lines = line_;
+        batch_.lines = line_ - batch_.first_line;
     }
 
 private:
@@ -291,16 +292,31 @@ private:
     TokenBatch& batch_;
     const char* p_;
     const char* end_;
-    Line line_ = 0;
+    Line line_;
 };
 
 }  // namespace
+
+Line count_line_ends(const std::vector<char>& text)
+{
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    Line count = static_cast<Line>(std::count(begin, end, '\n'));
+    if (std::memchr(begin, '\r', text.size()) != nullptr) {
+        for (const char* p = begin; p != end; ++p) {
+            if (*p == '\r' && (p + 1 == end || p[1] != '\n')) {
+                ++count;
+            }
+        }
+    }
+    return count;
+}
 
 void lex_batch(TokenBatch& batch)
 {
     batch.tokens.clear();
     batch.problems.clear();
-    batch.tokens.reserve(batch.text.size() / 4 + 16);
+    batch.tokens.reserve(batch.text.size() / 3 + 16);
     BatchLexer(batch).run();
 }
 

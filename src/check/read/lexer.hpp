@@ -19,14 +19,18 @@ struct LexProblem {
 
 // The tokens of one piece of the document, which starts at a line start and
 // ends after a line end (or at the document's end). Tokens point into
-// `text`, which the batch owns. Lines count from 0 within the piece until
-// the reader places the piece in the document.
+// `text`, which the batch owns.
 struct TokenBatch {
     std::vector<char> text;
     std::vector<Token> tokens;
     std::vector<LexProblem> problems;
-    Line lines = 0;  // line ends within the piece
+    Line first_line = 1;  // of the piece's first byte
+    Line lines = 0;       // line ends within the piece
 };
+
+// The line ends in a piece of text: line feeds, and carriage returns not
+// followed by one.
+Line count_line_ends(const std::vector<char>& text);
 
 // Limits that keep one token bounded; a name the generator writes for any
 // prefix a command line can carry fits well inside.

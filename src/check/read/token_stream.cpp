@@ -35,7 +35,7 @@ void TokenStream::retire(std::unique_ptr<TokenBatch> batch)
         return;
     }
     std::lock_guard lock(mutex_);
-    if (spare_.size() < 2) {
+    if (spare_.size() < max_pieces_ + 3) {
         spare_.push_back(std::move(batch));
     }
 }
@@ -76,7 +76,7 @@ bool TokenStream::read_piece(TokenBatch& batch)
     // line end; the text after that waits for the next piece. A carriage
     // return at the very end of what is read may be half of a line end.
     std::vector<char>& text = batch.text;
-    text.swap(carry_);
+    text.assign(carry_.begin(), carry_.end());
     carry_.clear();
     for (;;) {
         std::size_t cut = text.size();
@@ -94,7 +94,12 @@ bool TokenStream::read_piece(TokenBatch& batch)
                 carry_.assign(text.begin() + static_cast<std::ptrdiff_t>(cut), text.end());
                 text.resize(cut);
             }
-            return !text.empty();
+            if (text.empty()) {
+                return false;
+            }
+            batch.first_line = next_line_;
+            next_line_ += count_line_ends(text);
+            return true;
         }
         const std::size_t have = text.size();
         text.resize(have + piece_bytes);
@@ -187,14 +192,7 @@ bool TokenStream::next_piece()
         } else {
             next = take_piece();
             if (next) {
-                const Line base = end_line_;
-                for (Token& t : next->tokens) {
-                    t.line += base;
-                }
-                for (LexProblem& p : next->problems) {
-                    p.line += base;
-                }
-                end_line_ = base + next->lines;
+                end_line_ = next->first_line + next->lines;
             }
         }
         if (!next) {
@@ -254,14 +252,7 @@ const Token& TokenStream::peek_slow(std::size_t ahead)
             if (!next) {
                 return end_token_;
             }
-            const Line base = end_line_;
-            for (Token& t : next->tokens) {
-                t.line += base;
-            }
-            end_line_ = base + next->lines;
-            for (LexProblem& p : next->problems) {
-                p.line += base;
-            }
+            end_line_ = next->first_line + next->lines;
             ahead_.push_back(std::move(next));
         }
         TokenBatch& b = *ahead_[k];
@@ -272,7 +263,7 @@ const Token& TokenStream::peek_slow(std::size_t ahead)
     }
 }
 
-void TokenStream::advance()
+void TokenStream::advance_slow()
 {
     if (at_end_) {
         return;

@@ -42,7 +42,15 @@ public:
         }
         return peek_slow(Ahead);
     }
-    void advance();
+    void advance()
+    {
+        // Inside a piece and short of its next problem, a step is one add.
+        if (pos_ + 1 < current_->tokens.size() && pos_ < reported_ && !at_end_) {
+            ++pos_;
+            return;
+        }
+        advance_slow();
+    }
 
     // The line after the last line end: the document's last line.
     Line last_line() const { return end_line_; }
@@ -52,6 +60,7 @@ public:
 private:
     struct Piece;
     const Token& peek_slow(std::size_t ahead);
+    void advance_slow();
     bool next_piece();  // makes the following piece current; false at the end
     void report_problems(std::size_t upto);
     std::unique_ptr<TokenBatch> take_piece();  // the next piece in order, or null at the end
@@ -79,6 +88,7 @@ private:
     // The producer's side: text carried over to the next piece.
     std::vector<char> carry_;
     bool source_done_ = false;
+    Line next_line_ = 1;  // of the next piece to read
     int source_error_ = 0;
 
     // Threads: pieces in document order, each done when lexed.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <unordered_map>
 
 #include "check/diagnostics.hpp"
 
@@ -27,6 +28,7 @@ Topology::Topology(Id vertex_count, std::size_t triangle_count)
     std::iota(parent_.begin(), parent_.end(), Id{0});
     edges_.reserve(triangle_count * 3 / 2 + 1);
     face_vertex_.reserve(triangle_count);
+    added_.assign(triangle_count, false);
 }
 
 Id Topology::root(Id vertex)
@@ -55,14 +57,13 @@ void Topology::add(const Triangle& triangle, std::uint32_t index)
             continue;
         }
         EdgeUse& use = *edges_.try_emplace(pair_key(a, b), EdgeUse{}).first;
-        if (use.forward + use.backward == 0) {
-            use.first_triangle = index;
-        }
-        use.last_triangle = index;
         (a < b ? use.forward : use.backward) += 1;
         join(a, b);
     }
     face_vertex_.push_back(triangle.vertex[0]);
+    if (index < added_.size()) {
+        added_[index] = true;
+    }
     for (const Id vertex : triangle.vertex) {
         if (vertex != no_id && first_triangle_[vertex] == no_id) {
             first_triangle_[vertex] = index;
@@ -74,29 +75,53 @@ void Topology::add(const Triangle& triangle, std::uint32_t index)
 // two triangles, once each way, is a problem.
 void Topology::edge_problems(const Model& model, std::vector<std::int64_t>& euler, std::vector<Problem>& problems)
 {
-    const NameTable& vertices = model.names[Kind::vertex];
+    std::unordered_map<std::uint64_t, EdgeTriangles> faulty;
     edges_.for_each([&](std::uint64_t key, const EdgeUse& use) {
         euler[root(low_vertex(key))] -= 1;
-        const std::uint32_t uses = use.forward + use.backward;
-        if (uses == 2 && use.forward == 1) {
-            return;  // the common case, with no message to build
+        if (use.forward + use.backward != 2 || use.forward != 1) {
+            faulty.emplace(key, EdgeTriangles{});
         }
+    });
+    if (faulty.empty()) {
+        return;  // the common case, with no message to build
+    }
+    // The first and last triangle of each faulty edge, in document order.
+    for (std::uint32_t index = 0; index < model.triangles.size(); ++index) {
+        if (!added_[index]) {
+            continue;
+        }
+        const Triangle& triangle = model.triangles[index];
+        for (int k = 0; k < 3; ++k) {
+            const Id a = triangle.vertex[k], b = triangle.vertex[(k + 1) % 3];
+            auto found = a == no_id || b == no_id ? faulty.end() : faulty.find(pair_key(a, b));
+            if (found != faulty.end()) {
+                if (found->second.first == no_id) {
+                    found->second.first = index;
+                }
+                found->second.last = index;
+            }
+        }
+    }
+    const NameTable& vertices = model.names[Kind::vertex];
+    for (const auto& [key, triangles] : faulty) {
+        const EdgeUse& use = *edges_.find(key);
+        const std::uint32_t uses = use.forward + use.backward;
         const std::string between = "the edge between vertices " + quoted(vertices.name(low_vertex(key))) + " and " +
                                     quoted(vertices.name(high_vertex(key)));
-        const Line first_line = model.triangles[use.first_triangle].line;
-        const Line last_line = model.triangles[use.last_triangle].line;
+        const Line first_line = model.triangles[triangles.first].line;
+        const Line last_line = model.triangles[triangles.last].line;
         if (uses == 1) {
-            problems.push_back({first_line, use.first_triangle,
-                                between + " belongs to this triangle only: the surface is not closed"});
+            problems.push_back(
+                {first_line, triangles.first, between + " belongs to this triangle only: the surface is not closed"});
         } else if (uses > 2) {
-            problems.push_back({last_line, use.last_triangle,
-                                between + " belongs to " + std::to_string(uses) + " triangles, not two"});
+            problems.push_back(
+                {last_line, triangles.last, between + " belongs to " + std::to_string(uses) + " triangles, not two"});
         } else {
-            problems.push_back({last_line, use.last_triangle,
+            problems.push_back({last_line, triangles.last,
                                 between + " runs the same way here and in the triangle at line " +
                                     std::to_string(first_line) + ": the two are not oriented alike"});
         }
-    });
+    }
 }
 
 // Each used vertex adds one to its piece, each face one more; a piece is

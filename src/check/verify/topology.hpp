@@ -33,11 +33,15 @@ public:
     Findings finish(const Model& model);
 
 private:
+    // How often an edge is used each way. The triangles of an edge with a
+    // problem are found again when it is reported, so that the common edge
+    // costs two counts.
     struct EdgeUse {
         std::uint32_t forward = 0;  // from the lower vertex id to the higher
         std::uint32_t backward = 0;
-        std::uint32_t first_triangle = 0;
-        std::uint32_t last_triangle = 0;
+    };
+    struct EdgeTriangles {
+        std::uint32_t first = no_id, last = no_id;
     };
 
     Id root(Id vertex);
@@ -49,6 +53,7 @@ private:
     std::vector<Id> parent_;                     // the pieces, as a union-find forest over vertices
     std::vector<std::uint32_t> first_triangle_;  // by vertex: the first triangle using it, or no_id
     std::vector<Id> face_vertex_;                // one vertex of each face
+    std::vector<bool> added_;                    // by triangle: its face is in the surface
 };
 
 }  // namespace check
