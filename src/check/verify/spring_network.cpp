@@ -72,7 +72,7 @@ bool gather_springs(const Model& model, FlatNetwork& net, const std::vector<std:
     bool whole = true;
     model.springs.for_each([&](std::uint64_t key, const Spring& spring) {
         const auto a = static_cast<Id>(key >> 32), b = static_cast<Id>(key);
-        const Id templ = model.spring_templates[spring.ordinal];
+        const Id templ = model.spring_template(spring.ordinal);
         const ConnectionTemplate* t =
             templ != no_id && templates.defined(templ) ? &model.connection_templates[templ] : nullptr;
         const Cell* damp = t != nullptr ? known_cell(t->field[0]) : nullptr;
