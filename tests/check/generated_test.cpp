@@ -53,9 +53,9 @@ TEST_P(GeneratedDocument, IsSoundWithTheCountsOfItsLattice)
                                ", triangles " + std::to_string(triangles) + ", vertices " + std::to_string(vertices) +
                                "\n";
     EXPECT_NE(c.summary.find(counts), std::string::npos) << c.summary;
-    const std::string verdict =
-        c.warnings == 0 ? "doc: sound\n"
-                        : "doc: sound, " + std::to_string(c.warnings) + (c.warnings == 1 ? " warning\n" : " warnings\n");
+    const std::string verdict = c.warnings == 0 ? "doc: sound\n"
+                                                : "doc: sound, " + std::to_string(c.warnings) +
+                                                      (c.warnings == 1 ? " warning\n" : " warnings\n");
     EXPECT_EQ(c.summary.rfind(verdict, 0), 0u) << c.summary;
 
     // An inscribed polyhedron of the unit sphere: less than the sphere.

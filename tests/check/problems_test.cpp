@@ -87,7 +87,8 @@ std::vector<Problem> problems()
          [](const std::string& t) { return line_of(t, "{ \"ball x axis\" }") + 1; }, "is a zero vector"},
         {"DivisionByZero", [](const std::string& t) { return set_real(t, "width", "1 / 0"); },
          [](const std::string& t) { return line_of(t, "{ 1 / 0 }"); }, "division by zero"},
-        {"Overflow", [](const std::string& t) { return replace_once(t, "mass\t\t{ 10 }", "mass\t\t{ 1E300 * 1E300 }"); },
+        {"Overflow",
+         [](const std::string& t) { return replace_once(t, "mass\t\t{ 10 }", "mass\t\t{ 1E300 * 1E300 }"); },
          [](const std::string& t) { return line_of(t, "1E300 * 1E300"); }, "overflow: the value is too large"},
         {"TemplateMassZero", [](const std::string& t) { return replace_once(t, "mass\t\t{ 10 }", "mass\t\t{ 0 }"); },
          [](const std::string& t) { return line_of(t, "mass\t\t{ 0 }"); },
@@ -99,11 +100,9 @@ std::vector<Problem> problems()
         {"TemplateDampNegative",
          [](const std::string& t) { return replace_once(t, "damp\t\t{ 1E2 }", "damp\t\t{ -1E2 }"); },
          [](const std::string& t) { return line_of(t, "damp\t\t{ -1E2 }"); }, "the damp of template object"},
-        {"TemplateKNegative",
-         [](const std::string& t) { return replace_once(t, "k\t\t\t{ 1E5 }", "k\t\t\t{ -1E5 }"); },
+        {"TemplateKNegative", [](const std::string& t) { return replace_once(t, "k\t\t\t{ 1E5 }", "k\t\t\t{ -1E5 }"); },
          [](const std::string& t) { return line_of(t, "k\t\t\t{ -1E5 }"); }, "the k of template object"},
-        {"SpringKNegative",
-         [](const std::string& t) { return replace_once(t, "k\t\t\t{ 1E4 }", "k\t\t\t{ -1E4 }"); },
+        {"SpringKNegative", [](const std::string& t) { return replace_once(t, "k\t\t\t{ 1E4 }", "k\t\t\t{ -1E4 }"); },
          [](const std::string& t) { return line_of(t, "k\t\t\t{ -1E4 }"); },
          "the k of template connection \"ball\" is -10000; it must be zero or more"},
         {"SpringDampNegative",
@@ -115,8 +114,11 @@ std::vector<Problem> problems()
          [](const std::string&) { return 2u; }, "the dt setting is 0; it must be above zero"},
         {"TemplateFieldOfTheWrongType",
          // The variable vectors refer to the radius and hear nothing more.
-         [](const std::string& t) { return replace_once(t, "radius\t\t{ 0.2 }", "radius\t\t{ vector { 0.2, 0, 0 } }"); },
-         [](const std::string& t) { return line_of(t, "radius\t\t{ vector"); }, "the radius field must be a real, found a vector"},
+         [](const std::string& t) {
+             return replace_once(t, "radius\t\t{ 0.2 }", "radius\t\t{ vector { 0.2, 0, 0 } }");
+         },
+         [](const std::string& t) { return line_of(t, "radius\t\t{ vector"); },
+         "the radius field must be a real, found a vector"},
         {"CameraMountOnItsLookat",
          [](const std::string& t) {
              return replace_once(t, "lookat\t\t{ vector { 0, 0, 0 } }", "lookat\t\t{ vector { 0, 0, 10 } }");
@@ -124,7 +126,8 @@ std::vector<Problem> problems()
          [](const std::string& t) { return line_of(t, "lookat\t\t{"); }, "the camera mount is the lookat point"},
         {"WindowOfNoHeight",
          [](const std::string& t) { return replace_once(t, "window\t\t{ 300, 300 }", "window\t\t{ 300, 0 }"); },
-         [](const std::string& t) { return line_of(t, "window\t\t{"); }, "the window height is 0; it must be above zero"},
+         [](const std::string& t) { return line_of(t, "window\t\t{"); },
+         "the window height is 0; it must be above zero"},
         {"LeftHandedBasis",
          [](const std::string& t) {
              return replace_once(t, "constant vector {\"ball x unit\"} x constant vector {\"ball y unit\"}",
@@ -308,7 +311,8 @@ TEST(OneRootCause, UnknownValuesAreUnknownInTheSummary)
     Checked c = check_text(set_real(generate(2, 3), "depth", "0"));
     for (const char* line :
          {"bounding box: unknown (8 masses have no known position)\n", "radius 0.2, shortest spring unknown\n",
-          "time step: dt 0.001, longest stable unknown, margin unknown\n", "surface: area unknown, enclosed volume unknown",
+          "time step: dt 0.001, longest stable unknown, margin unknown\n",
+          "surface: area unknown, enclosed volume unknown",
           "ellipsoid \"ball\": width 1, height 1, depth unknown, volume unknown\n"}) {
         EXPECT_NE(c.summary.find(line), std::string::npos) << line << "\n" << c.summary;
     }
@@ -319,12 +323,13 @@ TEST(OneRootCause, UnknownValuesAreUnknownInTheSummary)
 std::vector<Problem> warnings()
 {
     return {
-        {"SpheresOverlap", [](const std::string& t) { return replace_once(t, "radius\t\t{ 0.2 }", "radius\t\t{ 0.6 }"); },
+        {"SpheresOverlap",
+         [](const std::string& t) { return replace_once(t, "radius\t\t{ 0.2 }", "radius\t\t{ 0.6 }"); },
          [](const std::string& t) { return line_of(t, "radius\t\t{ 0.6 }"); },
          "is more than half the shortest spring, 1: the spheres of joined masses overlap; a radius up to 0.5 fits"},
-        {"TimeStepTooLong", [](const std::string& t) { return replace_once(t, "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 0.1 }"); },
-         [](const std::string&) { return 2u; },
-         "dt 0.1 is longer than the longest stable step 0.00"},
+        {"TimeStepTooLong",
+         [](const std::string& t) { return replace_once(t, "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 0.1 }"); },
+         [](const std::string&) { return 2u; }, "dt 0.1 is longer than the longest stable step 0.00"},
         {"CentreLeftBehindByTheVelocity",
          [](const std::string& t) {
              return replace_once(t, "\"ball velocity\" }\n\texpression\t{ vector { 0, 0, 0 } }",
@@ -334,8 +339,9 @@ std::vector<Problem> warnings()
          "the centre object \"ball center\" has no velocity and stays behind"},
         {"CentreLeftBehindBySpinAboutAnotherPivot",
          [](const std::string& t) {
-             const std::string spun = replace_once(t, "\"ball angular velocity\" }\n\texpression\t{ vector { 0, 0, 0 } }",
-                                                   "\"ball angular velocity\" }\n\texpression\t{ vector { 0, 0, 1 } }");
+             const std::string spun =
+                 replace_once(t, "\"ball angular velocity\" }\n\texpression\t{ vector { 0, 0, 0 } }",
+                              "\"ball angular velocity\" }\n\texpression\t{ vector { 0, 0, 1 } }");
              return replace_once(spun, "\"ball pivot\" }\n\texpression\t{ vector { 0, 0, 0 } }",
                                  "\"ball pivot\" }\n\texpression\t{ vector { 1, 0, 0 } }");
          },
@@ -369,9 +375,9 @@ INSTANTIATE_TEST_SUITE_P(Edits, WarningKind, ::testing::ValuesIn(warnings()),
 // A rest length may be a number of its own.
 TEST(RestLength, FixedLengthIsSound)
 {
-    const std::string t =
-        replace_once(generate(2, 3), "\tlength\t\t{ | object{\"ball 0_0\"}.position - object{\"ball 0_1\"}.position | }",
-                     "\tlength\t\t{ 0.9 }");
+    const std::string t = replace_once(
+        generate(2, 3), "\tlength\t\t{ | object{\"ball 0_0\"}.position - object{\"ball 0_1\"}.position | }",
+        "\tlength\t\t{ 0.9 }");
     Checked c = check_text(t);
     EXPECT_EQ(c.problems, 0u) << c.diagnostics.front();
     EXPECT_TRUE(c.diagnostics.empty());

@@ -88,8 +88,7 @@ namespace {
 
 std::string verdict(std::uint64_t problems, std::uint64_t warnings)
 {
-    std::string text =
-        problems == 0 ? "sound" : std::to_string(problems) + (problems == 1 ? " problem" : " problems");
+    std::string text = problems == 0 ? "sound" : std::to_string(problems) + (problems == 1 ? " problem" : " problems");
     if (warnings != 0) {
         text += ", " + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
     }
@@ -146,8 +145,8 @@ std::string semi_axis(const Ellipsoid& el, int k, double value)
 
 }  // namespace
 
-void write_summary(std::FILE* out, const CheckResult& result, const std::string& document_name,
-                   std::uint64_t problems, std::uint64_t warnings)
+void write_summary(std::FILE* out, const CheckResult& result, const std::string& document_name, std::uint64_t problems,
+                   std::uint64_t warnings)
 {
     const Model& model = result.model;
     const SurfaceReport& surface = result.surface;
@@ -159,8 +158,8 @@ void write_summary(std::FILE* out, const CheckResult& result, const std::string&
     write_springs(out, model, result.physics);
     write_time_step(out, result.physics);
     if (surface.placed == model.triangles.size()) {
-        std::fprintf(out, "surface: area %s, enclosed volume %s\n", brief(surface.area).c_str(),
-                     brief(surface.volume).c_str());
+        std::fprintf(
+            out, "surface: area %s, enclosed volume %s\n", brief(surface.area).c_str(), brief(surface.volume).c_str());
     } else {
         std::fprintf(out, "surface: area unknown, enclosed volume unknown (%llu triangles have no known place)\n",
                      count(model.triangles.size() - surface.placed));
@@ -168,8 +167,7 @@ void write_summary(std::FILE* out, const CheckResult& result, const std::string&
     for (const Ellipsoid& el : ellipsoids(model)) {
         std::fprintf(out, "ellipsoid %s: width %s, height %s, depth %s, volume %s\n", quoted(el.prefix).c_str(),
                      semi_axis(el, 0, el.width).c_str(), semi_axis(el, 1, el.height).c_str(),
-                     semi_axis(el, 2, el.depth).c_str(),
-                     el.all_known() ? brief(el.volume()).c_str() : "unknown");
+                     semi_axis(el, 2, el.depth).c_str(), el.all_known() ? brief(el.volume()).c_str() : "unknown");
     }
 }
 

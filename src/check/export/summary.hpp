@@ -34,7 +34,7 @@ std::vector<Ellipsoid> ellipsoids(const Model& model);
 // problems), counts, total mass, bounding box, rest lengths, the radius
 // beside the shortest spring, the time step, surface area and volume
 // beside the ellipsoid's own. What could not be evaluated is "unknown".
-void write_summary(std::FILE* out, const CheckResult& result, const std::string& document_name,
-                   std::uint64_t problems, std::uint64_t warnings);
+void write_summary(std::FILE* out, const CheckResult& result, const std::string& document_name, std::uint64_t problems,
+                   std::uint64_t warnings);
 
 }  // namespace check

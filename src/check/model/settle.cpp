@@ -502,7 +502,8 @@ Value Settler::evaluate(const Program& program, Id self)
             continue;
         }
         if (!finite(r)) {
-            diag_.error(program.line_of(n), "overflow: the value is too large to represent; make the numbers it is made of smaller");
+            diag_.error(program.line_of(n),
+                        "overflow: the value is too large to represent; make the numbers it is made of smaller");
             r = {};
         }
     }

@@ -115,8 +115,8 @@ bool check_camera(const Model& model, Diagnostics& diagnostics, std::uint8_t slo
     switch (static_cast<CameraSlot>(slot)) {
     case CameraSlot::window:
     case CameraSlot::window_height:
-        return check_field(diagnostics, line, Least::above_zero, value.v.x,
-                           slot == 0 ? "the window width" : "the window height");
+        return check_field(
+            diagnostics, line, Least::above_zero, value.v.x, slot == 0 ? "the window width" : "the window height");
     case CameraSlot::mount:
     case CameraSlot::lookat: {
         const Cell& other = slot == static_cast<std::uint8_t>(CameraSlot::mount) ? camera.lookat : camera.mount;
@@ -152,8 +152,9 @@ void apply_value_rules(const Model& model, Diagnostics& diagnostics, const Targe
                                 quoted(model.names[Kind::template_connection].name(target.id)));
         break;
     case Target::To::setting:
-        holds = check_field(diagnostics, line, setting_least[target.slot], value.v.x,
-                            "the " + std::string(word_text[static_cast<std::size_t>(setting_word[target.slot])]) + " setting");
+        holds = check_field(
+            diagnostics, line, setting_least[target.slot], value.v.x,
+            "the " + std::string(word_text[static_cast<std::size_t>(setting_word[target.slot])]) + " setting");
         break;
     case Target::To::camera:
         holds = check_camera(model, diagnostics, target.slot, value, line);

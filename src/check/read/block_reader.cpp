@@ -792,16 +792,16 @@ void BlockReader::finish_connection(Block& b)
         // must measure the spring's own two.
         static thread_local std::vector<Id> named;
         named_objects(length, named);
-        const bool same = named.empty() || (named.size() == 2 && std::find(named.begin(), named.end(), a) != named.end() &&
-                                            std::find(named.begin(), named.end(), c) != named.end());
+        const bool same =
+            named.empty() || (named.size() == 2 && std::find(named.begin(), named.end(), a) != named.end() &&
+                              std::find(named.begin(), named.end(), c) != named.end());
         if (!same) {
             std::string list;
             for (std::size_t i = 0; i < named.size() && i < 4; ++i) {
                 list += (i == 0 ? "" : ", ") + quoted(model_.names[Kind::object].name(named[i]));
             }
-            diag_.error(length.line, "the length measures " + list +
-                                         ", not the connected objects " + quoted(b.ends[0]) + " and " +
-                                         quoted(b.ends[1]));
+            diag_.error(length.line, "the length measures " + list + ", not the connected objects " +
+                                         quoted(b.ends[0]) + " and " + quoted(b.ends[1]));
         }
     }
     settler_.settle({Target::To::length, Kind::connection, no_id, 0}, b.program[0]);

@@ -74,10 +74,10 @@ bool check_semi_axes(const Model& model, const std::string& prefix, Diagnostics&
         return false;
     }
     const std::string name = prefix + names[first];
-    diagnostics.error(semi[first].line,
-                      std::string("the") + names[first] + " " + quoted(name) + " is " + brief(semi[first].v.x) +
-                          (negative == 1 ? "" : ", and so are the other two semi-axes") +
-                          ": the body is turned inside out; make the semi-axes positive");
+    diagnostics.error(semi[first].line, std::string("the") + names[first] + " " + quoted(name) + " is " +
+                                            brief(semi[first].v.x) +
+                                            (negative == 1 ? "" : ", and so are the other two semi-axes") +
+                                            ": the body is turned inside out; make the semi-axes positive");
     return true;
 }
 

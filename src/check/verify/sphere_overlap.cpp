@@ -23,8 +23,8 @@ void check_sphere_overlap(const Model& model, PhysicsReport& report, Diagnostics
         }
         if (report.shortest && r > *report.shortest / 2.0) {
             diagnostics.warning(radius.line, "the radius " + brief(r) + " of template object " +
-                                                 quoted(templates.name(id)) + " is more than half the shortest spring, " +
-                                                 brief(*report.shortest) +
+                                                 quoted(templates.name(id)) +
+                                                 " is more than half the shortest spring, " + brief(*report.shortest) +
                                                  ": the spheres of joined masses overlap; a radius up to " +
                                                  brief(*report.shortest / 2.0) + " fits");
         }
