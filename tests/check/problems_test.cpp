@@ -21,6 +21,14 @@ struct Problem {
 
 const std::string spring_0_0_to_0_1 =
     "connection\n{\n\ttemplate\t{ \"ball\" }\n\tconnect\t\t{ \"ball 0_0\", \"ball 0_1\" }";
+// A row whose edit replaces the text `from` by `to`, reported on the line
+// that now holds `to`.
+Problem replaced(const char* name, const std::string& from, const std::string& to, const char* message)
+{
+    return {name, [from, to](const std::string& t) { return replace_once(t, from, to); },
+            [to](const std::string& t) { return line_of(t, to); }, message};
+}
+
 const std::string first_triangle_vertices = "\t\t\tvertex\t{\"ball vx 1_0\"},\n\t\t\tvertex\t{\"ball vx 1_1\"},\n";
 
 std::vector<Problem> problems()
@@ -90,24 +98,15 @@ std::vector<Problem> problems()
         {"Overflow",
          [](const std::string& t) { return replace_once(t, "mass\t\t{ 10 }", "mass\t\t{ 1E300 * 1E300 }"); },
          [](const std::string& t) { return line_of(t, "1E300 * 1E300"); }, "overflow: the value is too large"},
-        {"TemplateMassZero", [](const std::string& t) { return replace_once(t, "mass\t\t{ 10 }", "mass\t\t{ 0 }"); },
-         [](const std::string& t) { return line_of(t, "mass\t\t{ 0 }"); },
-         "the mass of template object \"ball\" is 0; it must be above zero"},
-        {"TemplateRadiusNegative",
-         [](const std::string& t) { return replace_once(t, "radius\t\t{ 0.2 }", "radius\t\t{ -0.2 }"); },
-         [](const std::string& t) { return line_of(t, "radius\t\t{ -0.2 }"); },
-         "the radius of template object \"ball\" is -0.2; it must be zero or more"},
-        {"TemplateDampNegative",
-         [](const std::string& t) { return replace_once(t, "damp\t\t{ 1E2 }", "damp\t\t{ -1E2 }"); },
-         [](const std::string& t) { return line_of(t, "damp\t\t{ -1E2 }"); }, "the damp of template object"},
-        {"TemplateKNegative", [](const std::string& t) { return replace_once(t, "k\t\t\t{ 1E5 }", "k\t\t\t{ -1E5 }"); },
-         [](const std::string& t) { return line_of(t, "k\t\t\t{ -1E5 }"); }, "the k of template object"},
-        {"SpringKNegative", [](const std::string& t) { return replace_once(t, "k\t\t\t{ 1E4 }", "k\t\t\t{ -1E4 }"); },
-         [](const std::string& t) { return line_of(t, "k\t\t\t{ -1E4 }"); },
-         "the k of template connection \"ball\" is -10000; it must be zero or more"},
-        {"SpringDampNegative",
-         [](const std::string& t) { return replace_once(t, "damp\t\t{ 5E2 }", "damp\t\t{ -5E2 }"); },
-         [](const std::string& t) { return line_of(t, "damp\t\t{ -5E2 }"); }, "the damp of template connection"},
+        replaced("TemplateMassZero", "mass\t\t{ 10 }", "mass\t\t{ 0 }",
+                 "the mass of template object \"ball\" is 0; it must be above zero"),
+        replaced("TemplateRadiusNegative", "radius\t\t{ 0.2 }", "radius\t\t{ -0.2 }",
+                 "the radius of template object \"ball\" is -0.2; it must be zero or more"),
+        replaced("TemplateDampNegative", "damp\t\t{ 1E2 }", "damp\t\t{ -1E2 }", "the damp of template object"),
+        replaced("TemplateKNegative", "k\t\t\t{ 1E5 }", "k\t\t\t{ -1E5 }", "the k of template object"),
+        replaced("SpringKNegative", "k\t\t\t{ 1E4 }", "k\t\t\t{ -1E4 }",
+                 "the k of template connection \"ball\" is -10000; it must be zero or more"),
+        replaced("SpringDampNegative", "damp\t\t{ 5E2 }", "damp\t\t{ -5E2 }", "the damp of template connection"),
         {"AirNegative", [](const std::string& t) { return replace_once(t, "air\t\t\t{ 0.1 }", "air\t\t\t{ -0.1 }"); },
          [](const std::string&) { return 1u; }, "the air setting is -0.1; it must be zero or more"},
         {"DtZero", [](const std::string& t) { return replace_once(t, "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 0 }"); },
@@ -323,10 +322,9 @@ TEST(OneRootCause, UnknownValuesAreUnknownInTheSummary)
 std::vector<Problem> warnings()
 {
     return {
-        {"SpheresOverlap",
-         [](const std::string& t) { return replace_once(t, "radius\t\t{ 0.2 }", "radius\t\t{ 0.6 }"); },
-         [](const std::string& t) { return line_of(t, "radius\t\t{ 0.6 }"); },
-         "is more than half the shortest spring, 1: the spheres of joined masses overlap; a radius up to 0.5 fits"},
+        replaced(
+            "SpheresOverlap", "radius\t\t{ 0.2 }", "radius\t\t{ 0.6 }",
+            "is more than half the shortest spring, 1: the spheres of joined masses overlap; a radius up to 0.5 fits"),
         {"TimeStepTooLong",
          [](const std::string& t) { return replace_once(t, "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 0.1 }"); },
          [](const std::string&) { return 2u; }, "dt 0.1 is longer than the longest stable step 0.00"},

@@ -9,47 +9,37 @@ namespace check {
 
 namespace {
 
-// A constant vector looked up by name, known only when its value is.
+// A constant looked up by name, known only when its value is (a real
+// in v.x).
 struct NamedVector {
     bool known = false;
     Vec3 v{};
     Line line = 0;
 };
 
-NamedVector vector_constant(const Model& model, const std::string& name)
+NamedVector named_constant(const Model& model, Kind kind, const std::string& name)
 {
     NamedVector found;
-    const NameTable& table = model.names[Kind::constant_vector];
+    const NameTable& table = model.names[kind];
     const auto id = table.find(name);
     if (!id || !table.defined(*id)) {
         return found;
     }
-    const Cell& cell = model.vector_constants[*id];
+    const Cell& cell = kind == Kind::constant_vector ? model.vector_constants[*id] : model.real_constants[*id];
     found.line = cell.line != 0 ? cell.line : table.def_line(*id);
     found.known = cell.settled && cell.value.state == State::known;
     found.v = cell.value.v;
     return found;
 }
 
+NamedVector vector_constant(const Model& model, const std::string& name)
+{
+    return named_constant(model, Kind::constant_vector, name);
+}
+
 double norm(Vec3 v)
 {
     return std::sqrt(dot(v, v));
-}
-
-// A real constant looked up by name, known only when its value is.
-NamedVector real_constant(const Model& model, const std::string& name)
-{
-    NamedVector found;
-    const NameTable& table = model.names[Kind::constant_real];
-    const auto id = table.find(name);
-    if (!id || !table.defined(*id)) {
-        return found;
-    }
-    const Cell& cell = model.real_constants[*id];
-    found.line = cell.line != 0 ? cell.line : table.def_line(*id);
-    found.known = cell.settled && cell.value.state == State::known;
-    found.v.x = cell.value.v.x;
-    return found;
 }
 
 // An odd number of negative semi-axes mirrors the body: its surface faces
@@ -61,7 +51,7 @@ bool check_semi_axes(const Model& model, const std::string& prefix, Diagnostics&
     int negative = 0;
     int first = -1;
     for (int k = 0; k < 3; ++k) {
-        semi[k] = real_constant(model, prefix + names[k]);
+        semi[k] = named_constant(model, Kind::constant_real, prefix + names[k]);
         if (!semi[k].known) {
             return false;
         }
