@@ -15,9 +15,11 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 
 # The programs of this build, each with its manual page docs/man/NAME.1.in.
 set(ellipsoid_programs ellipsoid-gen)
-if(TARGET ellipsoid-check)
-  list(APPEND ellipsoid_programs ellipsoid-check)
-endif()
+foreach(program IN ITEMS ellipsoid-check ellipsoid-merge)
+  if(TARGET ${program})
+    list(APPEND ellipsoid_programs ${program})
+  endif()
+endforeach()
 
 install(TARGETS ${ellipsoid_programs}
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -102,15 +104,17 @@ if(ELLIPSOID_BUILD_TESTS)
                        -D MAN=${ELLIPSOID_MAN}
                        -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/ManPageCheck.cmake)
     endforeach()
-    # The page promises "ellipsoid-check --version".
-    if(TARGET ellipsoid-check)
-      add_test(NAME version_option_ellipsoid-check
-               COMMAND ${CMAKE_COMMAND}
-                       -D PROGRAM=ellipsoid-check
-                       -D EXE=$<TARGET_FILE:ellipsoid-check>
-                       -D VERSION=${PROJECT_VERSION}
-                       -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/VersionCheck.cmake)
-    endif()
+    # The pages promise "ellipsoid-check --version" and "ellipsoid-merge --version".
+    foreach(program IN ITEMS ellipsoid-check ellipsoid-merge)
+      if(TARGET ${program})
+        add_test(NAME version_option_${program}
+                 COMMAND ${CMAKE_COMMAND}
+                         -D PROGRAM=${program}
+                         -D EXE=$<TARGET_FILE:${program}>
+                         -D VERSION=${PROJECT_VERSION}
+                         -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/VersionCheck.cmake)
+      endif()
+    endforeach()
   else()
     message(STATUS "groff not found: the manual page tests are not built "
                    "(Debian package groff-base)")
@@ -137,6 +141,12 @@ if(TARGET ellipsoid-check)
 ellipsoid-check reads such a document, generated or edited, reports
 every problem it finds with its line, prints a summary of the body and
 can export it as a Wavefront OBJ mesh and an SVG picture.")
+endif()
+if(TARGET ellipsoid-merge)
+  string(APPEND CPACK_PACKAGE_DESCRIPTION "
+.
+ellipsoid-merge makes one scene of the documents of several bodies,
+keeping each document's text as written.")
 endif()
 # The version comes from project() alone.
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -19,8 +19,9 @@ for field in "Package: ellipsoid-gen" "Version: $version" "Maintainer: " "Depend
 done
 
 contents=$(dpkg-deb --contents "$package" | awk '{ print $6 }')
-for file in ./usr/bin/ellipsoid-gen ./usr/bin/ellipsoid-check \
-  ./usr/share/man/man1/ellipsoid-gen.1.gz ./usr/share/man/man1/ellipsoid-check.1.gz; do
+for file in ./usr/bin/ellipsoid-gen ./usr/bin/ellipsoid-check ./usr/bin/ellipsoid-merge \
+  ./usr/share/man/man1/ellipsoid-gen.1.gz ./usr/share/man/man1/ellipsoid-check.1.gz \
+  ./usr/share/man/man1/ellipsoid-merge.1.gz; do
   grep -qx "$file" <<<"$contents" || fail "$file is not in the package"
 done
 
@@ -29,9 +30,12 @@ trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb --extract "$package" "$unpacked"
 "$unpacked/usr/bin/ellipsoid-gen" 3 4 ball | "$unpacked/usr/bin/ellipsoid-check" >/dev/null ||
   fail "the packaged programs do not work together"
+"$unpacked/usr/bin/ellipsoid-gen" 2 3 ball >"$unpacked/ball.scene"
+"$unpacked/usr/bin/ellipsoid-gen" 3 4 moon | "$unpacked/usr/bin/ellipsoid-merge" "$unpacked/ball.scene" - |
+  "$unpacked/usr/bin/ellipsoid-check" >/dev/null || fail "the packaged merge does not make a sound scene"
 # The packaged pages are the configured ones: the version filled in, no
 # placeholder left.
-for program in ellipsoid-gen ellipsoid-check; do
+for program in ellipsoid-gen ellipsoid-check ellipsoid-merge; do
   page=$(zcat "$unpacked/usr/share/man/man1/$program.1.gz")
   grep -qF "ellipsoid\\-gen $version" <<<"$page" || fail "the manual page of $program lacks the version"
   ! grep -q '@[A-Za-z_]*@' <<<"$page" || fail "the manual page of $program holds a placeholder"

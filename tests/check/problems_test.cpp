@@ -73,6 +73,11 @@ std::vector<Problem> problems()
         {"UnmatchedClosingBrace",
          [](const std::string& t) { return replace_once(t, "dt\t\t\t{ 0.001 }\n", "dt\t\t\t{ 0.001 }\n}\n"); },
          [](const std::string&) { return 3u; }, "'}' without a matching '{'"},
+        {"SecondDtDisagrees",
+         [](const std::string& t) {
+             return replace_once(t, "dt\t\t\t{ 0.001 }\n", "dt\t\t\t{ 0.001 }\ndt { 0.002 }\n");
+         },
+         [](const std::string&) { return 3u; }, "dt { 0.002 } disagrees with dt { 0.001 } at line 2"},
         {"UnclosedCamera", [](const std::string& t) { return t.substr(0, t.size() - 2); },
          [](const std::string& t) { return line_of(t, "camera"); }, "camera block is not closed"},
         {"DuplicateName",

@@ -103,6 +103,8 @@ struct Camera {
 
 struct Settings {
     std::array<Cell, setting_count> value{};
+    // Each setting given again after its first, in document order.
+    std::array<std::deque<Cell>, setting_count> repeated{};
 };
 
 // A reference that named nothing yet when it was read.

@@ -123,7 +123,8 @@ Cell* Settler::cell_of(const Target& target)
     case Target::To::position:
         return &model_.masses[target.id].position;
     case Target::To::setting:
-        return &model_.settings.value[target.slot];
+        return target.id == no_id ? &model_.settings.value[target.slot]
+                                  : &model_.settings.repeated[target.slot][target.id];
     case Target::To::camera:
         switch (static_cast<CameraSlot>(target.slot)) {
         case CameraSlot::mount:

@@ -261,8 +261,14 @@ void BlockReader::setting(Word key, std::string_view text, Line line)
         diag_.error(line, "unknown block kind or setting '" + std::string(text) + "'");
         skip_value();
     } else if (parser_.parse(scratch_, false)) {
-        Target target{
-            Target::To::setting, Kind::constant_real, no_id, static_cast<std::uint8_t>(found - setting_word.begin())};
+        // A setting given again is kept apart, to be compared with the first.
+        const auto slot = static_cast<std::size_t>(found - setting_word.begin());
+        Id repeat = no_id;
+        if (model_.settings.value[slot].line != 0) {
+            repeat = static_cast<Id>(model_.settings.repeated[slot].size());
+            model_.settings.repeated[slot].emplace_back();
+        }
+        Target target{Target::To::setting, Kind::constant_real, repeat, static_cast<std::uint8_t>(slot)};
         if (check_type(scratch_, Type::real, "the " + std::string(text) + " setting")) {
             settler_.settle(target, scratch_);
         }

@@ -195,7 +195,7 @@ private:
         }
         ++p_;
         if (kind != Tok::end) {
-            start(kind);
+            start(kind).text = p_ - 1;
             return;
         }
         if (c >= 0x21 && c < 0x7f) {

@@ -22,6 +22,7 @@ struct LexProblem {
 // `text`, which the batch owns.
 struct TokenBatch {
     std::vector<char> text;
+    std::uint64_t offset = 0;  // of text's first byte in the document
     std::vector<Token> tokens;
     std::vector<LexProblem> problems;
     Line first_line = 1;  // of the piece's first byte

@@ -28,7 +28,9 @@ enum class Tok : std::uint8_t {
 };
 
 // One token: its kind, the reserved word it is, its line, and where its
-// text stands in the input buffer. Numbers are converted where they stand.
+// text stands in the input buffer: a word's first byte, a quoted name's
+// first byte after the quote, a punctuation mark's own byte. Numbers are
+// converted where they stand and keep no place.
 struct Token {
     Tok kind = Tok::end;
     Word word = Word::other;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace check {
 
@@ -78,6 +79,7 @@ bool TokenStream::read_piece(TokenBatch& batch)
     std::vector<char>& text = batch.text;
     text.assign(carry_.begin(), carry_.end());
     carry_.clear();
+    batch.offset = carry_offset_;
     for (;;) {
         std::size_t cut = text.size();
         bool found = false;
@@ -94,6 +96,7 @@ bool TokenStream::read_piece(TokenBatch& batch)
                 carry_.assign(text.begin() + static_cast<std::ptrdiff_t>(cut), text.end());
                 text.resize(cut);
             }
+            carry_offset_ = batch.offset + text.size();
             if (text.empty()) {
                 return false;
             }
@@ -193,6 +196,7 @@ bool TokenStream::next_piece()
             next = take_piece();
             if (next) {
                 end_line_ = next->first_line + next->lines;
+                end_offset_ = next->offset + next->text.size();
             }
         }
         if (!next) {
@@ -253,6 +257,7 @@ const Token& TokenStream::peek_slow(std::size_t ahead)
                 return end_token_;
             }
             end_line_ = next->first_line + next->lines;
+            end_offset_ = next->offset + next->text.size();
             ahead_.push_back(std::move(next));
         }
         TokenBatch& b = *ahead_[k];
@@ -261,6 +266,31 @@ const Token& TokenStream::peek_slow(std::size_t ahead)
         }
         index -= b.tokens.size();
     }
+}
+
+std::uint64_t TokenStream::offset(const Token& token) const
+{
+    const std::less<const char*> before;
+    const auto holds = [&](const std::unique_ptr<TokenBatch>& b) {
+        return b && !b->text.empty() && !before(token.text, b->text.data()) &&
+               before(token.text, b->text.data() + b->text.size());
+    };
+    const TokenBatch* batch = nullptr;
+    if (holds(current_)) {
+        batch = current_.get();
+    } else if (holds(previous_)) {
+        batch = previous_.get();
+    } else {
+        for (const std::unique_ptr<TokenBatch>& b : ahead_) {
+            if (holds(b)) {
+                batch = b.get();
+            }
+        }
+    }
+    if (batch == nullptr) {
+        return end_offset_;  // the end token: the document's end
+    }
+    return batch->offset + static_cast<std::uint64_t>(token.text - batch->text.data());
 }
 
 void TokenStream::advance_slow()

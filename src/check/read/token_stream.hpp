@@ -52,6 +52,10 @@ public:
         advance_slow();
     }
 
+    // The byte offset in the document of a token's text (see Token) that
+    // is the current one, one of the peeked ones or the one just passed.
+    std::uint64_t offset(const Token& token) const;
+
     // The line after the last line end: the document's last line.
     Line last_line() const { return end_line_; }
     // The errno of a failed read, or 0.
@@ -82,11 +86,13 @@ private:
     std::size_t problem_ = 0;                        // next problem of current_ to report
     Line base_line_ = 1;                             // of current_'s first line
     Line end_line_ = 1;
+    std::uint64_t end_offset_ = 0;  // of the last piece taken's end
     Token end_token_;
     bool at_end_ = false;
 
     // The producer's side: text carried over to the next piece.
     std::vector<char> carry_;
+    std::uint64_t carry_offset_ = 0;  // of carry_'s first byte in the document
     bool source_done_ = false;
     Line next_line_ = 1;  // of the next piece to read
     int source_error_ = 0;

@@ -6,6 +6,7 @@
 #include "check/verify/depend_lines.hpp"
 #include "check/verify/orientation.hpp"
 #include "check/verify/references.hpp"
+#include "check/verify/settings.hpp"
 #include "check/verify/sphere_overlap.hpp"
 #include "check/verify/spring_network.hpp"
 #include "check/verify/topology.hpp"
@@ -49,6 +50,7 @@ SurfaceReport verify_model(const Model& model, Diagnostics& diagnostics)
 {
     report_unresolved(model, diagnostics);
     const std::vector<std::string> turned = check_bases(model, diagnostics);
+    check_settings(model, diagnostics);
     if (model.triangle_count == 0) {
         diagnostics.error(model.last_line, "the document has no triangles: the body has no surface");
     }

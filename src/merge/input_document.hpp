@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "check/read/source.hpp"
+#include "merge/document_layout.hpp"
+
+namespace merge {
+
+// Bytes written to a file descriptor through a buffer; the first failure
+// is kept and later writes are dropped.
+class Output {
+public:
+    explicit Output(int fd) : fd_(fd) {}
+    void write(const char* bytes, std::size_t size);
+    bool flush();
+    int error() const { return error_; }
+
+private:
+    int fd_;
+    int error_ = 0;
+    std::string buffer_;
+};
+
+// A document to merge, read twice: once as tokens, to find its entries,
+// and once by byte ranges, to copy them. Standard input that is not a
+// regular file is kept in a temporary file as it is first read, so the
+// document is never held in memory.
+class InputDocument {
+public:
+    // Opens the named file, or standard input for "-"; null with errno set
+    // when it cannot be opened.
+    static std::unique_ptr<InputDocument> open(const std::string& path);
+    ~InputDocument();
+    InputDocument(const InputDocument&) = delete;
+    InputDocument& operator=(const InputDocument&) = delete;
+
+    const std::string& name() const { return name_; }
+    // The bytes for the first reading.
+    check::Source& source() { return *source_; }
+    // True when this document is the file behind `fd`.
+    bool is_file_of(int fd) const;
+    // Copies a range of the document; false with the errno of a failed
+    // read, or 0 when the document is shorter than it was.
+    bool copy(ByteRange range, Output& out, int& error) const;
+
+private:
+    InputDocument() = default;
+
+    std::string name_;
+    int fd_ = -1;       // the document, or its kept copy
+    bool own_ = false;  // fd_ is to be closed
+    std::unique_ptr<check::Source> source_;
+};
+
+}  // namespace merge

@@ -1,0 +1,259 @@
+#include "merge/merge.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <optional>
+
+#include "check/diagnostics.hpp"
+#include "check/read/token_stream.hpp"
+#include "merge/defined_names.hpp"
+#include "merge/document_layout.hpp"
+#include "merge/input_document.hpp"
+
+namespace merge {
+
+namespace {
+
+// The name the merged camera carries, the generator's own.
+constexpr std::string_view camera_name = "Camera 1";
+
+std::string reason(int error)
+{
+    return std::strerror(error != 0 ? error : EIO);
+}
+
+std::string place_text(const std::string& document, check::Line line)
+{
+    return document + ":" + std::to_string(line);
+}
+
+struct Document {
+    std::unique_ptr<InputDocument> input;
+    DocumentLayout layout;
+};
+
+// The names a document defines that an earlier one defines too.
+struct SharedNames {
+    std::uint64_t count = 0;
+    std::string first;  // the first of them, its kind and name
+    check::Line line = 0, earlier_line = 0;
+};
+
+struct FirstSetting {
+    std::size_t document = 0;
+    const SettingText* text = nullptr;
+};
+
+class Merger {
+public:
+    Merger(std::FILE* errors, const char* program) : errors_(errors), program_(program) {}
+
+    int run(const std::vector<std::string>& paths, int out_fd)
+    {
+        for (const std::string& path : paths) {
+            std::unique_ptr<InputDocument> input = InputDocument::open(path);
+            if (!input) {
+                return fail("cannot open " + path + ": " + reason(errno));
+            }
+            if (input->is_file_of(out_fd)) {
+                return fail("standard output is " + path + ", a document to merge: write the scene to another file");
+            }
+            documents_.push_back({std::move(input), {}});
+            if (!lay_out_document(documents_.size() - 1)) {
+                return fail("cannot read " + documents_.back().input->name() + ": " + reason(read_error_));
+            }
+        }
+        if (refused_) {
+            for (check::Diagnostics& d : diagnostics_) {
+                d.finish();
+            }
+            return status_refused;
+        }
+        return write(out_fd);
+    }
+
+private:
+    int fail(const std::string& message)
+    {
+        std::fprintf(errors_, "%s: %s\n", program_, message.c_str());
+        return status_failure;
+    }
+
+    bool lay_out_document(std::size_t index)
+    {
+        Document& doc = documents_[index];
+        diagnostics_.emplace_back(doc.input->name(), errors_);
+        check::Diagnostics& diag = diagnostics_.back();
+        // The document's own problems are the checker's to report.
+        check::Diagnostics unheard("", nullptr);
+        check::TokenStream tokens(doc.input->source(), unheard);
+        // Two bodies with one prefix share every name: the first name
+        // each earlier document shares is reported, with the count of the rest.
+        std::vector<SharedNames> shared(index);
+        const auto define = [&](check::Kind kind, std::string_view name, check::Line line) {
+            const auto earlier = names_.define(kind, name, {static_cast<std::uint32_t>(index), line});
+            if (!earlier) {
+                return;
+            }
+            SharedNames& with = shared[earlier->document];
+            if (with.count++ == 0) {
+                with.first = std::string(check::kind_name(kind)) + " " + check::quoted(name);
+                with.line = line;
+                with.earlier_line = earlier->line;
+            }
+        };
+        doc.layout = lay_out(tokens, define);
+        for (std::size_t e = 0; e < shared.size(); ++e) {
+            const SharedNames& with = shared[e];
+            if (with.count == 0) {
+                continue;
+            }
+            refused_ = true;
+            const std::string more = with.count == 1 ? std::string()
+                                                     : ", and " + std::to_string(with.count - 1) +
+                                                           " more names of this document are defined there too";
+            diag.error(with.line, with.first + " is already defined at " +
+                                      place_text(documents_[e].input->name(), with.earlier_line) + more +
+                                      ": give the bodies of the two documents different prefixes");
+        }
+        if (tokens.read_error() != 0) {
+            read_error_ = tokens.read_error();
+            return false;
+        }
+        for (const SettingText& s : doc.layout.settings) {
+            compare_setting(index, s, diag);
+        }
+        return true;
+    }
+
+    void compare_setting(std::size_t index, const SettingText& s, check::Diagnostics& diag)
+    {
+        FirstSetting& first = settings_[static_cast<std::size_t>(s.setting)];
+        if (first.text == nullptr) {
+            first = {index, &s};
+            return;
+        }
+        if (first.text->value == s.value) {
+            return;
+        }
+        refused_ = true;
+        const std::string word(
+            check::word_text[static_cast<std::size_t>(check::setting_word[static_cast<std::size_t>(s.setting)])]);
+        diag.error(s.line, word + " { " + s.value + " } disagrees with " + word + " { " + first.text->value + " } at " +
+                               place_text(documents_[first.document].input->name(), first.text->line) +
+                               ": give every document the same " + word);
+    }
+
+    bool copy(std::size_t document, ByteRange range, Output& out)
+    {
+        int error = 0;
+        if (documents_[document].input->copy(range, out, error)) {
+            return true;
+        }
+        read_error_ = error;
+        failed_document_ = document;
+        return false;
+    }
+
+    // The scene: the first settings, every document's entries, one camera.
+    bool write_scene(Output& out)
+    {
+        std::vector<std::pair<std::size_t, ByteRange>> settings;
+        for (const FirstSetting& s : settings_) {
+            if (s.text != nullptr) {
+                settings.emplace_back(s.document, s.text->bytes);
+            }
+        }
+        std::sort(settings.begin(), settings.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first < b.first : a.second.begin < b.second.begin;
+        });
+        for (const auto& [document, range] : settings) {
+            if (!copy(document, range, out)) {
+                return false;
+            }
+        }
+        for (std::size_t d = 0; d < documents_.size(); ++d) {
+            for (const ByteRange& range : documents_[d].layout.entries) {
+                if (!copy(d, range, out)) {
+                    return false;
+                }
+            }
+        }
+        const auto with_camera = std::find_if(
+            documents_.begin(), documents_.end(), [](const Document& doc) { return !doc.layout.cameras.empty(); });
+        if (with_camera == documents_.end()) {
+            return true;
+        }
+        const auto first = static_cast<std::size_t>(with_camera - documents_.begin());
+        const CameraText& camera = with_camera->layout.cameras.front();
+        if (!copy(first, camera.head, out)) {
+            return false;
+        }
+        for (std::size_t d = 0; d < documents_.size(); ++d) {
+            for (const ByteRange& range : documents_[d].layout.camera_entries) {
+                if (!copy(d, range, out)) {
+                    return false;
+                }
+            }
+        }
+        for (const ViewField& field : camera.view) {
+            if (!field.is_name) {
+                if (!copy(first, field.bytes, out)) {
+                    return false;
+                }
+                continue;
+            }
+            if (!copy(first, {field.bytes.begin, field.quoted.begin}, out)) {
+                return false;
+            }
+            out.write(camera_name.data(), camera_name.size());
+            if (!copy(first, {field.quoted.end, field.bytes.end}, out)) {
+                return false;
+            }
+        }
+        if (!copy(first, camera.close, out)) {
+            return false;
+        }
+        out.write("\n", 1);
+        return true;
+    }
+
+    int write(int out_fd)
+    {
+        Output out(out_fd);
+        if (!write_scene(out)) {
+            if (out.error() != 0) {
+                return fail("cannot write standard output: " + reason(out.error()));
+            }
+            return fail("cannot read " + documents_[failed_document_].input->name() + ": " +
+                        (read_error_ != 0 ? reason(read_error_) : std::string("it changed while it was merged")));
+        }
+        if (!out.flush()) {
+            return fail("cannot write standard output: " + reason(out.error()));
+        }
+        return status_merged;
+    }
+
+    std::FILE* errors_;
+    const char* program_;
+    std::vector<Document> documents_;
+    std::deque<check::Diagnostics> diagnostics_;
+    DefinedNames names_;
+    std::array<FirstSetting, check::setting_count> settings_{};
+    bool refused_ = false;
+    int read_error_ = 0;
+    std::size_t failed_document_ = 0;
+};
+
+}  // namespace
+
+int merge_documents(const std::vector<std::string>& paths, int out_fd, std::FILE* errors, const char* program)
+{
+    return Merger(errors, program).run(paths, out_fd);
+}
+
+}  // namespace merge

@@ -1,0 +1,147 @@
+// Scenes of several bodies: ellipsoid-merge makes one document of the
+// generated ones, and the checker judges and exports it body by body.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "check/export/obj_export.hpp"
+#include "support.hpp"
+
+using namespace check_test;
+
+namespace {
+
+const std::string merge_program = ELLIPSOID_MERGE_PATH;
+
+// A document written to a file of its own for the merge to read.
+std::string write_document(const std::string& name, const std::string& text)
+{
+    std::string path = temp_path(name);
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+RunResult merge(const std::vector<std::string>& paths, const std::string& input = "")
+{
+    std::string command = merge_program;
+    for (const std::string& p : paths) {
+        command += " '" + p + "'";
+    }
+    return run(command, input);
+}
+
+// The o lines of an OBJ text, each with the v and f lines after it.
+struct ObjObject {
+    std::string name;
+    int vertices = 0, faces = 0;
+};
+std::vector<ObjObject> obj_objects(const std::string& text)
+{
+    std::vector<ObjObject> objects;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("o ", 0) == 0) {
+            objects.push_back({line.substr(2)});
+        } else if (!objects.empty() && line.rfind("v ", 0) == 0) {
+            ++objects.back().vertices;
+        } else if (!objects.empty() && line.rfind("f ", 0) == 0) {
+            ++objects.back().faces;
+        }
+    }
+    return objects;
+}
+
+TEST(Merge, TwoBodiesOneEditedMergeCheckSoundAndExportTwoObjects)
+{
+    const std::string ball = generate(2, 3, "ball");
+    std::string moon = generate(3, 5, "moon");
+    // An edit and a comment of the user's, with its own spacing.
+    const std::string edit = "\texpression\t{   2.5 }  # wider than the ball\n";
+    moon = replace_once(moon, "\"moon width\" }\n\texpression\t{ 1 }\n", "\"moon width\" }\n" + edit);
+    moon = replace_once(moon, "# moon templates\n", "# moon templates\n#   kept: a comment of the user's\n");
+    const std::string a = write_document("ball.scene", ball), b = write_document("moon.scene", moon);
+
+    // The second document from a pipe, which the merge keeps aside to copy.
+    const RunResult merged = run("(cat '" + b + "' | " + merge_program + " '" + a + "' -)");
+    ASSERT_EQ(merged.status, 0) << merged.err;
+    EXPECT_EQ(merged.err, "");
+    EXPECT_TRUE(merged.out == merge({a, b}).out) << "the pipe and the file give other scenes";
+    EXPECT_NE(merged.out.find("\"moon width\" }\n" + edit), std::string::npos);
+    EXPECT_NE(merged.out.find("# moon templates\n#   kept: a comment of the user's\n"), std::string::npos);
+    // One air, one dt and one camera, holding the triangles of both.
+    EXPECT_EQ(merged.out.substr(0, ball.find("\n\n")), ball.substr(0, ball.find("\n\n")));
+    EXPECT_EQ(line_of(merged.out, "dt\t\t\t{", 1), 0u);
+    EXPECT_EQ(line_of(merged.out, "air\t\t\t{", 1), 0u);
+    EXPECT_EQ(merged.out.find("\ncamera\n{"), merged.out.rfind("\ncamera\n{"));
+    EXPECT_GT(merged.out.rfind("\"moon vx end2\""), merged.out.find("\ncamera\n{"));
+
+    Checked c = check_text(merged.out, "scene");
+    EXPECT_EQ(c.problems, 0u) << (c.diagnostics.empty() ? "" : c.diagnostics[0]);
+    EXPECT_NE(c.summary.find("scene: sound"), std::string::npos);
+    EXPECT_NE(c.summary.find("ellipsoid \"moon\": width 2.5"), std::string::npos) << c.summary;
+
+    std::ostringstream obj;
+    check::write_obj(obj, c.result->model);
+    const std::vector<ObjObject> objects = obj_objects(obj.str());
+    ASSERT_EQ(objects.size(), 2u) << obj.str();
+    // 2 x 3 and 3 x 5 lattices: their rings and two poles; two triangles a node.
+    EXPECT_EQ(objects[0].name, "ball");
+    EXPECT_EQ(objects[0].vertices, 2 * 3 + 2);
+    EXPECT_EQ(objects[0].faces, 2 * 2 * 3);
+    EXPECT_EQ(objects[1].name, "moon");
+    EXPECT_EQ(objects[1].vertices, 3 * 5 + 2);
+    EXPECT_EQ(objects[1].faces, 2 * 3 * 5);
+}
+
+TEST(Merge, OneDocumentIsWrittenAsItIs)
+{
+    const std::string ball = generate(2, 3, "ball");
+    const RunResult merged = merge({write_document("alone.scene", ball)});
+    EXPECT_EQ(merged.status, 0);
+    EXPECT_EQ(merged.out, ball);
+}
+
+// Refusals write nothing to standard output and name both places.
+TEST(Merge, RefusesSharedNamesAndDisagreeingSettings)
+{
+    const std::string ball = generate(2, 3, "ball");
+    const std::string a = write_document("a.scene", ball);
+    const std::uint32_t x_axis = line_of(ball, "\"ball x axis\"");
+
+    const RunResult twice = merge({a, a});
+    EXPECT_EQ(twice.status, 1);
+    EXPECT_EQ(twice.out, "");
+    const std::string place = a + ":" + std::to_string(x_axis);
+    EXPECT_NE(twice.err.find(place + ": error: constant vector \"ball x axis\" is already defined at " + place),
+              std::string::npos)
+        << twice.err;
+    EXPECT_NE(twice.err.find("different prefixes"), std::string::npos);
+    EXPECT_EQ(std::count(twice.err.begin(), twice.err.end(), '\n'), 1) << "one line for one shared prefix";
+
+    const std::string faster = replace_once(generate(2, 3, "moon"), "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 0.002 }");
+    const RunResult disagree = merge({a, "-"}, faster);
+    EXPECT_EQ(disagree.status, 1);
+    EXPECT_EQ(disagree.out, "");
+    EXPECT_NE(disagree.err.find("<stdin>:2: error: dt { 0.002 } disagrees with dt { 0.001 } at " + a + ":2"),
+              std::string::npos)
+        << disagree.err;
+
+    // The same value written otherwise agrees.
+    const std::string same = replace_once(generate(2, 3, "moon"), "dt\t\t\t{ 0.001 }", "dt { 1e-3 }");
+    EXPECT_EQ(merge({a, "-"}, same).status, 0);
+}
+
+TEST(Merge, CommandLineAndUnreadableDocuments)
+{
+    EXPECT_EQ(merge({}).status, 2);
+    EXPECT_EQ(merge({"-", "-"}).status, 2);
+    const RunResult missing = merge({temp_path("no such.scene")});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("cannot open"), std::string::npos);
+    EXPECT_EQ(missing.out, "");
+}
+
+}  // namespace
