@@ -38,7 +38,7 @@ std::string generate(int stacks, int slices, const std::string& prefix)
     const ProgramResult checked = testing_support::check_document(ELLIPSOID_CHECK_PATH, result.out);
     if (readable_prefix(prefix)) {
         EXPECT_EQ(checked.exit_status, 0) << stacks << " x " << slices << " [" << prefix << "]\n" << checked.err;
-        EXPECT_EQ(checked.err, "");
+        EXPECT_EQ(testing_support::beyond_default_warnings(checked.err), "");
     } else {
         EXPECT_EQ(checked.exit_status, 1) << "[" << prefix << "] cannot be read back";
     }

@@ -23,6 +23,7 @@ std::unique_ptr<CheckResult> check_document(Source& source, Diagnostics& diagnos
     }
     settler.finish();
     result->surface = verify_model(result->model, diagnostics);
+    result->physics = verify_physics(result->model, diagnostics);
     return result;
 }
 

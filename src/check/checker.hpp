@@ -5,6 +5,7 @@
 #include "check/diagnostics.hpp"
 #include "check/model/model.hpp"
 #include "check/read/source.hpp"
+#include "check/verify/physics_report.hpp"
 #include "check/verify/surface_report.hpp"
 
 namespace check {
@@ -12,6 +13,7 @@ namespace check {
 struct CheckResult {
     Model model;
     SurfaceReport surface;
+    PhysicsReport physics;
     bool read_failed = false;  // the input could not be read to its end
     int read_error = 0;        // its errno
 };

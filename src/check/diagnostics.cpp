@@ -93,4 +93,14 @@ std::string quoted(std::string_view name)
     return text;
 }
 
+std::string brief(double x)
+{
+    if (x == 0.0) {
+        x = 0.0;  // no "-0"
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6g", x);
+    return text;
+}
+
 }  // namespace check

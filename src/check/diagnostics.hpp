@@ -88,4 +88,7 @@ private:
 // Quotes a name for a message: "ball 0_1" with its double quotes.
 std::string quoted(std::string_view name);
 
+// A number written briefly: up to six significant digits, no trailing zeros.
+std::string brief(double x);
+
 }  // namespace check

@@ -64,10 +64,10 @@ bool write_exports(const check::CommandLine& line, const check::ExportInput& inp
             continue;
         }
         const std::string& path = *line.exports[row];
-        if (const char* nothing =
-                kinds[row].nothing_to_write != nullptr ? kinds[row].nothing_to_write(input) : nullptr) {
-            fail("cannot write " + path + ": " + nothing);
-            written = false;
+        const std::string nothing =
+            kinds[row].nothing_to_write != nullptr ? kinds[row].nothing_to_write(input) : std::string();
+        if (!nothing.empty()) {
+            std::fprintf(stderr, "%s: %s not written: %s\n", program, path.c_str(), nothing.c_str());
             continue;
         }
         const int error = check::write_file_whole(path, [&](std::ostream& out) { kinds[row].write(input, out); });
@@ -109,12 +109,15 @@ int check_input(const check::CommandLine& line, const Input& input)
         diagnostics.finish();
         return fail("cannot read " + input.name + ": " + reason(result->read_error));
     }
-    int status = diagnostics.count() == 0 ? status_sound : status_problems;
+    // With --strict a warning is a problem too.
+    const std::uint64_t problems = diagnostics.count() + (line.strict ? diagnostics.warnings() : 0);
+    const std::uint64_t warnings = line.strict ? 0 : diagnostics.warnings();
+    int status = problems == 0 ? status_sound : status_problems;
     if (!write_exports(line, {*result, diagnostics})) {
         status = status_failure;
     }
     diagnostics.finish();
-    check::write_summary(stdout, result->model, result->surface, input.name, diagnostics.count());
+    check::write_summary(stdout, *result, input.name, problems, warnings);
     // A summary that did not reach its reader is no success.
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         return fail(std::string("cannot write standard output: ") + reason(errno));

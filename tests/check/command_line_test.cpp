@@ -53,6 +53,34 @@ TEST(CommandLine, StandardInputIsReadWhenNoDocumentOrDash)
     }
 }
 
+// A warning leaves the status alone unless --strict makes it a problem.
+TEST(CommandLine, StrictCountsWarningsAsProblems)
+{
+    const std::string doc = replace_once(generate(2, 3), "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 0.1 }");
+    const std::string warning = "<stdin>:2: warning: dt 0.1 is longer than the longest stable step";
+    RunResult lenient = run(checker, doc);
+    EXPECT_EQ(lenient.status, 0);
+    EXPECT_EQ(lenient.err.rfind(warning, 0), 0u) << lenient.err;
+    EXPECT_EQ(lenient.out.rfind("<stdin>: sound, 1 warning\n", 0), 0u) << lenient.out;
+    RunResult strict = run(checker + " --strict", doc);
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_EQ(strict.err.rfind(warning, 0), 0u) << strict.err;
+    EXPECT_EQ(strict.out.rfind("<stdin>: 1 problem\n", 0), 0u) << strict.out;
+    EXPECT_EQ(run(checker + " --strict", generate(2, 3)).status, 0);
+}
+
+// An export of a body whose positions are unknown is not written.
+TEST(CommandLine, ExportOfUnknownPositionsIsNotWritten)
+{
+    const std::string obj = temp_path("flat.obj");
+    std::remove(obj.c_str());
+    RunResult r = run(checker + " --obj '" + obj + "'", set_real(generate(2, 3), "depth", "0"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(": " + obj + " not written: the positions of 8 masses are unknown\n"), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(obj));
+}
+
 TEST(CommandLine, ProblemsGoToStandardErrorInCompilerForm)
 {
     std::string doc = generate(2, 3);
@@ -114,14 +142,14 @@ TEST_P(CommandLineUsage, StatusAndUsageText)
     EXPECT_NE(r.err.find(u.refusal), std::string::npos) << r.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CommandLineUsage,
-                         ::testing::Values(Usage{"Help", " --help", 0, true, ""},
-                                           Usage{"UnknownOption", " --frobnicate", 2, false,
-                                                 ": unknown option --frobnicate\n"},
-                                           Usage{"ObjWithoutFile", " --obj", 2, false, ": --obj needs a file name\n"},
-                                           Usage{"HtmlWithoutFile", " --html", 2, false, ": --html needs a file name\n"},
-                                           Usage{"TwoDocuments", " a b", 2, false, ": only one document at a time\n"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineUsage,
+    ::testing::Values(Usage{"Help", " --help", 0, true, ""},
+                      Usage{"UnknownOption", " --frobnicate", 2, false, ": unknown option --frobnicate\n"},
+                      Usage{"ObjWithoutFile", " --obj", 2, false, ": --obj needs a file name\n"},
+                      Usage{"HtmlWithoutFile", " --html", 2, false, ": --html needs a file name\n"},
+                      Usage{"TwoDocuments", " a b", 2, false, ": only one document at a time\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, UnreadableFileGivesStatusTwo)
 {
@@ -307,7 +335,8 @@ TEST_P(FailedExport, LeavesNoHalfFileAndGivesStatusTwo)
     RunResult r = run(std::string(c.shell_setup) + checker + " --obj " + quote(target), generate(20, 20));
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(": cannot write " + target + ": " + c.reason + "\n"), std::string::npos) << r.err;
-    EXPECT_EQ(r.out.rfind("<stdin>: sound\n", 0), 0u) << r.out;
+    // A 20 x 20 body outgrows the default radius and dt: two warnings.
+    EXPECT_EQ(r.out.rfind("<stdin>: sound, 2 warnings\n", 0), 0u) << r.out;
     EXPECT_EQ(folder.names(), before);
     EXPECT_EQ(read_file(folder.at("old.obj")), "old\n");
 }
@@ -330,21 +359,21 @@ TEST(CommandLine, APageThatCannotBeWrittenLeavesTheEarlierFile)
     RunResult r = run("trap '' XFSZ; ulimit -f 2; " + checker + " --html " + quote(target), generate(20, 20));
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(": cannot write " + target + ": File too large\n"), std::string::npos) << r.err;
-    EXPECT_EQ(r.out.rfind("<stdin>: sound\n", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.rfind("<stdin>: sound", 0), 0u) << r.out;
     EXPECT_EQ(folder.names(), before);
     EXPECT_EQ(read_file(target), "old\n");
 }
 
 // With no position known there is no body to show: the page is not
-// written, and an earlier file stays as it was, while the other exports
-// and the summary still are.
+// written and says so, and an earlier file stays as it was, while the
+// other exports and the summary still are.
 TEST(CommandLine, NoPageWithoutAKnownPosition)
 {
     const Folder folder("page_without_positions");
     const std::string target = folder.at("old.obj"), svg = folder.at("out.svg");
     RunResult r = run(checker + " --html " + quote(target) + " --svg " + quote(svg), "dt { 0.001 }\n");
-    EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find(": cannot write " + target + ": no mass has a known position\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(": " + target + " not written: no mass has a known position\n"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("<stdin>: "), std::string::npos);
     EXPECT_EQ(read_file(target), "old\n");
     EXPECT_NE(read_file(svg).find("</svg>"), std::string::npos);

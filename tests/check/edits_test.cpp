@@ -12,12 +12,6 @@ using namespace check_test;
 
 namespace {
 
-std::string set_real(const std::string& t, const std::string& name, const std::string& value)
-{
-    return replace_once(t, "{ \"ball " + name + "\" }\n\texpression\t{ 1 }",
-                        "{ \"ball " + name + "\" }\n\texpression\t{ " + value + " }");
-}
-
 std::string set_x_axis(const std::string& t, const std::string& vector)
 {
     return replace_once(t, "{ \"ball x axis\" }\n\texpression\t{ vector { 1, 0, 0 } }",

@@ -6,6 +6,7 @@
 
 #include "check/export/summary.hpp"
 #include "support.hpp"
+#include "support/run_program.hpp"
 
 using namespace check_test;
 
@@ -23,7 +24,14 @@ TEST_P(GeneratedDocument, IsSoundWithTheCountsOfItsLattice)
     const std::string text = generate(stacks, slices);
     Checked c = check_text(text);
     EXPECT_EQ(c.problems, 0u);
-    EXPECT_TRUE(c.diagnostics.empty()) << c.diagnostics.front();
+    // Fine lattices warn of the radius and dt they keep from coarse ones;
+    // nothing else.
+    std::string diagnostics;
+    for (const std::string& line : c.diagnostics) {
+        diagnostics += line + "\n";
+    }
+    EXPECT_EQ(testing_support::beyond_default_warnings(diagnostics), "");
+    EXPECT_EQ(c.warnings, c.diagnostics.size());
 
     const std::uint64_t nodes = static_cast<std::uint64_t>(stacks) * slices;
     const std::uint64_t masses = nodes + 3;  // lattice, centre, two poles
@@ -45,7 +53,10 @@ TEST_P(GeneratedDocument, IsSoundWithTheCountsOfItsLattice)
                                ", triangles " + std::to_string(triangles) + ", vertices " + std::to_string(vertices) +
                                "\n";
     EXPECT_NE(c.summary.find(counts), std::string::npos) << c.summary;
-    EXPECT_NE(c.summary.find("doc: sound\n"), std::string::npos) << c.summary;
+    const std::string verdict = c.warnings == 0 ? "doc: sound\n"
+                                                : "doc: sound, " + std::to_string(c.warnings) +
+                                                      (c.warnings == 1 ? " warning\n" : " warnings\n");
+    EXPECT_EQ(c.summary.rfind(verdict, 0), 0u) << c.summary;
 
     // An inscribed polyhedron of the unit sphere: less than the sphere.
     const double sphere = 4.0 / 3.0 * M_PI;

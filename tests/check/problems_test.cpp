@@ -21,6 +21,14 @@ struct Problem {
 
 const std::string spring_0_0_to_0_1 =
     "connection\n{\n\ttemplate\t{ \"ball\" }\n\tconnect\t\t{ \"ball 0_0\", \"ball 0_1\" }";
+// A row whose edit replaces the text `from` by `to`, reported on the line
+// that now holds `to`.
+Problem replaced(const char* name, const std::string& from, const std::string& to, const char* message)
+{
+    return {name, [from, to](const std::string& t) { return replace_once(t, from, to); },
+            [to](const std::string& t) { return line_of(t, to); }, message};
+}
+
 const std::string first_triangle_vertices = "\t\t\tvertex\t{\"ball vx 1_0\"},\n\t\t\tvertex\t{\"ball vx 1_1\"},\n";
 
 // A row whose faulty document is `from` replaced by `to` in the sound one,
@@ -127,11 +135,52 @@ std::vector<Problem> problems()
                                  "\"ball y axis\" }\n\texpression\t{ vector { -3, 0, 0 } }");
          },
          [](const std::string& t) { return line_of(t, "vector { -3, 0, 0 }"); }, "is parallel to the x axis"},
-        {"ZeroXAxisDividesByZero",
+        {"ZeroXAxis",
          [](const std::string& t) {
              return replace_once(t, "\texpression\t{ vector { 1, 0, 0 } }", "\texpression\t{ vector { 0, 0, 0 } }");
          },
-         [](const std::string& t) { return line_of(t, "{ \"ball x unit\" }") + 1; }, "division by zero"},
+         [](const std::string& t) { return line_of(t, "{ \"ball x axis\" }") + 1; }, "is a zero vector"},
+        {"DivisionByZero", [](const std::string& t) { return set_real(t, "width", "1 / 0"); },
+         [](const std::string& t) { return line_of(t, "{ 1 / 0 }"); }, "division by zero"},
+        {"Overflow",
+         [](const std::string& t) { return replace_once(t, "mass\t\t{ 10 }", "mass\t\t{ 1E300 * 1E300 }"); },
+         [](const std::string& t) { return line_of(t, "1E300 * 1E300"); }, "overflow: the value is too large"},
+        replaced("TemplateMassZero", "mass\t\t{ 10 }", "mass\t\t{ 0 }",
+                 "the mass of template object \"ball\" is 0; it must be above zero"),
+        replaced("TemplateRadiusNegative", "radius\t\t{ 0.2 }", "radius\t\t{ -0.2 }",
+                 "the radius of template object \"ball\" is -0.2; it must be zero or more"),
+        replaced("TemplateDampNegative", "damp\t\t{ 1E2 }", "damp\t\t{ -1E2 }", "the damp of template object"),
+        replaced("TemplateKNegative", "k\t\t\t{ 1E5 }", "k\t\t\t{ -1E5 }", "the k of template object"),
+        replaced("SpringKNegative", "k\t\t\t{ 1E4 }", "k\t\t\t{ -1E4 }",
+                 "the k of template connection \"ball\" is -10000; it must be zero or more"),
+        replaced("SpringDampNegative", "damp\t\t{ 5E2 }", "damp\t\t{ -5E2 }", "the damp of template connection"),
+        {"AirNegative", [](const std::string& t) { return replace_once(t, "air\t\t\t{ 0.1 }", "air\t\t\t{ -0.1 }"); },
+         [](const std::string&) { return 1u; }, "the air setting is -0.1; it must be zero or more"},
+        {"DtZero", [](const std::string& t) { return replace_once(t, "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 0 }"); },
+         [](const std::string&) { return 2u; }, "the dt setting is 0; it must be above zero"},
+        {"TemplateFieldOfTheWrongType",
+         // The variable vectors refer to the radius and hear nothing more.
+         [](const std::string& t) {
+             return replace_once(t, "radius\t\t{ 0.2 }", "radius\t\t{ vector { 0.2, 0, 0 } }");
+         },
+         [](const std::string& t) { return line_of(t, "radius\t\t{ vector"); },
+         "the radius field must be a real, found a vector"},
+        {"CameraMountOnItsLookat",
+         [](const std::string& t) {
+             return replace_once(t, "lookat\t\t{ vector { 0, 0, 0 } }", "lookat\t\t{ vector { 0, 0, 10 } }");
+         },
+         [](const std::string& t) { return line_of(t, "lookat\t\t{"); }, "the camera mount is the lookat point"},
+        {"WindowOfNoHeight",
+         [](const std::string& t) { return replace_once(t, "window\t\t{ 300, 300 }", "window\t\t{ 300, 0 }"); },
+         [](const std::string& t) { return line_of(t, "window\t\t{"); },
+         "the window height is 0; it must be above zero"},
+        {"LeftHandedBasis",
+         [](const std::string& t) {
+             return replace_once(t, "constant vector {\"ball x unit\"} x constant vector {\"ball y unit\"}",
+                                 "constant vector {\"ball y unit\"} x constant vector {\"ball x unit\"}");
+         },
+         [](const std::string& t) { return line_of(t, "{\"ball y unit\"} x constant"); },
+         "is left-handed: the body is turned inside out"},
         {"UnknownBlockKind",
          [](const std::string& t) { return replace_once(t, "template connection\n", "template spring\n"); },
          [](const std::string& t) { return line_of(t, "template spring"); }, "expected a block or a setting"},
@@ -207,17 +256,12 @@ std::vector<Problem> problems()
          "belongs to this triangle only"},
 
         // The basis of the body's axes.
-        replaced("LeftHandedBasis", "constant vector {\"ball x unit\"} x constant vector {\"ball y unit\"}",
-                 "constant vector {\"ball y unit\"} x constant vector {\"ball x unit\"}",
-                 "constant vector {\"ball y unit\"} x constant vector {\"ball x unit\"}", "is left-handed"),
         replaced("UnitsNotOrthonormal",
                  "constant vector {\"ball y ortho x\"} / | constant vector {\"ball y ortho x\"} |",
                  "constant vector {\"ball y ortho x\"} * 2", "{ \"ball z unit\" }", "is not orthonormal", 0, 1),
         replaced("ZeroYAxis", "\"ball y axis\" }\n\texpression\t{ vector { 0, 1, 0 } }",
                  "\"ball y axis\" }\n\texpression\t{ vector { 0, 0, 0 } }", "{ \"ball y axis\" }", "is a zero vector",
                  0, 1),
-        replaced("ZeroXAxis", "\texpression\t{ vector { 1, 0, 0 } }", "\texpression\t{ vector { 0, 0, 0 } }",
-                 "{ \"ball x axis\" }", "the x axis \"ball x axis\" is a zero vector", 0, 1),
 
         // The surface as a whole and the triangles one by one.
         {"SurfaceNotASphere",
@@ -231,9 +275,14 @@ std::vector<Problem> problems()
          [](const std::string& t) { return line_of(t, "\ttriangle", 12); }, "belongs to 3 triangles, not two"},
         {"DegenerateTriangle",
          [](const std::string& t) {
-             // Every mass on the z axis: each triangle's corners are on one line.
-             return replace_once(replace_once(t, ball_width, "{ \"ball width\" }\n\texpression\t{ 0 }"), ball_height,
-                                 "{ \"ball height\" }\n\texpression\t{ 0 }");
+             // Mass 1_1 halfway between 1_0 and 0_0: the first triangle's corners are on one line.
+             const std::size_t name = t.find("\tname\t\t{ \"ball 1_1\" }");
+             const std::size_t from = t.rfind("\tposition {", name);
+             const std::size_t to = t.find("\n\tvelocity", from);
+             std::string out = t;
+             out.replace(from, to - from,
+                         "\tposition { ( object{\"ball 1_0\"}.position + object{\"ball 0_0\"}.position ) / 2 }");
+             return out;
          },
          [](const std::string& t) { return line_of(t, "\ttriangle"); }, "the triangle is degenerate"},
         replaced("SameVertexTwice", first_triangle_vertices,
@@ -404,3 +453,162 @@ TEST(ProblemSize, OutOfRangeIsOneProblemAndNoFigureIsInfinite)
         EXPECT_NE(c.summary.find("surface: not measured"), std::string::npos) << size << "\n" << c.summary;
     }
 }
+
+namespace {
+
+// One edit that breaks the whole body is one error, at the edited line:
+// not its consequences in the values, springs and triangles computed from it.
+struct RootCause {
+    const char* name;
+    std::function<std::string(const std::string&)> edit;
+    std::function<std::uint32_t(const std::string&)> line;
+    const char* message;
+};
+
+std::vector<RootCause> root_causes()
+{
+    return {
+        {"NegativeWidthTurnsTheBodyInsideOut", [](const std::string& t) { return set_real(t, "width", "-1"); },
+         [](const std::string& t) { return line_of(t, "{ \"ball width\" }") + 1; },
+         "the width \"ball width\" is -1: the body is turned inside out"},
+        {"ZeroDepthFlattensTheBody", [](const std::string& t) { return set_real(t, "depth", "0"); },
+         [](const std::string& t) { return line_of(t, "{ \"ball depth\" }") + 1; },
+         "the depth \"ball depth\" is zero: the body is flat"},
+        {"ParallelAxesAtTheYAxis",
+         [](const std::string& t) {
+             return replace_once(t, "\"ball y axis\" }\n\texpression\t{ vector { 0, 1, 0 } }",
+                                 "\"ball y axis\" }\n\texpression\t{ vector { 2, 0, 0 } }");
+         },
+         [](const std::string& t) { return line_of(t, "vector { 2, 0, 0 }"); }, "is parallel to the x axis"},
+    };
+}
+
+void PrintTo(const RootCause& r, std::ostream* os)
+{
+    *os << r.name;
+}
+
+class OneRootCause : public ::testing::TestWithParam<RootCause> {};
+
+TEST_P(OneRootCause, IsTheOnlyError)
+{
+    const RootCause& r = GetParam();
+    const std::string faulty = r.edit(generate(3, 4));
+    Checked c = check_text(faulty);
+    ASSERT_EQ(c.diagnostics.size(), 1u) << c.diagnostics.front() << "\n" << c.diagnostics.back();
+    EXPECT_TRUE(reports(c, r.line(faulty), r.message)) << c.diagnostics.front();
+    EXPECT_EQ(c.problems, 1u);
+    EXPECT_EQ(c.summary.find(" 0 .. 0"), std::string::npos) << "no made-up zeros:\n" << c.summary;
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, OneRootCause, ::testing::ValuesIn(root_causes()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A flat body's positions cannot be had: its summary says so rather than
+// showing zeros.
+TEST(OneRootCause, UnknownValuesAreUnknownInTheSummary)
+{
+    Checked c = check_text(set_real(generate(2, 3), "depth", "0"));
+    for (const char* line :
+         {"bounding box: unknown (8 masses have no known position)\n", "radius 0.2, shortest spring unknown\n",
+          "time step: dt 0.001, longest stable unknown, margin unknown\n",
+          "surface: area unknown, enclosed volume unknown",
+          "ellipsoid \"ball\": width 1, height 1, depth unknown, volume unknown\n"}) {
+        EXPECT_NE(c.summary.find(line), std::string::npos) << line << "\n" << c.summary;
+    }
+}
+
+// Each physics warning, made by one edit, on its line; warnings leave the
+// document sound.
+std::vector<Problem> warnings()
+{
+    return {
+        replaced(
+            "SpheresOverlap", "radius\t\t{ 0.2 }", "radius\t\t{ 0.6 }",
+            "is more than half the shortest spring, 1: the spheres of joined masses overlap; a radius up to 0.5 fits"),
+        {"TimeStepTooLong",
+         [](const std::string& t) { return replace_once(t, "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 0.1 }"); },
+         [](const std::string&) { return 2u; }, "dt 0.1 is longer than the longest stable step 0.00"},
+        {"CentreLeftBehindByTheVelocity",
+         [](const std::string& t) {
+             return replace_once(t, "\"ball velocity\" }\n\texpression\t{ vector { 0, 0, 0 } }",
+                                 "\"ball velocity\" }\n\texpression\t{ vector { 1, 0, 0 } }");
+         },
+         [](const std::string& t) { return line_of(t, "{ \"ball center\" }") - 4; },
+         "the centre object \"ball center\" has no velocity and stays behind"},
+        {"CentreLeftBehindBySpinAboutAnotherPivot",
+         [](const std::string& t) {
+             const std::string spun =
+                 replace_once(t, "\"ball angular velocity\" }\n\texpression\t{ vector { 0, 0, 0 } }",
+                              "\"ball angular velocity\" }\n\texpression\t{ vector { 0, 0, 1 } }");
+             return replace_once(spun, "\"ball pivot\" }\n\texpression\t{ vector { 0, 0, 0 } }",
+                                 "\"ball pivot\" }\n\texpression\t{ vector { 1, 0, 0 } }");
+         },
+         [](const std::string& t) { return line_of(t, "{ \"ball center\" }") - 4; },
+         "is not zero and the pivot is not the centre"},
+        {"CameraLooksAwayFromTheBody",
+         [](const std::string& t) {
+             return replace_once(t, "lookat\t\t{ vector { 0, 0, 0 } }", "lookat\t\t{ vector { 0, 0, 20 } }");
+         },
+         [](const std::string& t) { return line_of(t, "mount\t\t{ vector { 0, 0, 10 } }"); },
+         "the camera sees nothing: the body is behind the camera"},
+    };
+}
+
+class WarningKind : public ::testing::TestWithParam<Problem> {};
+
+TEST_P(WarningKind, IsWarnedOnItsLineAndLeavesTheDocumentSound)
+{
+    const Problem& p = GetParam();
+    const std::string faulty = p.edit(generate(2, 3));
+    Checked c = check_text(faulty);
+    EXPECT_EQ(c.problems, 0u) << c.diagnostics.front();
+    ASSERT_EQ(c.warnings, 1u);
+    EXPECT_TRUE(reports(c, p.line(faulty), p.message, "warning")) << c.diagnostics.front();
+    EXPECT_EQ(c.summary.rfind("doc: sound, 1 warning\n", 0), 0u) << c.summary;
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, WarningKind, ::testing::ValuesIn(warnings()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A rest length may be a number of its own.
+TEST(RestLength, FixedLengthIsSound)
+{
+    const std::string t = replace_once(
+        generate(2, 3), "\tlength\t\t{ | object{\"ball 0_0\"}.position - object{\"ball 0_1\"}.position | }",
+        "\tlength\t\t{ 0.9 }");
+    Checked c = check_text(t);
+    EXPECT_EQ(c.problems, 0u) << c.diagnostics.front();
+    EXPECT_TRUE(c.diagnostics.empty());
+    EXPECT_DOUBLE_EQ(c.result->model.lengths.least, 0.9);
+}
+
+// The 3 x 4 body: every mass 10, every spring k 1E4 and damp 5E2. Its top
+// mode is at least that of one spring alone between two masses,
+// omega^2 = 2k/m = 2000, and at most the largest row sum of M^-1 K (a
+// spring contributes at most 2k/m to each end's row; the most springs at a
+// mass is the centre's 14), with gamma = omega^2 damp/k and the longest step
+// the positive root of dt^2 omega^2 + 2 dt gamma = 4.
+TEST(TimeStepFigures, ThreeByFourAgainstTheHandComputation)
+{
+    Checked c = check_text(generate(3, 4));
+    const check::PhysicsReport& physics = c.result->physics;
+    ASSERT_TRUE(physics.step.known);
+    const double k = 1e4, damp = 5e2, m = 10.0;
+    const double omega2 = physics.step.omega * physics.step.omega;
+    EXPECT_GE(omega2, 2.0 * k / m);
+    EXPECT_LE(omega2, 14.0 * 2.0 * k / m);
+    EXPECT_NEAR(physics.step.gamma, omega2 * damp / k, 1e-9 * physics.step.gamma);
+    const double dt = physics.step.longest_step;
+    EXPECT_NEAR(dt * dt * omega2 + 2.0 * dt * physics.step.gamma, 4.0, 1e-9);
+    // The figures the README gives: omega 80.9, gamma 327, step 0.00578.
+    EXPECT_NEAR(physics.step.omega, 80.9, 0.05);
+    EXPECT_NEAR(physics.step.gamma, 327.0, 0.5);
+    EXPECT_NE(c.summary.find("time step: dt 0.001, longest stable 0.0057803, margin 5.7803\n"), std::string::npos)
+        << c.summary;
+    EXPECT_NE(c.summary.find("total mass 150\n"), std::string::npos) << c.summary;
+    EXPECT_NE(c.summary.find("radius 0.2, shortest spring 0.765367: a radius up to 0.382683 fits\n"), std::string::npos)
+        << c.summary;
+}
+
+}  // namespace

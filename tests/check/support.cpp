@@ -61,6 +61,7 @@ Checked check_text(const std::string& text, const std::string& name)
         c.result = check::check_document(source, diagnostics);
         diagnostics.finish();
         c.problems = diagnostics.count();
+        c.warnings = diagnostics.warnings();
     }
     std::rewind(sink);
     std::string line;
@@ -74,7 +75,7 @@ Checked check_text(const std::string& text, const std::string& name)
     }
     std::fclose(sink);
     std::FILE* out = std::tmpfile();
-    check::write_summary(out, c.result->model, c.result->surface, name, c.problems);
+    check::write_summary(out, *c.result, name, c.problems, c.warnings);
     std::rewind(out);
     for (int ch; (ch = std::fgetc(out)) != EOF;) {
         c.summary += static_cast<char>(ch);
@@ -138,18 +139,26 @@ std::string remove_block(const std::string& text, const std::string& head_and_mo
     return text.substr(0, at) + text.substr(end);
 }
 
-bool reports(const Checked& c, std::uint32_t line, const std::string& fragment)
+bool reports(const Checked& c, std::uint32_t line, const std::string& fragment, const char* severity)
 {
     // Built by appending: GCC 12 warns falsely (-Wrestrict) on "..." + string.
     std::string where = ":";
     where += std::to_string(line);
-    where += ": error: ";
+    where += ": ";
+    where += severity;
+    where += ": ";
     for (const std::string& d : c.diagnostics) {
         if (d.find(where) != std::string::npos && d.find(fragment) != std::string::npos) {
             return true;
         }
     }
     return false;
+}
+
+std::string set_real(const std::string& text, const std::string& name, const std::string& expression)
+{
+    return replace_once(text, "{ \"ball " + name + "\" }\n\texpression\t{ 1 }",
+                        "{ \"ball " + name + "\" }\n\texpression\t{ " + expression + " }");
 }
 
 }  // namespace check_test

@@ -16,9 +16,10 @@ std::string generate(int stacks, int slices, const std::string& prefix = "ball")
 // A document checked in memory, with its diagnostics captured.
 struct Checked {
     std::unique_ptr<check::CheckResult> result;
-    std::vector<std::string> diagnostics;  // "NAME:LINE: error: message", one each
+    std::vector<std::string> diagnostics;  // "NAME:LINE: error: message" or "warning:", one each
     std::string summary;
-    std::uint64_t problems = 0;
+    std::uint64_t problems = 0;  // errors
+    std::uint64_t warnings = 0;
 };
 Checked check_text(const std::string& text, const std::string& name = "doc");
 
@@ -28,12 +29,17 @@ std::uint32_t line_of(const std::string& text, const std::string& needle, int nt
 // Replaces the first occurrence of `from`; fails the test when it is absent.
 std::string replace_once(const std::string& text, const std::string& from, const std::string& to);
 
+// Replaces the expression { 1 } of constant real "ball NAME" (width,
+// height or depth); fails the test when it is absent.
+std::string set_real(const std::string& text, const std::string& name, const std::string& expression);
+
 // Removes the block starting at the first occurrence of `head_and_more`
 // up to and including its "}\n" line and the blank line after it.
 std::string remove_block(const std::string& text, const std::string& head_and_more);
 
-// True when a diagnostic on `line` contains `fragment`.
-bool reports(const Checked& c, std::uint32_t line, const std::string& fragment);
+// True when a diagnostic of `severity` ("error" or "warning") on `line`
+// contains `fragment`.
+bool reports(const Checked& c, std::uint32_t line, const std::string& fragment, const char* severity = "error");
 
 // Runs a command through the shell; returns its exit status and captures
 // standard output and standard error.

@@ -1,11 +1,13 @@
 #include "support/run_program.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdexcept>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -129,6 +131,26 @@ ProgramResult check_document(const std::string& checker_path, const std::string&
     ProgramResult result = run_program(checker_path, {{path}});
     unlink(path);
     return result;
+}
+
+std::string beyond_default_warnings(const std::string& err)
+{
+    std::string rest;
+    std::size_t start = 0;
+    while (start < err.size()) {
+        const std::size_t end = std::min(err.find('\n', start), err.size());
+        const std::string_view line(err.data() + start, end - start);
+        const bool overlap = line.find(": warning: the radius 0.2 of template object") != std::string_view::npos &&
+                             line.find("the spheres of joined masses overlap") != std::string_view::npos;
+        const bool step =
+            line.find(": warning: dt 0.001 is longer than the longest stable step") != std::string_view::npos;
+        if (!overlap && !step) {
+            rest.append(line);
+            rest += '\n';
+        }
+        start = end + 1;
+    }
+    return rest;
 }
 
 }  // namespace testing_support

@@ -44,6 +44,10 @@ CommandLine parse_command_line(int argc, char** argv)
             line.action = CommandLine::Action::version;
             return line;
         }
+        if (arg == "--strict") {
+            line.strict = true;
+            continue;
+        }
         if (const int row = export_row(arg); row >= 0) {
             if (i + 1 >= argc) {
                 return usage_error(std::move(line), std::string(arg) + " needs a file name");
@@ -69,7 +73,7 @@ void write_usage(std::FILE* out, const char* program)
     for (const ExportKind& kind : export_kinds()) {
         std::fprintf(out, " [%.*s FILE]", static_cast<int>(kind.flag.size()), kind.flag.data());
     }
-    std::fprintf(out, " [DOCUMENT]\n"
+    std::fprintf(out, " [--strict] [DOCUMENT]\n"
                       "Reads a scene document written by ellipsoid-gen (or edited since), checks\n"
                       "its syntax, names, values, springs, triangles and surface, and prints a\n"
                       "summary. DOCUMENT absent or - reads standard input.\n");
@@ -77,11 +81,13 @@ void write_usage(std::FILE* out, const char* program)
         const std::string option = std::string(kind.flag) + " FILE";
         std::fprintf(out, "  %-11s  %.*s\n", option.c_str(), static_cast<int>(kind.help.size()), kind.help.data());
     }
-    std::fprintf(out, "  --help       print this text\n"
+    std::fprintf(out, "  --strict     count every warning as a problem (status 1)\n"
+                      "  --help       print this text\n"
                       "  --version    print the program's name and version\n"
                       "An export never overwrites the document, two exports never share a file,\n"
                       "and a file is written whole or not at all.\n"
-                      "Problems go to standard error as DOCUMENT:LINE: error: message.\n"
+                      "Problems go to standard error as DOCUMENT:LINE: error: message, and\n"
+                      "warnings, which leave the status alone, as DOCUMENT:LINE: warning: message.\n"
                       "Status: 0 sound, 1 problems found, 2 usage error, unreadable document, or an\n"
                       "export or the summary that cannot be written.\n");
 }

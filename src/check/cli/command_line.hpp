@@ -13,6 +13,7 @@ struct CommandLine {
     Action action = Action::check;
     std::string error;           // what is wrong, for Action::usage_error
     std::string document = "-";  // "-" is standard input
+    bool strict = false;         // a warning is a problem
     // The file each export is to be written to, by its row in the export
     // table; empty where that export is not asked for.
     std::vector<std::optional<std::string>> exports;

@@ -14,15 +14,16 @@ namespace {
 
 const std::array<ExportKind, 3> table = {{
     {"--obj", "write the evaluated surface as a Wavefront OBJ file",
-     [](const ExportInput& input, std::ostream& out) { write_obj(out, input.result.model); }},
+     [](const ExportInput& input, std::ostream& out) { write_obj(out, input.result.model); }, unknown_positions},
     {"--svg", "write a picture of the body as the document's camera sees it",
-     [](const ExportInput& input, std::ostream& out) { write_svg(out, input.result.model); }},
+     [](const ExportInput& input, std::ostream& out) { write_svg(out, input.result.model); }, unknown_positions},
     {"--html", "write an interactive page of the body, its springs and problems",
      [](const ExportInput& input, std::ostream& out) {
          view::write_html(out, viewer_data(input.result, input.diagnostics));
      },
-     [](const ExportInput& input) -> const char* {
-         return mass_extent(input.result.model).any ? nullptr : "no mass has a known position";
+     // The page shows the problems too: only a body with no place at all has nothing to show.
+     [](const ExportInput& input) -> std::string {
+         return mass_extent(input.result.model).any ? std::string() : "no mass has a known position";
      },
      true},
 }};
@@ -32,6 +33,22 @@ const std::array<ExportKind, 3> table = {{
 std::span<const ExportKind> export_kinds()
 {
     return table;
+}
+
+std::string unknown_positions(const ExportInput& input)
+{
+    const CheckResult& result = input.result;
+    const std::uint64_t unknown = mass_extent(result.model).unknown;
+    if (unknown != 0) {
+        return "the positions of " + std::to_string(unknown) + (unknown == 1 ? " mass are" : " masses are") +
+               " unknown";
+    }
+    const std::uint64_t unplaced = result.model.triangles.size() - result.surface.placed;
+    if (unplaced != 0) {
+        return "the corners of " + std::to_string(unplaced) + (unplaced == 1 ? " triangle are" : " triangles are") +
+               " unknown";
+    }
+    return {};
 }
 
 }  // namespace check

@@ -2,6 +2,7 @@
 
 #include <ostream>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "check/checker.hpp"
@@ -23,13 +24,17 @@ struct ExportKind {
     std::string_view flag;
     std::string_view help;  // what the file holds, for the usage text
     void (*write)(const ExportInput& input, std::ostream& out);
-    // Why the document gives this export nothing to write, or null when it
-    // can be written; may itself be null.
-    const char* (*nothing_to_write)(const ExportInput& input) = nullptr;
+    // Why the document gives this export nothing to write, or empty when
+    // it can be written.
+    std::string (*nothing_to_write)(const ExportInput& input) = nullptr;
     // The export shows the diagnostics: asking for it keeps their records.
     bool keeps_records = false;
 };
 
 std::span<const ExportKind> export_kinds();
+
+// Why a drawing of the body cannot be written, or empty when it can: it
+// shows the body's positions, and they must all be known.
+std::string unknown_positions(const ExportInput& input);
 
 }  // namespace check

@@ -15,37 +15,32 @@ double Ellipsoid::volume() const
 
 namespace {
 
-std::optional<double> real_constant(const Model& model, const std::string& name)
+// A real constant: absent (not defined), or defined and known or not.
+struct NamedReal {
+    bool defined = false, known = false;
+    double value = 0.0;
+};
+
+NamedReal real_constant(const Model& model, const std::string& name)
 {
     const NameTable& reals = model.names[Kind::constant_real];
     const auto id = reals.find(name);
     if (!id || !reals.defined(*id)) {
-        return std::nullopt;
+        return {};
     }
     const Cell& cell = model.real_constants[*id];
-    if (!cell.settled || cell.value.state != State::known) {
-        return std::nullopt;
-    }
-    return cell.value.v.x;
+    const bool known = cell.settled && cell.value.state == State::known;
+    return {true, known, known ? cell.value.v.x : 0.0};
 }
 
-// A number written briefly: up to six significant digits, no trailing zeros.
-std::string brief(double x)
+std::string brief_or_unknown(const std::optional<double>& x)
 {
-    if (x == 0.0) {
-        x = 0.0;  // no "-0"
-    }
-    char text[64];
-    std::snprintf(text, sizeof text, "%.6g", x);
-    return text;
+    return x ? brief(*x) : std::string("unknown");
 }
 
-// The volume, unless its product overflows or underflows the semi-axes.
-std::string volume_text(const Ellipsoid& el)
+std::string n(std::uint64_t value)
 {
-    const double volume = el.volume();
-    const bool lost = volume == 0.0 && el.width != 0.0 && el.height != 0.0 && el.depth != 0.0;
-    return std::isfinite(volume) && !lost ? brief(volume) : "out of range";
+    return std::to_string(value);
 }
 
 }  // namespace
@@ -54,54 +49,123 @@ std::vector<Ellipsoid> ellipsoids(const Model& model)
 {
     std::vector<Ellipsoid> found;
     for (const std::string& prefix : defined_prefixes(model.names[Kind::constant_real], " width")) {
-        const auto width = real_constant(model, prefix + " width"), height = real_constant(model, prefix + " height"),
-                   depth = real_constant(model, prefix + " depth");
-        if (width && height && depth) {
-            found.push_back({prefix, *width, *height, *depth});
+        const NamedReal width = real_constant(model, prefix + " width"),
+                        height = real_constant(model, prefix + " height"),
+                        depth = real_constant(model, prefix + " depth");
+        if (width.defined && height.defined && depth.defined) {
+            found.push_back({prefix, width.value, height.value, depth.value, {width.known, height.known, depth.known}});
         }
     }
     return found;
 }
 
-std::string summary_text(const Model& model, const SurfaceReport& surface, const std::string& document_name,
-                         std::uint64_t problems)
+namespace {
+
+std::string verdict(std::uint64_t problems, std::uint64_t warnings)
 {
-    const auto n = [](std::uint64_t value) { return std::to_string(value); };
-    const std::string verdict =
-        problems == 0 ? "sound" : std::to_string(problems) + (problems == 1 ? " problem" : " problems");
-    std::string text = document_name + ": " + verdict + "\n";
-    text += "masses " + n(model.object_count) + ", springs " + n(model.connection_count) + ", triangles " +
-            n(model.triangle_count) + ", vertices " + n(model.vertex_count) + "\n";
-    const Extent e = mass_extent(model);
-    if (e.any) {
-        text += "bounding box: x " + brief(e.low.x) + " .. " + brief(e.high.x) + ", y " + brief(e.low.y) + " .. " +
-                brief(e.high.y) + ", z " + brief(e.low.z) + " .. " + brief(e.high.z) + "\n";
-    } else {
-        text += "bounding box: no mass has a known position\n";
-    }
-    const LengthStats& s = model.lengths;
-    if (s.measured != 0) {
-        text += "spring rest lengths: least " + brief(s.least) + ", mean " +
-                brief(s.sum / static_cast<double>(s.measured)) + ", greatest " + brief(s.greatest) + "\n";
-    } else {
-        text += "spring rest lengths: none measured\n";
-    }
-    if (surface.measured) {
-        text += "surface: area " + brief(surface.area) + ", enclosed volume " + brief(surface.volume) + "\n";
-    } else {
-        text += "surface: not measured, the body's size is out of range\n";
-    }
-    for (const Ellipsoid& el : ellipsoids(model)) {
-        text += "ellipsoid " + quoted(el.prefix) + ": width " + brief(el.width) + ", height " + brief(el.height) +
-                ", depth " + brief(el.depth) + ", volume " + volume_text(el) + "\n";
+    std::string text = problems == 0 ? "sound" : n(problems) + (problems == 1 ? " problem" : " problems");
+    if (warnings != 0) {
+        text += ", " + n(warnings) + (warnings == 1 ? " warning" : " warnings");
     }
     return text;
 }
 
-void write_summary(std::FILE* out, const Model& model, const SurfaceReport& surface, const std::string& document_name,
-                   std::uint64_t problems)
+std::string extent_line(const Model& model)
 {
-    const std::string text = summary_text(model, surface, document_name, problems);
+    const Extent e = mass_extent(model);
+    if (e.unknown != 0) {
+        return "bounding box: unknown (" + n(e.unknown) + " masses have no known position)\n";
+    }
+    if (e.any) {
+        return "bounding box: x " + brief(e.low.x) + " .. " + brief(e.high.x) + ", y " + brief(e.low.y) + " .. " +
+               brief(e.high.y) + ", z " + brief(e.low.z) + " .. " + brief(e.high.z) + "\n";
+    }
+    return "bounding box: no masses\n";
+}
+
+std::string spring_lines(const Model& model, const PhysicsReport& physics)
+{
+    const LengthStats& s = model.lengths;
+    std::string text;
+    if (s.unknown != 0) {
+        text = "spring rest lengths: unknown (" + n(s.unknown) + " could not be evaluated)\n";
+    } else if (s.measured != 0) {
+        text = "spring rest lengths: least " + brief(s.least) + ", mean " +
+               brief(s.sum / static_cast<double>(s.measured)) + ", greatest " + brief(s.greatest) + "\n";
+    } else {
+        text = "spring rest lengths: none measured\n";
+    }
+    text += "radius " + brief_or_unknown(physics.radius) + ", shortest spring " + brief_or_unknown(physics.shortest);
+    if (physics.shortest) {
+        text += ": a radius up to " + brief(*physics.shortest / 2.0) + " fits";
+    }
+    return text + "\n";
+}
+
+std::string time_step_line(const PhysicsReport& physics)
+{
+    const std::optional<double> longest =
+        physics.step.known ? std::optional<double>(physics.step.longest_step) : std::nullopt;
+    const std::optional<double> margin =
+        longest && physics.dt && *physics.dt > 0.0 ? std::optional<double>(*longest / *physics.dt) : std::nullopt;
+    return "time step: dt " + brief_or_unknown(physics.dt) + ", longest stable " + brief_or_unknown(longest) +
+           ", margin " + brief_or_unknown(margin) + "\n";
+}
+
+std::string surface_line(const Model& model, const SurfaceReport& surface)
+{
+    if (!surface.measured) {
+        return "surface: not measured, the body's size is out of range\n";
+    }
+    if (surface.placed == model.triangles.size()) {
+        return "surface: area " + brief(surface.area) + ", enclosed volume " + brief(surface.volume) + "\n";
+    }
+    return "surface: area unknown, enclosed volume unknown (" + n(model.triangles.size() - surface.placed) +
+           " triangles have no known place)\n";
+}
+
+std::string semi_axis(const Ellipsoid& el, int k, double value)
+{
+    return el.known[k] ? brief(value) : std::string("unknown");
+}
+
+// The volume, unless its product overflows or underflows the semi-axes.
+std::string volume_text(const Ellipsoid& el)
+{
+    if (!el.all_known()) {
+        return "unknown";
+    }
+    const double volume = el.volume();
+    const bool lost = volume == 0.0 && el.width != 0.0 && el.height != 0.0 && el.depth != 0.0;
+    return std::isfinite(volume) && !lost ? brief(volume) : "out of range";
+}
+
+}  // namespace
+
+std::string summary_text(const CheckResult& result, const std::string& document_name, std::uint64_t problems,
+                         std::uint64_t warnings)
+{
+    const Model& model = result.model;
+    std::string text = document_name + ": " + verdict(problems, warnings) + "\n";
+    text += "masses " + n(model.object_count) + ", springs " + n(model.connection_count) + ", triangles " +
+            n(model.triangle_count) + ", vertices " + n(model.vertex_count) + "\n";
+    text += "total mass " + brief_or_unknown(result.physics.total_mass) + "\n";
+    text += extent_line(model);
+    text += spring_lines(model, result.physics);
+    text += time_step_line(result.physics);
+    text += surface_line(model, result.surface);
+    for (const Ellipsoid& el : ellipsoids(model)) {
+        text += "ellipsoid " + quoted(el.prefix) + ": width " + semi_axis(el, 0, el.width) + ", height " +
+                semi_axis(el, 1, el.height) + ", depth " + semi_axis(el, 2, el.depth) + ", volume " + volume_text(el) +
+                "\n";
+    }
+    return text;
+}
+
+void write_summary(std::FILE* out, const CheckResult& result, const std::string& document_name, std::uint64_t problems,
+                   std::uint64_t warnings)
+{
+    const std::string text = summary_text(result, document_name, problems, warnings);
     std::fwrite(text.data(), 1, text.size(), out);
 }
 

@@ -5,29 +5,33 @@
 #include <string>
 #include <vector>
 
+#include "check/checker.hpp"
 #include "check/model/model.hpp"
 #include "check/verify/body_size.hpp"
-#include "check/verify/surface_report.hpp"
 
 namespace check {
 
 // The ellipsoids the document describes: every constant real "P width"
-// with "P height" and "P depth" beside it.
+// with "P height" and "P depth" beside it, known or not.
 struct Ellipsoid {
     std::string prefix;
     double width = 0.0, height = 0.0, depth = 0.0;
+    bool known[3] = {true, true, true};  // width, height, depth
+    bool all_known() const { return known[0] && known[1] && known[2]; }
     double volume() const;  // 4/3 pi width height depth
 };
 std::vector<Ellipsoid> ellipsoids(const Model& model);
 
-// The short summary, one line each ending in a line feed: the verdict,
-// counts, bounding box, rest lengths, surface area and volume beside the
-// ellipsoid's own.
-std::string summary_text(const Model& model, const SurfaceReport& surface, const std::string& document_name,
-                         std::uint64_t problems);
+// The short summary, one line each ending in a line feed: the verdict
+// (with the warnings not counted as problems), counts, total mass,
+// bounding box, rest lengths, the radius beside the shortest spring, the
+// time step, surface area and volume beside the ellipsoid's own. What
+// could not be evaluated is "unknown".
+std::string summary_text(const CheckResult& result, const std::string& document_name, std::uint64_t problems,
+                         std::uint64_t warnings);
 
 // Writes summary_text to `out`.
-void write_summary(std::FILE* out, const Model& model, const SurfaceReport& surface, const std::string& document_name,
-                   std::uint64_t problems);
+void write_summary(std::FILE* out, const CheckResult& result, const std::string& document_name, std::uint64_t problems,
+                   std::uint64_t warnings);
 
 }  // namespace check

@@ -202,7 +202,7 @@ view::ViewerData viewer_data(const CheckResult& result, const Diagnostics& diagn
     body.triangle_count = static_cast<std::uint32_t>(data.triangle_flags.size());
     body.spring_count = static_cast<std::uint32_t>(data.spring_flags.size());
     data.bodies.push_back(body);
-    data.summary = lines_of(summary_text(model, result.surface, data.title, diagnostics.count()));
+    data.summary = lines_of(summary_text(result, data.title, diagnostics.count(), diagnostics.warnings()));
     return data;
 }
 

@@ -113,6 +113,7 @@ inline constexpr std::array<const char*, template_field_count> template_field_te
 // The numeric fields of a connection template.
 enum class SpringField : std::uint8_t { damp, k, tolerance };
 inline constexpr int spring_field_count = 3;
+inline constexpr std::array<const char*, spring_field_count> spring_field_text = {"damp", "k", "tolerance"};
 
 // The camera's view when the document gives none: the generator's own.
 struct CameraDefaults {

@@ -80,6 +80,7 @@ private:
 
 struct LengthStats {
     std::uint64_t measured = 0;
+    std::uint64_t unknown = 0;  // lengths that could not be evaluated
     double least = 0.0, greatest = 0.0, sum = 0.0;
     void add(double length);
 };

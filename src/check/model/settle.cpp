@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "check/model/value_rules.hpp"
+
 namespace check {
 
 namespace {
@@ -259,11 +261,14 @@ void Settler::store(const Target& target, Value value, Line line)
             } else {
                 model_.lengths.add(value.v.x);
             }
+        } else {
+            ++model_.lengths.unknown;
         }
         return;
     default:
         break;
     }
+    apply_value_rules(model_, diag_, target, value, line);
     Cell* cell = cell_of(target);
     if (cell == nullptr) {
         return;
@@ -500,8 +505,8 @@ Value Settler::evaluate(const Program& program, Id self)
             continue;
         }
         if (!finite(r)) {
-            diag_.error(
-                program.line_of(n), "the value is beyond 1.8e+308, too large to represent: scale its numbers down");
+            diag_.error(program.line_of(n),
+                        "overflow: the value is too large to represent (beyond 1.8e+308): scale its numbers down");
             r = {};
         }
     }

@@ -427,12 +427,14 @@ bool BlockReader::field(Block& b, const FieldSchema& f, Line line)
     }
     case Shape::definition:
     case Shape::template_field:
+    case Shape::spring_field:
     case Shape::position:
     case Shape::velocity:
     case Shape::length:
     case Shape::function: {
         // Kept to the block's end, when the block's own name is known.
-        const std::uint8_t slot = f.shape == Shape::template_field ? f.slot : f.shape == Shape::velocity ? 1 : 0;
+        const bool templated = f.shape == Shape::template_field || f.shape == Shape::spring_field;
+        const std::uint8_t slot = templated ? f.slot : f.shape == Shape::velocity ? 1 : 0;
         const bool allow_this = f.shape == Shape::position || f.shape == Shape::velocity;
         return b.has[slot] = parser_.parse(b.program[slot], allow_this);
     }
@@ -441,10 +443,6 @@ bool BlockReader::field(Block& b, const FieldSchema& f, Line line)
     case Shape::truth: {
         const Type type = f.shape == Shape::real ? Type::real : f.shape == Shape::vector ? Type::vector : Type::truth;
         return typed_value(f, type, schema.nests ? camera_target(b, f.slot) : Target{});
-    }
-    case Shape::spring_field: {
-        // A template's fields take effect only under a name of its own.
-        return typed_value(f, Type::real, Target{});
     }
     case Shape::window: {
         Program& width = b.program[0];
@@ -580,6 +578,8 @@ void BlockReader::finish(Block& b)
         }
         break;
     case Kind::template_connection:
+        finish_connection_template(b);
+        break;
     case Kind::template_triangle:
         define_block(b);
         break;
@@ -620,24 +620,34 @@ void BlockReader::finish_object_template(Block& b)
         model_.first_template_name = b.name;
         model_.have_template_name = true;
     }
-    // The fields not given first, so that a field referring to a missing
-    // one hears so; then the given ones, in any order of reference.
+    settle_template_fields(b, id, Target::To::template_field, template_field_text);
+}
+
+void BlockReader::finish_connection_template(Block& b)
+{
+    settle_template_fields(b, define_block(b), Target::To::spring_field, spring_field_text);
+}
+
+template <std::size_t count>
+void BlockReader::settle_template_fields(Block& b, Id id, Target::To to, const std::array<const char*, count>& text)
+{
+    // A template's fields take effect only under a name of its own. The
+    // fields not given first, so that a field referring to a missing one
+    // hears so; then the given ones, in any order of reference.
+    const Kind kind = b.schema->kind;
     if (id != no_id) {
-        for (int f = 0; f < template_field_count; ++f) {
+        for (std::size_t f = 0; f < count; ++f) {
             if (!b.has[f]) {
-                settler_.settle_failed(
-                    {Target::To::template_field, Kind::template_object, id, static_cast<std::uint8_t>(f)});
+                settler_.settle_failed({to, kind, id, static_cast<std::uint8_t>(f)});
             }
         }
     }
-    for (int f = 0; f < template_field_count; ++f) {
+    for (std::size_t f = 0; f < count; ++f) {
         if (!b.has[f]) {
             continue;
         }
-        const Target target =
-            id == no_id ? Target{}
-                        : Target{Target::To::template_field, Kind::template_object, id, static_cast<std::uint8_t>(f)};
-        if (check_type(b.program[f], Type::real, std::string("the ") + template_field_text[f] + " field")) {
+        const Target target = id == no_id ? Target{} : Target{to, kind, id, static_cast<std::uint8_t>(f)};
+        if (check_type(b.program[f], Type::real, std::string("the ") + text[f] + " field")) {
             settler_.settle(target, b.program[f]);
         } else {
             settler_.settle_failed(target, b.program[f].line);
@@ -792,19 +802,20 @@ void BlockReader::finish_connection(Block& b)
         return;
     }
     if (b.has_connect && a != c) {
-        // The length must measure the spring's own two objects.
+        // A length may be a number of its own; one that measures objects
+        // must measure the spring's own two.
         static thread_local std::vector<Id> named;
         named_objects(length, named);
-        const bool same = named.size() == 2 && std::find(named.begin(), named.end(), a) != named.end() &&
-                          std::find(named.begin(), named.end(), c) != named.end();
+        const bool same =
+            named.empty() || (named.size() == 2 && std::find(named.begin(), named.end(), a) != named.end() &&
+                              std::find(named.begin(), named.end(), c) != named.end());
         if (!same) {
             std::string list;
             for (std::size_t i = 0; i < named.size() && i < 4; ++i) {
                 list += (i == 0 ? "" : ", ") + quoted(model_.names[Kind::object].name(named[i]));
             }
-            diag_.error(length.line, "the length measures " + (named.empty() ? std::string("no object") : list) +
-                                         ", not the connected objects " + quoted(b.ends[0]) + " and " +
-                                         quoted(b.ends[1]));
+            diag_.error(length.line, "the length measures " + list + ", not the connected objects " +
+                                         quoted(b.ends[0]) + " and " + quoted(b.ends[1]));
         }
     }
     settler_.settle({Target::To::length, Kind::connection, no_id, 0}, b.program[0]);

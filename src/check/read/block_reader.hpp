@@ -71,6 +71,10 @@ private:
     // Block ends, one per kind that keeps records.
     void finish_constant(Block& b);
     void finish_object_template(Block& b);
+    void finish_connection_template(Block& b);
+    // Settles the numeric fields of a template kept to its block's end.
+    template <std::size_t count>
+    void settle_template_fields(Block& b, Id id, Target::To to, const std::array<const char*, count>& text);
     void finish_object(Block& b);
     void finish_connection(Block& b);
     bool spring_name_taken(const Block& b);

@@ -9,26 +9,32 @@ namespace check {
 
 namespace {
 
-// A constant vector looked up by name, known only when its value is.
+// A constant looked up by name, known only when its value is (a real
+// in v.x).
 struct NamedVector {
     bool known = false;
     Vec3 v{};
     Line line = 0;
 };
 
-NamedVector vector_constant(const Model& model, const std::string& name)
+NamedVector named_constant(const Model& model, Kind kind, const std::string& name)
 {
     NamedVector found;
-    const NameTable& table = model.names[Kind::constant_vector];
+    const NameTable& table = model.names[kind];
     const auto id = table.find(name);
     if (!id || !table.defined(*id)) {
         return found;
     }
-    const Cell& cell = model.vector_constants[*id];
+    const Cell& cell = kind == Kind::constant_vector ? model.vector_constants[*id] : model.real_constants[*id];
     found.line = cell.line != 0 ? cell.line : table.def_line(*id);
     found.known = cell.settled && cell.value.state == State::known;
     found.v = cell.value.v;
     return found;
+}
+
+NamedVector vector_constant(const Model& model, const std::string& name)
+{
+    return named_constant(model, Kind::constant_vector, name);
 }
 
 double norm(Vec3 v)
@@ -36,36 +42,45 @@ double norm(Vec3 v)
     return std::sqrt(dot(v, v));
 }
 
-// The axes must span a plane: neither zero, and not parallel.
-void check_axes(const Model& model, const std::string& prefix, Diagnostics& diagnostics)
+// An odd number of negative semi-axes mirrors the body: its surface faces
+// inward. Reported at the first negative one's line.
+bool check_semi_axes(const Model& model, const std::string& prefix, Diagnostics& diagnostics)
 {
-    const std::string x_name = prefix + " x axis", y_name = prefix + " y axis";
-    const NamedVector x = vector_constant(model, x_name), y = vector_constant(model, y_name);
-    if (!x.known || !y.known) {
-        return;
+    const char* const names[3] = {" width", " height", " depth"};
+    NamedVector semi[3];
+    int negative = 0;
+    int first = -1;
+    for (int k = 0; k < 3; ++k) {
+        semi[k] = named_constant(model, Kind::constant_real, prefix + names[k]);
+        if (!semi[k].known) {
+            return false;
+        }
+        if (semi[k].v.x < 0.0) {
+            ++negative;
+            first = first < 0 ? k : first;
+        }
     }
-    const double nx = norm(x.v), ny = norm(y.v);
-    if (nx == 0.0) {
-        diagnostics.error(x.line, "the x axis " + quoted(x_name) + " is a zero vector", constant_subject(x.line));
+    if (negative % 2 == 0) {
+        return false;
     }
-    if (ny == 0.0) {
-        diagnostics.error(y.line, "the y axis " + quoted(y_name) + " is a zero vector", constant_subject(y.line));
-    } else if (nx != 0.0 && norm(cross(x.v, y.v)) <= 1e-9 * nx * ny) {
-        diagnostics.error(
-            y.line,
-            "the y axis " + quoted(y_name) + " is parallel to the x axis " + quoted(x_name) + ": they span no plane",
-            constant_subject(y.line));
-    }
+    const std::string name = prefix + names[first];
+    diagnostics.error(semi[first].line,
+                      std::string("the") + names[first] + " " + quoted(name) + " is " + brief(semi[first].v.x) +
+                          (negative == 1 ? "" : ", and so are the other two semi-axes") +
+                          ": the body is turned inside out; make the semi-axes positive",
+                      constant_subject(semi[first].line));
+    return true;
 }
 
 // The unit vectors must be orthonormal, and then right-handed.
-void check_units(const Model& model, const std::string& prefix, Diagnostics& diagnostics)
+// Gives true when the basis is left-handed, which turns the body inside out.
+bool check_units(const Model& model, const std::string& prefix, Diagnostics& diagnostics)
 {
     const std::string x_name = prefix + " x unit", y_name = prefix + " y unit", z_name = prefix + " z unit";
     const NamedVector xu = vector_constant(model, x_name), yu = vector_constant(model, y_name),
                       zu = vector_constant(model, z_name);
     if (!xu.known || !yu.known || !zu.known) {
-        return;
+        return false;
     }
     const double tolerance = 1e-9;
     const bool unit = std::fabs(norm(xu.v) - 1.0) <= tolerance && std::fabs(norm(yu.v) - 1.0) <= tolerance &&
@@ -76,18 +91,24 @@ void check_units(const Model& model, const std::string& prefix, Diagnostics& dia
     if (!unit || !orthogonal) {
         diagnostics.error(zu.line, basis + " is not orthonormal", constant_subject(zu.line));
     } else if (!(dot(cross(xu.v, yu.v), zu.v) > 0.0)) {
-        diagnostics.error(zu.line, basis + " is left-handed", constant_subject(zu.line));
+        diagnostics.error(zu.line, basis + " is left-handed: the body is turned inside out", constant_subject(zu.line));
+        return true;
     }
+    return false;
 }
 
 }  // namespace
 
-void check_bases(const Model& model, Diagnostics& diagnostics)
+std::vector<std::string> check_bases(const Model& model, Diagnostics& diagnostics)
 {
+    std::vector<std::string> turned;
     for (const std::string& prefix : defined_prefixes(model.names[Kind::constant_vector], " y axis")) {
-        check_axes(model, prefix, diagnostics);
-        check_units(model, prefix, diagnostics);
+        const bool left_handed = check_units(model, prefix, diagnostics);
+        if (check_semi_axes(model, prefix, diagnostics) || left_handed) {
+            turned.push_back(prefix);
+        }
     }
+    return turned;
 }
 
 }  // namespace check

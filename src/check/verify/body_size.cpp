@@ -85,7 +85,11 @@ Extent mass_extent(const Model& model)
     const NameTable& objects = model.names[Kind::object];
     for (Id id = 0; id < objects.size(); ++id) {
         const Cell& cell = model.masses[id].position;
-        if (!objects.defined(id) || !cell.settled || cell.value.state != State::known) {
+        if (!objects.defined(id)) {
+            continue;
+        }
+        if (!cell.settled || cell.value.state != State::known) {
+            ++extent.unknown;
             continue;
         }
         const Vec3 p = cell.value.v;

@@ -8,6 +8,7 @@ namespace check {
 struct Extent {
     bool any = false;
     Vec3 low{}, high{};
+    std::uint64_t unknown = 0;  // defined masses whose positions are not known
 };
 
 // The bounding box of the masses whose positions are known.

@@ -6,8 +6,14 @@
 
 namespace check {
 
-Orientation::Orientation(const Model& model) : model_(&model)
+Orientation::Orientation(const Model& model, const std::vector<std::string>& turned_prefixes)
+    : model_(&model), turned_(model.names.bodies.size(), false)
 {
+    for (const std::string& prefix : turned_prefixes) {
+        if (const auto body = model.names.bodies.find(prefix)) {
+            turned_[*body] = true;
+        }
+    }
     std::uint64_t count = 0;
     for (const Triangle& triangle : model.triangles) {
         for (const Id vertex : triangle.vertex) {
@@ -21,6 +27,12 @@ Orientation::Orientation(const Model& model) : model_(&model)
     if (count != 0) {
         mean_corner_ = (1.0 / static_cast<double>(count)) * mean_corner_;
     }
+}
+
+bool Orientation::turned(Id mass) const
+{
+    const NameTable& objects = model_->names[Kind::object];
+    return mass != no_id && objects.form(mass) != Form::general && turned_[objects.body(mass)];
 }
 
 void Orientation::measure(const Triangle& triangle, const Corners& corners, SurfaceReport& report,
@@ -44,7 +56,7 @@ void Orientation::measure(const Triangle& triangle, const Corners& corners, Surf
         }
     }
     const Vec3 middle = (1.0 / 3.0) * (a + b + c);
-    if (!(dot(normal, middle - centre) > 0.0)) {
+    if (!(dot(normal, middle - centre) > 0.0) && !turned(corners.at[0].mass)) {
         diagnostics.error(triangle.line,
                           "the triangle runs clockwise seen from outside: its normal points toward the centre",
                           subject);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "check/diagnostics.hpp"
 #include "check/model/model.hpp"
 #include "check/verify/surface_report.hpp"
@@ -10,10 +13,11 @@ namespace check {
 // Measures the placed triangles and checks their orientation: no triangle
 // degenerate, each counterclockwise seen from outside, its normal pointing
 // away from the centre object its first vertex names (or, where it names
-// none, from the mean of all placed corners).
+// none, from the mean of all placed corners). A body already reported as
+// turned inside out is not reported again triangle by triangle.
 class Orientation {
 public:
-    explicit Orientation(const Model& model);
+    Orientation(const Model& model, const std::vector<std::string>& turned_prefixes);
 
     // Adds a triangle whose three corners are placed to the area and the
     // enclosed volume, and reports it when degenerate or clockwise.
@@ -21,8 +25,11 @@ public:
                  Subject subject) const;
 
 private:
+    bool turned(Id mass) const;
+
     const Model* model_;
     Vec3 mean_corner_{};
+    std::vector<bool> turned_;  // by body
 };
 
 }  // namespace check

@@ -2,6 +2,7 @@
 
 #include "check/diagnostics.hpp"
 #include "check/model/model.hpp"
+#include "check/verify/physics_report.hpp"
 #include "check/verify/surface_report.hpp"
 
 namespace check {
@@ -11,5 +12,10 @@ namespace check {
 // triangles' corners and depend lines one triangle at a time, in document
 // order, then the edges and pieces of the whole, by line).
 SurfaceReport verify_model(const Model& model, Diagnostics& diagnostics);
+
+// Runs the checks of the body's physics, whose findings are warnings: the
+// time step, the spheres' overlap, the centre's motion and the camera's
+// view.
+PhysicsReport verify_physics(const Model& model, Diagnostics& diagnostics);
 
 }  // namespace check

@@ -1,0 +1,174 @@
+#include "check/model/value_rules.hpp"
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <string_view>
+
+namespace check {
+
+namespace {
+
+bool is_known(const Cell& cell)
+{
+    return cell.settled && cell.value.state == State::known;
+}
+
+bool ends_with(std::string_view text, std::string_view suffix)
+{
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+// What a numeric field must be: above zero, or zero or more.
+enum class Least : std::uint8_t { none, above_zero, not_negative };
+
+bool breaks(Least least, double x)
+{
+    switch (least) {
+    case Least::above_zero:
+        return !(x > 0.0);
+    case Least::not_negative:
+        return !(x >= 0.0);
+    default:
+        return false;
+    }
+}
+
+const char* demand(Least least)
+{
+    return least == Least::above_zero ? "above zero" : "zero or more";
+}
+
+constexpr std::array<Least, template_field_count> template_field_least = {
+    Least::above_zero, Least::not_negative, Least::not_negative, Least::not_negative, Least::none};
+constexpr std::array<Least, spring_field_count> spring_field_least = {
+    Least::not_negative, Least::not_negative, Least::none};
+constexpr std::array<Least, setting_count> setting_least = {Least::not_negative, Least::above_zero};
+
+bool check_field(Diagnostics& diagnostics, Line line, Least least, double x, const std::string& what)
+{
+    if (!breaks(least, x)) {
+        return true;
+    }
+    diagnostics.error(line, what + " is " + brief(x) + "; it must be " + demand(least));
+    return false;
+}
+
+// The axes of an ellipsoid "P x axis" and "P y axis" must span a plane:
+// neither is zero, and the y axis is not parallel to the x axis. The
+// parallel axes are reported at the y axis's line, whichever comes last.
+bool check_axis(const Model& model, Diagnostics& diagnostics, Id id, const Value& value, Line line)
+{
+    const NameTable& vectors = model.names[Kind::constant_vector];
+    const std::string name = vectors.name(id);
+    const bool is_x = ends_with(name, " x axis");
+    if (!is_x && !ends_with(name, " y axis")) {
+        return true;
+    }
+    const double norm = std::sqrt(dot(value.v, value.v));
+    if (norm == 0.0) {
+        diagnostics.error(line, std::string("the ") + (is_x ? "x" : "y") + " axis " + quoted(name) +
+                                    " is a zero vector; give it a direction");
+        return false;
+    }
+    const std::string prefix = name.substr(0, name.size() - 7);
+    const std::string other_name = prefix + (is_x ? " y axis" : " x axis");
+    const auto other = vectors.find(other_name);
+    if (!other || !is_known(model.vector_constants[*other])) {
+        return true;
+    }
+    const Cell& partner = model.vector_constants[*other];
+    const Vec3 other_v = partner.value.v;
+    const double other_norm = std::sqrt(dot(other_v, other_v));
+    if (other_norm == 0.0) {
+        return true;
+    }
+    const Vec3 normal = cross(value.v, other_v);
+    if (std::sqrt(dot(normal, normal)) > 1e-9 * norm * other_norm) {
+        return true;
+    }
+    const std::string& x_name = is_x ? name : other_name;
+    const std::string& y_name = is_x ? other_name : name;
+    diagnostics.error(is_x ? partner.line : line, "the y axis " + quoted(y_name) + " is parallel to the x axis " +
+                                                      quoted(x_name) +
+                                                      ": they span no plane; turn the y axis away from the x axis");
+    return false;
+}
+
+// A semi-axis "P width", "P height" or "P depth" of zero flattens the body.
+bool check_semi_axis(const Model& model, Diagnostics& diagnostics, Id id, const Value& value, Line line)
+{
+    const std::string name = model.names[Kind::constant_real].name(id);
+    for (const char* semi_axis : {" width", " height", " depth"}) {
+        if (ends_with(name, semi_axis) && value.v.x == 0.0) {
+            diagnostics.error(line, std::string("the") + semi_axis + " " + quoted(name) +
+                                        " is zero: the body is flat; give it a semi-axis other than zero");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool check_camera(const Model& model, Diagnostics& diagnostics, std::uint8_t slot, const Value& value, Line line)
+{
+    const Camera& camera = model.camera;
+    switch (static_cast<CameraSlot>(slot)) {
+    case CameraSlot::window:
+    case CameraSlot::window_height:
+        return check_field(
+            diagnostics, line, Least::above_zero, value.v.x, slot == 0 ? "the window width" : "the window height");
+    case CameraSlot::mount:
+    case CameraSlot::lookat: {
+        const Cell& other = slot == static_cast<std::uint8_t>(CameraSlot::mount) ? camera.lookat : camera.mount;
+        if (!is_known(other) || value.v.x != other.value.v.x || value.v.y != other.value.v.y ||
+            value.v.z != other.value.v.z) {
+            return true;
+        }
+        diagnostics.error(line, "the camera mount is the lookat point: the camera looks nowhere; move one of them");
+        return false;
+    }
+    default:
+        return true;
+    }
+}
+
+}  // namespace
+
+void apply_value_rules(const Model& model, Diagnostics& diagnostics, const Target& target, Value& value, Line line)
+{
+    if (value.state != State::known) {
+        return;
+    }
+    bool holds = true;
+    switch (target.to) {
+    case Target::To::template_field:
+        holds = check_field(diagnostics, line, template_field_least[target.slot], value.v.x,
+                            std::string("the ") + template_field_text[target.slot] + " of template object " +
+                                quoted(model.names[Kind::template_object].name(target.id)));
+        break;
+    case Target::To::spring_field:
+        holds = check_field(diagnostics, line, spring_field_least[target.slot], value.v.x,
+                            std::string("the ") + spring_field_text[target.slot] + " of template connection " +
+                                quoted(model.names[Kind::template_connection].name(target.id)));
+        break;
+    case Target::To::setting:
+        holds = check_field(
+            diagnostics, line, setting_least[target.slot], value.v.x,
+            "the " + std::string(word_text[static_cast<std::size_t>(setting_word[target.slot])]) + " setting");
+        break;
+    case Target::To::camera:
+        holds = check_camera(model, diagnostics, target.slot, value, line);
+        break;
+    case Target::To::constant:
+        holds = target.kind == Kind::constant_vector ? check_axis(model, diagnostics, target.id, value, line)
+                                                     : check_semi_axis(model, diagnostics, target.id, value, line);
+        break;
+    default:
+        break;
+    }
+    if (!holds) {
+        value.state = State::failed;
+    }
+}
+
+}  // namespace check

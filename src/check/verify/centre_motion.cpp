@@ -1,0 +1,63 @@
+#include "check/verify/centre_motion.hpp"
+
+#include <optional>
+#include <string>
+
+#include "check/verify/name_suffix.hpp"
+#include "check/verify/vertex_place.hpp"
+#include "common/name_forms.hpp"
+
+namespace check {
+
+namespace {
+
+std::optional<Vec3> known_vector(const Model& model, const std::string& name)
+{
+    const NameTable& vectors = model.names[Kind::constant_vector];
+    const auto id = vectors.find(name);
+    if (!id || !vectors.defined(*id)) {
+        return std::nullopt;
+    }
+    const Cell& cell = model.vector_constants[*id];
+    if (!cell.settled || cell.value.state != State::known) {
+        return std::nullopt;
+    }
+    return cell.value.v;
+}
+
+bool is_zero(Vec3 v)
+{
+    return v.x == 0.0 && v.y == 0.0 && v.z == 0.0;
+}
+
+}  // namespace
+
+void check_centre_motion(const Model& model, Diagnostics& diagnostics)
+{
+    const NameTable& objects = model.names[Kind::object];
+    for (const std::string& prefix : defined_prefixes(model.names[Kind::constant_vector], " angular velocity")) {
+        const auto centre = objects.find(prefix + std::string(name_forms::centre));
+        if (!centre || !objects.defined(*centre) || model.masses[*centre].has_velocity) {
+            continue;
+        }
+        const auto velocity = known_vector(model, prefix + " velocity");
+        const auto spin = known_vector(model, prefix + " angular velocity");
+        const auto pivot = known_vector(model, prefix + " pivot");
+        const Vec3* at = known_position(model, *centre);
+        std::string cause;
+        if (velocity && !is_zero(*velocity)) {
+            cause = "the velocity " + quoted(prefix + " velocity") + " is not zero";
+        } else if (spin && !is_zero(*spin) && pivot && at != nullptr && !is_zero(*pivot - *at)) {
+            cause = "the angular velocity " + quoted(prefix + " angular velocity") +
+                    " is not zero and the pivot is not the centre";
+        }
+        if (!cause.empty()) {
+            diagnostics.warning(
+                model.masses[*centre].line, "the centre object " + quoted(objects.name(*centre)) +
+                                                " has no velocity and stays behind while the body moves (" + cause +
+                                                "); give it the body's velocity at the centre");
+        }
+    }
+}
+
+}  // namespace check

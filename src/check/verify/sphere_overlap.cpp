@@ -1,0 +1,34 @@
+#include "check/verify/sphere_overlap.hpp"
+
+#include <string>
+
+namespace check {
+
+void check_sphere_overlap(const Model& model, PhysicsReport& report, Diagnostics& diagnostics)
+{
+    const LengthStats& lengths = model.lengths;
+    if (lengths.measured != 0 && lengths.unknown == 0) {
+        report.shortest = lengths.least;
+    }
+    const NameTable& templates = model.names[Kind::template_object];
+    constexpr auto radius_slot = static_cast<std::size_t>(TemplateField::radius);
+    for (Id id = 0; id < templates.size(); ++id) {
+        const Cell& radius = model.object_templates[id].field[radius_slot];
+        if (!templates.defined(id) || !radius.settled || radius.value.state != State::known) {
+            continue;
+        }
+        const double r = radius.value.v.x;
+        if (!report.radius) {
+            report.radius = r;
+        }
+        if (report.shortest && r > *report.shortest / 2.0) {
+            diagnostics.warning(radius.line, "the radius " + brief(r) + " of template object " +
+                                                 quoted(templates.name(id)) +
+                                                 " is more than half the shortest spring, " + brief(*report.shortest) +
+                                                 ": the spheres of joined masses overlap; a radius up to " +
+                                                 brief(*report.shortest / 2.0) + " fits");
+        }
+    }
+}
+
+}  // namespace check
