@@ -73,6 +73,24 @@ std::string first_triangle(const std::string& t)
     return t.substr(at, t.find("\t}\n", at) + 3 - at);
 }
 
+const std::string first_depend = "\t\tdepend\t{ connection{ object{\"ball 1_0\"}, object{\"ball 1_1\"} } }";
+const std::string first_function =
+    "\t\tfunction\n\t\t{\n\t\t\t((object{\"ball 0_0\"}.position - object{\"ball center\"}.position) +\n"
+    "\t\t\t(template object{\"ball\"}.radius)) + object{\"ball center\"}.position\n\t\t}\n";
+const std::string first_triangle_mount =
+    "\t\tmount\n\t\t{\n\t\t\tvertex\t{\"ball vx 1_0\"},\n\t\t\tvertex\t{\"ball vx 1_1\"},\n"
+    "\t\t\tvertex\t{\"ball vx 0_0\"}\n\t\t}\n";
+
+std::string repeat(const std::string& piece, int count)
+{
+    std::string text;
+    text.reserve(piece.size() * static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k) {
+        text += piece;
+    }
+    return text;
+}
+
 std::vector<Problem> problems()
 {
     return {
@@ -392,6 +410,54 @@ std::vector<Problem> problems()
          },
          [](const std::string& t) { return line_of(t, "\tradius\t\t{ template object{\"ball\"}.mass }"); },
          "is used in its own definition"},
+
+        // Blocks short of a field they need, and fields of the wrong shape.
+        replaced("DependWithoutConnection", first_depend,
+                 "\t\tdepend\t{ link{ object{\"ball 1_0\"}, object{\"ball 1_1\"} } }",
+                 "expected connection{...} in the depend field"),
+        replaced("DependWithoutObject", first_depend,
+                 "\t\tdepend\t{ connection{ mass{\"ball 1_0\"}, object{\"ball 1_1\"} } }",
+                 "expected object{...} in the depend field"),
+        replaced("ObjectWithoutPosition", "\tposition {\tconstant vector{\"ball position\"} }\n", "",
+                 "\tname\t\t{ \"ball center\" }", "object block has no position", 0, -3),
+        replaced("ConnectionWithoutConnect", "\tconnect\t\t{ \"ball 0_0\", \"ball 0_1\" }\n", "",
+                 "\tlength\t\t{ | object{\"ball 0_0\"}.position - object{\"ball 0_1\"}.position | }",
+                 "connection block has no connect field", 0, -3),
+        replaced("ConnectionWithoutLength",
+                 "\tlength\t\t{ | object{\"ball 0_0\"}.position - object{\"ball 0_1\"}.position | }\n", "",
+                 "\tconnect\t\t{ \"ball 0_0\", \"ball 0_1\" }", "connection block has no length", 0, -3),
+        replaced("SpringNamedAfterAnotherPair", "\tname\t\t{ \"ball 0_0->1_1\" }", "\tname\t\t{ \"ball 0_0->0_1\" }",
+                 "\tname\t\t{ \"ball 0_0->0_1\" }", "connection \"ball 0_0->0_1\" is already defined at line", 1),
+        {"SpringGivenTwice",
+         [](const std::string& t) {
+             const std::size_t at = t.find(spring_0_0_to_0_1);
+             const std::size_t end = t.find("}\n\n", at) + 3;
+             std::string out = t;
+             out.insert(end, t.substr(at, end - at));
+             return out;
+         },
+         [](const std::string& t) { return line_of(t, "\tname\t\t{ \"ball 0_0->0_1\" }", 1); },
+         "connection \"ball 0_0->0_1\" is already defined at line"},
+        replaced("VariableVectorWithoutFunction", first_function, "", "\t\tname\t\t{ \"ball 0_0\" }",
+                 "variable vector block has no function", 0, -2),
+        replaced("FunctionFollowsNoObject", first_function, "\t\tfunction\n\t\t{\n\t\t\tvector { 0, 0, 0 }\n\t\t}\n",
+                 "\t\t\tvector { 0, 0, 0 }", "cannot tell which object the variable vector follows"),
+        replaced("VertexWithoutMount", "\t\tmount\t\t{ variable vector{\"ball 0_0\"} }\n", "",
+                 "\t\tname\t\t{ \"ball vx 0_0\" }", "vertex block has no mount", 0, -2),
+        replaced("TriangleWithoutMount", first_triangle_mount, "", "\ttriangle", "triangle block has no mount"),
+        replaced("TriangleOfTwoVertices", first_triangle_mount,
+                 "\t\tmount\n\t\t{\n\t\t\tvertex\t{\"ball vx 1_0\"},\n\t\t\tvertex\t{\"ball vx 1_1\"}\n\t\t}\n",
+                 "\t\tmount", "a triangle is mounted on three vertices, not 2", 8),
+        replaced("TriangleOfTwoDepends", first_depend + "\n", "", "\ttriangle",
+                 "a triangle has one depend line for each of its three edges, not 2"),
+
+        // Expressions that cannot be read.
+        replaced("VectorWithoutComma", "\texpression\t{ vector { 1, 0, 0 } }", "\texpression\t{ vector { 1, 0 0 } }",
+                 "expected ',' between vector components, found a number"),
+        written("ExpressionTooLong", "air { 0" + repeat(" + 0", 500000) + " }\n", 1, "expression is too long"),
+        written("ExpressionNestedTooDeeply", "air { " + repeat("(", 160) + "1" + repeat(")", 160) + " }\n", 1,
+                "expression is nested too deeply"),
+        written("WordThatIsNoValue", "air { foo }\n", 1, "expected a value, found 'foo'"),
     };
 }
 
