@@ -119,6 +119,17 @@ TEST(Merge, RefusesSharedNamesAndDisagreeingSettings)
               std::string::npos)
         << twice.err;
     EXPECT_NE(twice.err.find("different prefixes"), std::string::npos);
+    // Every name is counted, those of the body's generated forms (masses,
+    // springs, vertices) as well as the others; the camera's is no definition.
+    std::istringstream lines(ball);
+    int definitions = -1;
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t field = line.find("name");
+        definitions += field != std::string::npos && field == line.find_first_not_of('\t') ? 1 : 0;
+    }
+    EXPECT_NE(twice.err.find(", and " + std::to_string(definitions - 1) + " more names of this document"),
+              std::string::npos)
+        << twice.err;
     EXPECT_EQ(std::count(twice.err.begin(), twice.err.end(), '\n'), 1) << "one line for one shared prefix";
 
     const std::string faster = replace_once(generate(2, 3, "moon"), "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 0.002 }");
