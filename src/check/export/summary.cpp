@@ -1,5 +1,6 @@
 #include "check/export/summary.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -48,6 +49,13 @@ std::string volume_text(const Ellipsoid& el)
     return std::isfinite(volume) && !lost ? brief(volume) : "out of range";
 }
 
+std::string counts_text(const SceneBodies::Body& body)
+{
+    const auto n = [](std::uint64_t value) { return std::to_string(value); };
+    return "masses " + n(body.masses) + ", springs " + n(body.springs) + ", triangles " + n(body.triangles) +
+           ", vertices " + n(body.vertices);
+}
+
 }  // namespace
 
 std::vector<Ellipsoid> ellipsoids(const Model& model)
@@ -66,12 +74,12 @@ std::vector<Ellipsoid> ellipsoids(const Model& model)
 std::string summary_text(const Model& model, const SurfaceReport& surface, const std::string& document_name,
                          std::uint64_t problems)
 {
-    const auto n = [](std::uint64_t value) { return std::to_string(value); };
     const std::string verdict =
         problems == 0 ? "sound" : std::to_string(problems) + (problems == 1 ? " problem" : " problems");
     std::string text = document_name + ": " + verdict + "\n";
-    text += "masses " + n(model.object_count) + ", springs " + n(model.connection_count) + ", triangles " +
-            n(model.triangle_count) + ", vertices " + n(model.vertex_count) + "\n";
+    text += counts_text({no_id, {}, model.object_count, model.connection_count, model.triangle_count,
+                         model.vertex_count}) +
+            "\n";
     const Extent e = mass_extent(model);
     if (e.any) {
         text += "bounding box: x " + brief(e.low.x) + " .. " + brief(e.high.x) + ", y " + brief(e.low.y) + " .. " +
@@ -91,9 +99,28 @@ std::string summary_text(const Model& model, const SurfaceReport& surface, const
     } else {
         text += "surface: not measured, the body's size is out of range\n";
     }
+    // In a scene of several bodies, each ellipsoid line ends in its body's
+    // counts, and a body with no ellipsoid constants has a line of its own.
+    const std::vector<SceneBodies::Body>& bodies = surface.bodies;
+    const bool several = bodies.size() > 1;
+    std::vector<bool> told(bodies.size(), false);
     for (const Ellipsoid& el : ellipsoids(model)) {
         text += "ellipsoid " + quoted(el.prefix) + ": width " + brief(el.width) + ", height " + brief(el.height) +
-                ", depth " + brief(el.depth) + ", volume " + volume_text(el) + "\n";
+                ", depth " + brief(el.depth) + ", volume " + volume_text(el);
+        const auto body = std::find_if(bodies.begin(), bodies.end(),
+                                       [&](const SceneBodies::Body& b) { return b.templ != no_id && b.name == el.prefix; });
+        if (several && body != bodies.end()) {
+            text += "; " + counts_text(*body);
+            told[static_cast<std::size_t>(body - bodies.begin())] = true;
+        }
+        text += "\n";
+    }
+    for (std::size_t b = 0; several && b < bodies.size(); ++b) {
+        if (!told[b]) {
+            const std::string name =
+                bodies[b].templ == no_id ? std::string("the masses of no template") : "body " + quoted(bodies[b].name);
+            text += name + ": " + counts_text(bodies[b]) + "\n";
+        }
     }
     return text;
 }

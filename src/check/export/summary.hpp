@@ -22,7 +22,8 @@ std::vector<Ellipsoid> ellipsoids(const Model& model);
 
 // The short summary, one line each ending in a line feed: the verdict,
 // counts, bounding box, rest lengths, surface area and volume beside the
-// ellipsoid's own.
+// ellipsoid's own. In a scene of several bodies each body's counts follow
+// its ellipsoid's line.
 std::string summary_text(const Model& model, const SurfaceReport& surface, const std::string& document_name,
                          std::uint64_t problems);
 

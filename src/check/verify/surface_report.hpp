@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "check/verify/scene_bodies.hpp"
 
 namespace check {
 
@@ -11,6 +14,7 @@ struct SurfaceReport {
     bool measured = true;      // false when the body is too large or too small to measure
     double area = 0.0;
     double volume = 0.0;  // enclosed volume, positive outward
+    std::vector<SceneBodies::Body> bodies;  // with their counts
 };
 
 }  // namespace check
