@@ -49,9 +49,9 @@ private:
     struct BodyNames {
         std::string prefix;
         std::uint32_t document = 0;
-        std::string keys;                   // each: the kind's byte, then the tail
-        std::vector<std::uint32_t> ends;    // of each key in `keys`
-        std::vector<check::Line> lines;     // of each key's definition
+        std::string keys;                 // each: the kind's byte, then the tail
+        std::vector<std::uint32_t> ends;  // of each key in `keys`
+        std::vector<check::Line> lines;   // of each key's definition
         std::string_view key(std::size_t k) const;
     };
     using KeyLines = std::unordered_map<std::string_view, check::Line>;
@@ -68,8 +68,8 @@ private:
 
     std::deque<BodyNames> bodies_;  // in document order; the keys stay where they are
     std::unordered_map<std::string, std::vector<std::size_t>> bodies_by_prefix_;  // into bodies_
-    std::size_t first_of_document_ = 0;                                         // of the current document's bodies
-    std::size_t last_body_ = 0;                                                 // names come in runs of one body
+    std::size_t first_of_document_ = 0;                                           // of the current document's bodies
+    std::size_t last_body_ = 0;                                                   // names come in runs of one body
     std::unordered_map<std::size_t, KeyLines> key_lines_;  // built for bodies an other document shares a prefix with
 };
 

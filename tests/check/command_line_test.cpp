@@ -114,14 +114,14 @@ TEST_P(CommandLineUsage, StatusAndUsageText)
     EXPECT_NE(r.err.find(u.refusal), std::string::npos) << r.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CommandLineUsage,
-                         ::testing::Values(Usage{"Help", " --help", 0, true, ""},
-                                           Usage{"UnknownOption", " --frobnicate", 2, false,
-                                                 ": unknown option --frobnicate\n"},
-                                           Usage{"ObjWithoutFile", " --obj", 2, false, ": --obj needs a file name\n"},
-                                           Usage{"HtmlWithoutFile", " --html", 2, false, ": --html needs a file name\n"},
-                                           Usage{"TwoDocuments", " a b", 2, false, ": only one document at a time\n"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineUsage,
+    ::testing::Values(Usage{"Help", " --help", 0, true, ""},
+                      Usage{"UnknownOption", " --frobnicate", 2, false, ": unknown option --frobnicate\n"},
+                      Usage{"ObjWithoutFile", " --obj", 2, false, ": --obj needs a file name\n"},
+                      Usage{"HtmlWithoutFile", " --html", 2, false, ": --html needs a file name\n"},
+                      Usage{"TwoDocuments", " a b", 2, false, ": only one document at a time\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, UnreadableFileGivesStatusTwo)
 {

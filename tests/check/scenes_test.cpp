@@ -112,8 +112,9 @@ TEST(Merge, TwoBodiesOneEditedMergeCheckSoundAndExportTwoObjects)
 // constant to `moon_position`.
 std::string two_body_scene(const std::string& moon_position, const std::string& ball = generate(2, 3, "ball"))
 {
-    const std::string moon = replace_once(generate(3, 5, "moon"), "\"moon position\" }\n\texpression\t{ vector { 0, 0, 0 } }",
-                                          "\"moon position\" }\n\texpression\t{ vector { " + moon_position + " } }");
+    const std::string moon =
+        replace_once(generate(3, 5, "moon"), "\"moon position\" }\n\texpression\t{ vector { 0, 0, 0 } }",
+                     "\"moon position\" }\n\texpression\t{ vector { " + moon_position + " } }");
     const RunResult merged = merge({write_document("ball.scene", ball), write_document("moon.scene", moon)});
     EXPECT_EQ(merged.status, 0) << merged.err;
     return merged.out;
@@ -130,8 +131,8 @@ std::string without_centres(const std::string& scene)
          at = scene.find("\tvariable vector\n", at + 1)) {
         ++vectors;
     }
-    EXPECT_EQ(std::distance(std::sregex_iterator(scene.begin(), scene.end(), function), std::sregex_iterator()),
-              vectors);
+    EXPECT_EQ(
+        std::distance(std::sregex_iterator(scene.begin(), scene.end(), function), std::sregex_iterator()), vectors);
     return std::regex_replace(scene, function, "object{$1}.position");
 }
 
@@ -223,8 +224,8 @@ TEST(Merge, RefusesSharedNamesAndDisagreeingSettings)
         const std::size_t field = line.find("name");
         definitions += field != std::string::npos && field == line.find_first_not_of('\t') ? 1 : 0;
     }
-    EXPECT_NE(twice.err.find(", and " + std::to_string(definitions - 1) + " more names of this document"),
-              std::string::npos)
+    EXPECT_NE(
+        twice.err.find(", and " + std::to_string(definitions - 1) + " more names of this document"), std::string::npos)
         << twice.err;
     EXPECT_EQ(std::count(twice.err.begin(), twice.err.end(), '\n'), 1) << "one line for one shared prefix";
 

@@ -77,9 +77,9 @@ std::string summary_text(const Model& model, const SurfaceReport& surface, const
     const std::string verdict =
         problems == 0 ? "sound" : std::to_string(problems) + (problems == 1 ? " problem" : " problems");
     std::string text = document_name + ": " + verdict + "\n";
-    text += counts_text({no_id, {}, model.object_count, model.connection_count, model.triangle_count,
-                         model.vertex_count}) +
-            "\n";
+    text +=
+        counts_text({no_id, {}, model.object_count, model.connection_count, model.triangle_count, model.vertex_count}) +
+        "\n";
     const Extent e = mass_extent(model);
     if (e.any) {
         text += "bounding box: x " + brief(e.low.x) + " .. " + brief(e.high.x) + ", y " + brief(e.low.y) + " .. " +
@@ -107,8 +107,9 @@ std::string summary_text(const Model& model, const SurfaceReport& surface, const
     for (const Ellipsoid& el : ellipsoids(model)) {
         text += "ellipsoid " + quoted(el.prefix) + ": width " + brief(el.width) + ", height " + brief(el.height) +
                 ", depth " + brief(el.depth) + ", volume " + volume_text(el);
-        const auto body = std::find_if(bodies.begin(), bodies.end(),
-                                       [&](const SceneBodies::Body& b) { return b.templ != no_id && b.name == el.prefix; });
+        const auto body = std::find_if(bodies.begin(), bodies.end(), [&](const SceneBodies::Body& b) {
+            return b.templ != no_id && b.name == el.prefix;
+        });
         if (several && body != bodies.end()) {
             text += "; " + counts_text(*body);
             told[static_cast<std::size_t>(body - bodies.begin())] = true;

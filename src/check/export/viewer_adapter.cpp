@@ -76,7 +76,8 @@ struct ShownCounts {
 };
 
 ShownCounts shown_counts(const SceneBodies& scene, const std::vector<std::uint32_t>& mass_of_object,
-                         const std::vector<std::uint32_t>& shown_triangle, const std::vector<std::uint32_t>& shown_spring)
+                         const std::vector<std::uint32_t>& shown_triangle,
+                         const std::vector<std::uint32_t>& shown_spring)
 {
     ShownCounts counts;
     const auto count = [&](std::vector<std::uint32_t>& out, const std::vector<std::uint32_t>& shown,

@@ -18,7 +18,8 @@ SceneBodies scene_bodies(const Model& model)
             continue;
         }
         const Id templ = model.masses[mass].templ;
-        const auto [found, added] = body_of_template.try_emplace(templ, static_cast<std::uint32_t>(scene.bodies.size()));
+        const auto [found, added] =
+            body_of_template.try_emplace(templ, static_cast<std::uint32_t>(scene.bodies.size()));
         if (added) {
             scene.bodies.push_back({templ, templ == no_id ? std::string() : templates.name(templ)});
         }

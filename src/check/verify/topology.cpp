@@ -155,10 +155,10 @@ void Topology::piece_problems(const Model& model, const SceneBodies& scene, std:
             const std::string whose = scene.bodies.size() > 1 && body != SceneBodies::none
                                           ? " of body " + quoted(scene.bodies[body].name)
                                           : std::string();
-            findings.problems.push_back(
-                {model.triangles[piece_triangle[r]].line, piece_triangle[r],
-                 "the surface" + whose + " this triangle belongs to has V - E + F = " + std::to_string(euler[r]) +
-                     ", not 2: it is not a closed sphere-like surface"});
+            findings.problems.push_back({model.triangles[piece_triangle[r]].line, piece_triangle[r],
+                                         "the surface" + whose +
+                                             " this triangle belongs to has V - E + F = " + std::to_string(euler[r]) +
+                                             ", not 2: it is not a closed sphere-like surface"});
         }
     }
 }
