@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "check/export/obj_export.hpp"
@@ -124,16 +123,19 @@ std::string two_body_scene(const std::string& moon_position, const std::string& 
 // so that no triangle names a centre.
 std::string without_centres(const std::string& scene)
 {
-    static const std::regex function(
-        R"(\(\(object\{("[^"]*")\}\.position - object\{"[^"]*"\}\.position\) \+\n\t+\(template object\{"[^"]*"\}\.radius\)\) \+ object\{"[^"]*"\}\.position)");
-    std::ptrdiff_t vectors = 0;
-    for (std::size_t at = scene.find("\tvariable vector\n"); at != std::string::npos;
-         at = scene.find("\tvariable vector\n", at + 1)) {
-        ++vectors;
+    const std::string open = "\t\tfunction\n\t\t{\n", close = "\n\t\t}\n";
+    std::string plain;
+    std::size_t copied = 0;
+    for (std::size_t at = scene.find(open); at != std::string::npos; at = scene.find(open, at + 1)) {
+        const std::size_t body = at + open.size(), end = scene.find(close, body);
+        const std::size_t name = scene.find("object{\"", body), name_end = scene.find('}', name);
+        EXPECT_LT(name_end, end);
+        EXPECT_NE(scene.substr(body, end - body).find("center\"}.position"), std::string::npos);
+        plain += scene.substr(copied, body - copied) + "\t\t\t" + scene.substr(name, name_end + 1 - name) + ".position";
+        copied = end;
     }
-    EXPECT_EQ(
-        std::distance(std::sregex_iterator(scene.begin(), scene.end(), function), std::sregex_iterator()), vectors);
-    return std::regex_replace(scene, function, "object{$1}.position");
+    EXPECT_GT(copied, 0u);
+    return plain + scene.substr(copied);
 }
 
 // The surface checks judge each body on its own: two bodies apart or in
