@@ -127,8 +127,9 @@ def call_sites(relative, text):
 
 
 def previous_receiver(text, member_start):
-    """The start of "diag_.error": the object before the member access."""
-    match = re.search(r"[\w\]\[]+\s*$", text[:member_start])
+    """The start of "diag_.error" or "batch_.problems.push_back": the whole
+    chain of objects before the member access."""
+    match = re.search(r"(?:[\w\]\[]+\s*(?:\.|->)\s*)*[\w\]\[]+\s*$", text[:member_start])
     return match.start() if match else member_start
 
 

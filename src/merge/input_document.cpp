@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -77,6 +78,35 @@ bool Output::flush()
     return error_ == 0;
 }
 
+Output::KernelCopy Output::copy_from(int in_fd, std::uint64_t offset, std::uint64_t size)
+{
+    if (!kernel_copies_ || error_ != 0 || !flush()) {
+        return KernelCopy::cannot;
+    }
+    auto in_at = static_cast<off_t>(offset);
+    bool copied_any = false;
+    while (size > 0) {
+        const ssize_t n = ::copy_file_range(in_fd, &in_at, fd_, nullptr, static_cast<std::size_t>(size), 0);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && !copied_any) {
+            kernel_copies_ = false;  // copied through write from here on, which tells a failed read from a write
+            return KernelCopy::cannot;
+        }
+        if (n < 0) {
+            error_ = errno;
+            return KernelCopy::copied;  // the output's error, reported as such
+        }
+        if (n == 0) {
+            return KernelCopy::short_read;
+        }
+        copied_any = true;
+        size -= static_cast<std::uint64_t>(n);
+    }
+    return KernelCopy::copied;
+}
+
 std::unique_ptr<InputDocument> InputDocument::open(const std::string& path)
 {
     std::unique_ptr<InputDocument> doc(new InputDocument);
@@ -128,6 +158,15 @@ bool InputDocument::is_file_of(int fd) const
 
 bool InputDocument::copy(ByteRange range, Output& out, int& error) const
 {
+    switch (out.copy_from(fd_, range.begin, range.end - range.begin)) {
+    case Output::KernelCopy::copied:
+        return out.error() == 0;
+    case Output::KernelCopy::short_read:
+        error = 0;
+        return false;
+    case Output::KernelCopy::cannot:
+        break;
+    }
     std::vector<char> buffer(copy_bytes);
     std::uint64_t at = range.begin;
     while (at < range.end) {

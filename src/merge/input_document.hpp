@@ -18,9 +18,18 @@ public:
     bool flush();
     int error() const { return error_; }
 
+    // Copies bytes of a file straight into the output by the kernel, the
+    // buffer flushed first. `cannot`, with nothing copied, where the
+    // kernel cannot (another kind of file, another file system): then it
+    // is not tried again and the caller copies through write. `short_read`
+    // when the file ends before the range does.
+    enum class KernelCopy { copied, cannot, short_read };
+    KernelCopy copy_from(int in_fd, std::uint64_t offset, std::uint64_t size);
+
 private:
     int fd_;
     int error_ = 0;
+    bool kernel_copies_ = true;
     std::string buffer_;
 };
 

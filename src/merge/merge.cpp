@@ -39,7 +39,7 @@ struct Document {
 // The names a document defines that an earlier one defines too.
 struct SharedNames {
     std::uint64_t count = 0;
-    std::string first;  // the first of them, its kind and name
+    std::string first;  // the one at the earliest line, its kind and name
     check::Line line = 0, earlier_line = 0;
 };
 
@@ -94,19 +94,20 @@ private:
         // Two bodies with one prefix share every name: the first name
         // each earlier document shares is reported, with the count of the rest.
         std::vector<SharedNames> shared(index);
-        const auto define = [&](check::Kind kind, std::string_view name, check::Line line) {
-            const auto earlier = names_.define(kind, name, {static_cast<std::uint32_t>(index), line});
-            if (!earlier) {
-                return;
-            }
-            SharedNames& with = shared[earlier->document];
-            if (with.count++ == 0) {
+        const SharedSink on_shared = [&](check::Kind kind, std::string_view name, check::Line line,
+                                         DefinitionPlace earlier) {
+            SharedNames& with = shared[earlier.document];
+            if (with.count++ == 0 || line < with.line) {
                 with.first = std::string(check::kind_name(kind)) + " " + check::quoted(name);
                 with.line = line;
-                with.earlier_line = earlier->line;
+                with.earlier_line = earlier.line;
             }
         };
+        const auto define = [&](check::Kind kind, std::string_view name, check::Line line) {
+            names_.define(kind, name, {static_cast<std::uint32_t>(index), line}, on_shared);
+        };
         doc.layout = lay_out(tokens, define);
+        names_.finish_document(on_shared);
         for (std::size_t e = 0; e < shared.size(); ++e) {
             const SharedNames& with = shared[e];
             if (with.count == 0) {

@@ -2,6 +2,7 @@
 // reported on the line that shows it, and the document is then unsound.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "support.hpp"
@@ -403,6 +404,20 @@ std::vector<Problem> problems()
         replaced("PositionAddsARealToAVector", "\tposition {\tconstant vector{\"ball position\"} + vector {",
                  "\tposition {\t1 + vector {", "\tposition {\t1 + vector {",
                  "adds a real to a vector and has no place"),
+        {"TriangleJoinsTwoBodies",
+         [](const std::string& t) {
+             // The mass "ball 1_1" made the only one of a second body, "rock".
+             const std::string rock = "template object\n{\n\tmass\t\t{ 10 }\n\tradius\t\t{ 0.2 }\n\tdamp\t\t{ 1E2 }\n"
+                                      "\tk\t\t\t{ 1E5 }\n\ttolerance\t{ 0.1 }\n\tname\t\t{ \"rock\" }\n}\n\n";
+             const std::string before_1_1 = "\tname\t\t{ \"ball 1_0\" }\n}\n\nobject\n{\n\ttemplate\t{ \"";
+             return replace_once(replace_once(t, "template connection\n", rock + "template connection\n"),
+                                 before_1_1 + "ball\" }", before_1_1 + "rock\" }");
+         },
+         [](const std::string& t) {
+             return static_cast<std::uint32_t>(
+                 std::count(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(t.find(first_triangle_head)), '\n') + 1);
+         },
+         "the triangle joins the bodies \"ball\" and \"rock\": vertex \"ball vx 1_1\" is on the second"},
         {"TemplateFieldsUseEachOther",
          [](const std::string& t) {
              return replace_once(replace_once(t, "\tmass\t\t{ 10 }", "\tmass\t\t{ template object{\"ball\"}.radius }"),

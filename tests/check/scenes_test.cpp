@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "check/export/obj_export.hpp"
+#include "check/export/svg_export.hpp"
 #include "support.hpp"
 
 using namespace check_test;
@@ -82,6 +83,16 @@ TEST(Merge, TwoBodiesOneEditedMergeCheckSoundAndExportTwoObjects)
     EXPECT_EQ(c.problems, 0u) << (c.diagnostics.empty() ? "" : c.diagnostics[0]);
     EXPECT_NE(c.summary.find("scene: sound"), std::string::npos);
     EXPECT_NE(c.summary.find("ellipsoid \"moon\": width 2.5"), std::string::npos) << c.summary;
+    // Each ellipsoid line ends in its own body's counts, the counts each
+    // document has alone.
+    for (const auto& [prefix, text] : {std::pair{"ball", ball}, std::pair{"moon", moon}}) {
+        const std::string alone = check_text(text).summary;
+        const std::size_t counts = alone.find("\nmasses ") + 1;
+        const std::string counts_line = alone.substr(counts, alone.find('\n', counts) + 1 - counts);
+        const std::size_t line = c.summary.find(std::string("ellipsoid \"") + prefix + "\": ");
+        ASSERT_NE(line, std::string::npos) << c.summary;
+        EXPECT_EQ(c.summary.substr(c.summary.find("; ", line) + 2, counts_line.size()), counts_line) << c.summary;
+    }
 
     std::ostringstream obj;
     check::write_obj(obj, c.result->model);
@@ -94,6 +105,94 @@ TEST(Merge, TwoBodiesOneEditedMergeCheckSoundAndExportTwoObjects)
     EXPECT_EQ(objects[1].name, "moon");
     EXPECT_EQ(objects[1].vertices, 3 * 5 + 2);
     EXPECT_EQ(objects[1].faces, 2 * 3 * 5);
+}
+
+// The scene of two generated bodies, the second moved by its position
+// constant to `moon_position`.
+std::string two_body_scene(const std::string& moon_position, const std::string& ball = generate(2, 3, "ball"))
+{
+    const std::string moon =
+        replace_once(generate(3, 5, "moon"), "\"moon position\" }\n\texpression\t{ vector { 0, 0, 0 } }",
+                     "\"moon position\" }\n\texpression\t{ vector { " + moon_position + " } }");
+    const RunResult merged = merge({write_document("ball.scene", ball), write_document("moon.scene", moon)});
+    EXPECT_EQ(merged.status, 0) << merged.err;
+    return merged.out;
+}
+
+// Every variable vector made the plain position of the mass it follows,
+// so that no triangle names a centre.
+std::string without_centres(const std::string& scene)
+{
+    const std::string open = "\t\tfunction\n\t\t{\n", close = "\n\t\t}\n";
+    std::string plain;
+    std::size_t copied = 0;
+    for (std::size_t at = scene.find(open); at != std::string::npos; at = scene.find(open, at + 1)) {
+        const std::size_t body = at + open.size(), end = scene.find(close, body);
+        const std::size_t name = scene.find("object{\"", body), name_end = scene.find('}', name);
+        EXPECT_LT(name_end, end);
+        EXPECT_NE(scene.substr(body, end - body).find("center\"}.position"), std::string::npos);
+        plain += scene.substr(copied, body - copied) + "\t\t\t" + scene.substr(name, name_end + 1 - name) + ".position";
+        copied = end;
+    }
+    EXPECT_GT(copied, 0u);
+    return plain + scene.substr(copied);
+}
+
+// The surface checks judge each body on its own: two bodies apart or in
+// one place, with or without the centres their vertices name, are sound;
+// a body left open is reported as its own, the other body untouched.
+TEST(Scene, EachBodyIsClosedAndOrientedOnItsOwn)
+{
+    for (const std::string position : {"0, 0, 0", "4, 0, 0", "0.3, 0.2, 0"}) {
+        const std::string scene = two_body_scene(position);
+        for (const std::string& text : {scene, without_centres(scene)}) {
+            Checked c = check_text(text, "scene");
+            EXPECT_EQ(c.problems, 0u) << position << ": " << (c.diagnostics.empty() ? "" : c.diagnostics[0]);
+        }
+    }
+
+    const std::string scene = two_body_scene("4, 0, 0");
+    const std::size_t moon_triangle = scene.find("\t\t\tvertex\t{\"moon vx ");
+    ASSERT_NE(moon_triangle, std::string::npos);
+    const std::size_t head = scene.rfind("\ttriangle\n", moon_triangle);
+    const std::size_t end = scene.find("\n\t}\n", head) + 4;
+    const std::string open = scene.substr(0, head) + scene.substr(end);
+    Checked c = check_text(open, "scene");
+    EXPECT_GT(c.problems, 0u);
+    bool named_the_body = false;
+    for (const std::string& d : c.diagnostics) {
+        EXPECT_EQ(d.find("ball"), std::string::npos) << d;
+        named_the_body = named_the_body || d.find("surface of body \"moon\"") != std::string::npos;
+    }
+    EXPECT_TRUE(named_the_body) << (c.diagnostics.empty() ? "" : c.diagnostics[0]);
+}
+
+// Every body is drawn: the picture of the scene has the faces that the
+// pictures of the two documents have alone, from the same camera.
+TEST(Scene, SvgDrawsEveryBody)
+{
+    const auto polygons = [](const std::string& text) {
+        Checked c = check_text(text);
+        EXPECT_EQ(c.problems, 0u) << (c.diagnostics.empty() ? "" : c.diagnostics[0]);
+        std::ostringstream svg;
+        check::write_svg(svg, c.result->model);
+        const std::string out = svg.str();
+        std::size_t count = 0;
+        for (std::size_t at = out.find("<polygon"); at != std::string::npos; at = out.find("<polygon", at + 1)) {
+            ++count;
+        }
+        return count;
+    };
+    const std::string ball = generate(2, 3, "ball");
+    const std::string scene = two_body_scene("3, 1, 0", ball);
+    const std::size_t moon_begin = scene.find("### start of ellipsoid named -- moon");
+    ASSERT_NE(moon_begin, std::string::npos);
+    // The moon alone: the scene without the ball's body and triangles.
+    const std::string moon_alone = two_body_scene("3, 1, 0", "air\t\t\t{ 0.1 }\ndt\t\t\t{ 0.001 }\n");
+    const std::size_t ball_faces = polygons(ball), moon_faces = polygons(moon_alone);
+    EXPECT_GT(ball_faces, 0u);
+    EXPECT_GT(moon_faces, 0u);
+    EXPECT_EQ(polygons(scene), ball_faces + moon_faces);
 }
 
 TEST(Merge, OneDocumentIsWrittenAsItIs)
@@ -119,6 +218,17 @@ TEST(Merge, RefusesSharedNamesAndDisagreeingSettings)
               std::string::npos)
         << twice.err;
     EXPECT_NE(twice.err.find("different prefixes"), std::string::npos);
+    // Every name is counted, those of the body's generated forms (masses,
+    // springs, vertices) as well as the others; the camera's is no definition.
+    std::istringstream lines(ball);
+    int definitions = -1;
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t field = line.find("name");
+        definitions += field != std::string::npos && field == line.find_first_not_of('\t') ? 1 : 0;
+    }
+    EXPECT_NE(
+        twice.err.find(", and " + std::to_string(definitions - 1) + " more names of this document"), std::string::npos)
+        << twice.err;
     EXPECT_EQ(std::count(twice.err.begin(), twice.err.end(), '\n'), 1) << "one line for one shared prefix";
 
     const std::string faster = replace_once(generate(2, 3, "moon"), "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 0.002 }");

@@ -1,5 +1,6 @@
 #include "check/export/summary.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -41,6 +42,12 @@ std::string brief_or_unknown(const std::optional<double>& x)
 std::string n(std::uint64_t value)
 {
     return std::to_string(value);
+}
+
+std::string counts_text(const SceneBodies::Body& body)
+{
+    return "masses " + n(body.masses) + ", springs " + n(body.springs) + ", triangles " + n(body.triangles) +
+           ", vertices " + n(body.vertices);
 }
 
 }  // namespace
@@ -147,17 +154,37 @@ std::string summary_text(const CheckResult& result, const std::string& document_
 {
     const Model& model = result.model;
     std::string text = document_name + ": " + verdict(problems, warnings) + "\n";
-    text += "masses " + n(model.object_count) + ", springs " + n(model.connection_count) + ", triangles " +
-            n(model.triangle_count) + ", vertices " + n(model.vertex_count) + "\n";
+    text +=
+        counts_text({no_id, {}, model.object_count, model.connection_count, model.triangle_count, model.vertex_count}) +
+        "\n";
     text += "total mass " + brief_or_unknown(result.physics.total_mass) + "\n";
     text += extent_line(model);
     text += spring_lines(model, result.physics);
     text += time_step_line(result.physics);
     text += surface_line(model, result.surface);
+    // In a scene of several bodies, each ellipsoid line ends in its body's
+    // counts, and a body with no ellipsoid constants has a line of its own.
+    const std::vector<SceneBodies::Body>& bodies = result.surface.bodies;
+    const bool several = bodies.size() > 1;
+    std::vector<bool> told(bodies.size(), false);
     for (const Ellipsoid& el : ellipsoids(model)) {
         text += "ellipsoid " + quoted(el.prefix) + ": width " + semi_axis(el, 0, el.width) + ", height " +
-                semi_axis(el, 1, el.height) + ", depth " + semi_axis(el, 2, el.depth) + ", volume " + volume_text(el) +
-                "\n";
+                semi_axis(el, 1, el.height) + ", depth " + semi_axis(el, 2, el.depth) + ", volume " + volume_text(el);
+        const auto body = std::find_if(bodies.begin(), bodies.end(), [&](const SceneBodies::Body& b) {
+            return b.templ != no_id && b.name == el.prefix;
+        });
+        if (several && body != bodies.end()) {
+            text += "; " + counts_text(*body);
+            told[static_cast<std::size_t>(body - bodies.begin())] = true;
+        }
+        text += "\n";
+    }
+    for (std::size_t b = 0; several && b < bodies.size(); ++b) {
+        if (!told[b]) {
+            const std::string name =
+                bodies[b].templ == no_id ? std::string("the masses of no template") : "body " + quoted(bodies[b].name);
+            text += name + ": " + counts_text(bodies[b]) + "\n";
+        }
     }
     return text;
 }

@@ -26,7 +26,8 @@ std::vector<Ellipsoid> ellipsoids(const Model& model);
 // (with the warnings not counted as problems), counts, total mass,
 // bounding box, rest lengths, the radius beside the shortest spring, the
 // time step, surface area and volume beside the ellipsoid's own. What
-// could not be evaluated is "unknown".
+// could not be evaluated is "unknown". In a scene of several bodies each
+// body's counts follow its ellipsoid's line.
 std::string summary_text(const CheckResult& result, const std::string& document_name, std::uint64_t problems,
                          std::uint64_t warnings);
 

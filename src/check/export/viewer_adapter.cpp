@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "check/export/summary.hpp"
+#include "check/verify/scene_bodies.hpp"
 #include "check/verify/vertex_place.hpp"
 
 namespace check {
@@ -69,6 +70,54 @@ bool end_parts(const NameTable& objects, Id a, Id b, NameParts& pa, NameParts& p
     return pa.form != Form::general && pb.form != Form::general && pa.prefix == pb.prefix;
 }
 
+// How many masses, triangles and springs of each body the page shows.
+struct ShownCounts {
+    std::vector<std::uint32_t> masses, triangles, springs;
+};
+
+ShownCounts shown_counts(const SceneBodies& scene, const std::vector<std::uint32_t>& mass_of_object,
+                         const std::vector<std::uint32_t>& shown_triangle,
+                         const std::vector<std::uint32_t>& shown_spring)
+{
+    ShownCounts counts;
+    const auto count = [&](std::vector<std::uint32_t>& out, const std::vector<std::uint32_t>& shown,
+                           const std::vector<std::uint32_t>& body_of) {
+        out.assign(scene.bodies.size(), 0);
+        for (std::size_t k = 0; k < shown.size() && k < body_of.size(); ++k) {
+            if (shown[k] != none && body_of[k] != SceneBodies::none) {
+                ++out[body_of[k]];
+            }
+        }
+    };
+    count(counts.masses, mass_of_object, scene.of_mass);
+    count(counts.triangles, shown_triangle, scene.of_triangle);
+    count(counts.springs, shown_spring, scene.of_spring);
+    return counts;
+}
+
+// The bodies as ranges of the page's lists, which go body by body; a
+// document of no body is shown as one empty body named after it.
+std::vector<view::Body> body_ranges(const SceneBodies& scene, const ShownCounts& counts, const std::string& title)
+{
+    std::vector<view::Body> bodies;
+    view::Body next;
+    for (std::size_t b = 0; b < scene.bodies.size(); ++b) {
+        view::Body body;
+        body.name = scene.bodies[b].templ == no_id ? title : scene.bodies[b].name;
+        body.first_mass = next.first_mass, body.mass_count = counts.masses[b];
+        body.first_triangle = next.first_triangle, body.triangle_count = counts.triangles[b];
+        body.first_spring = next.first_spring, body.spring_count = counts.springs[b];
+        next.first_mass += body.mass_count, next.first_triangle += body.triangle_count;
+        next.first_spring += body.spring_count;
+        bodies.push_back(std::move(body));
+    }
+    if (bodies.empty()) {
+        next.name = title;
+        bodies.push_back(next);
+    }
+    return bodies;
+}
+
 }  // namespace
 
 SpringKind spring_kind(const NameTable& objects, Id a, Id b)
@@ -111,27 +160,43 @@ view::ViewerData viewer_data(const CheckResult& result, const Diagnostics& diagn
     data.title = diagnostics.document_name();
     set_camera(model.camera, data);
 
-    // The masses with known positions, in id order; the others have none.
+    // Each body's elements are one range of each list: the lists go body
+    // by body, each body's elements in document order.
+    const SceneBodies scene = scene_bodies(model);
+    const auto by_body = [](std::vector<std::uint32_t> elements, const std::vector<std::uint32_t>& body_of) {
+        std::stable_sort(elements.begin(), elements.end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return body_of[a] < body_of[b]; });
+        return elements;
+    };
+
+    // The masses with known positions; the others have none.
     const NameTable& objects = model.names[Kind::object];
-    std::vector<std::uint32_t> mass_of_object(objects.size(), none);
+    std::vector<std::uint32_t> placed_masses;
     for (Id id = 0; id < objects.size(); ++id) {
-        if (const Vec3* p = objects.defined(id) ? known(model.masses[id].position) : nullptr) {
-            mass_of_object[id] = static_cast<std::uint32_t>(data.positions.size() / 3);
-            for (double x : {p->x, p->y, p->z}) {
-                data.positions.push_back(static_cast<float>(x));
-            }
+        if (objects.defined(id) && known(model.masses[id].position) != nullptr) {
+            placed_masses.push_back(id);
+        }
+    }
+    std::vector<std::uint32_t> mass_of_object(objects.size(), none);
+    for (const Id id : by_body(std::move(placed_masses), scene.of_mass)) {
+        mass_of_object[id] = static_cast<std::uint32_t>(data.positions.size() / 3);
+        const Vec3* p = known(model.masses[id].position);
+        for (double x : {p->x, p->y, p->z}) {
+            data.positions.push_back(static_cast<float>(x));
         }
     }
 
     // The triangles whose three corners are placed.
-    std::vector<std::uint32_t> shown_triangle(model.triangles.size(), none);
-    for (std::size_t t = 0; t < model.triangles.size(); ++t) {
-        const Corners corners = place_corners(model, model.triangles[t]);
-        if (!corners.placed) {
-            continue;
+    std::vector<std::uint32_t> placed_triangles;
+    for (std::uint32_t t = 0; t < model.triangles.size(); ++t) {
+        if (place_corners(model, model.triangles[t]).placed) {
+            placed_triangles.push_back(t);
         }
+    }
+    std::vector<std::uint32_t> shown_triangle(model.triangles.size(), none);
+    for (const std::uint32_t t : by_body(std::move(placed_triangles), scene.of_triangle)) {
         shown_triangle[t] = static_cast<std::uint32_t>(data.triangles.size() / 3);
-        for (const VertexPlace& corner : corners.at) {
+        for (const VertexPlace& corner : place_corners(model, model.triangles[t]).at) {
             data.triangles.push_back(mass_of_object[corner.mass]);
         }
     }
@@ -143,12 +208,16 @@ view::ViewerData viewer_data(const CheckResult& result, const Diagnostics& diagn
             pair_of_spring[spring.ordinal] = key;
         }
     });
-    std::vector<std::uint32_t> shown_spring(pair_of_spring.size(), none);
-    for (std::size_t s = 0; s < pair_of_spring.size(); ++s) {
+    std::vector<std::uint32_t> placed_springs;
+    for (std::uint32_t s = 0; s < pair_of_spring.size(); ++s) {
         const auto a = static_cast<Id>(pair_of_spring[s] >> 32), b = static_cast<Id>(pair_of_spring[s]);
-        if (a == b || mass_of_object[a] == none || mass_of_object[b] == none) {
-            continue;
+        if (a != b && mass_of_object[a] != none && mass_of_object[b] != none) {
+            placed_springs.push_back(s);
         }
+    }
+    std::vector<std::uint32_t> shown_spring(pair_of_spring.size(), none);
+    for (const std::uint32_t s : by_body(std::move(placed_springs), scene.of_spring)) {
+        const auto a = static_cast<Id>(pair_of_spring[s] >> 32), b = static_cast<Id>(pair_of_spring[s]);
         shown_spring[s] = static_cast<std::uint32_t>(data.spring_kinds.size());
         data.springs.push_back(mass_of_object[a]);
         data.springs.push_back(mass_of_object[b]);
@@ -196,12 +265,7 @@ view::ViewerData viewer_data(const CheckResult& result, const Diagnostics& diagn
         data.problems.push_back({std::move(overflow), false, SubjectKind::none, 0});
     }
 
-    view::Body body;
-    body.name = model.have_template_name ? model.first_template_name : data.title;
-    body.mass_count = static_cast<std::uint32_t>(data.mass_flags.size());
-    body.triangle_count = static_cast<std::uint32_t>(data.triangle_flags.size());
-    body.spring_count = static_cast<std::uint32_t>(data.spring_flags.size());
-    data.bodies.push_back(body);
+    data.bodies = body_ranges(scene, shown_counts(scene, mass_of_object, shown_triangle, shown_spring), data.title);
     data.summary = lines_of(summary_text(result, data.title, diagnostics.count(), diagnostics.warnings()));
     return data;
 }

@@ -6,26 +6,29 @@
 
 namespace check {
 
-Orientation::Orientation(const Model& model, const std::vector<std::string>& turned_prefixes)
-    : model_(&model), turned_(model.names.bodies.size(), false)
+Orientation::Orientation(const Model& model, const SceneBodies& scene, const std::vector<std::string>& turned_prefixes)
+    : model_(&model), scene_(&scene), mean_corner_(scene.bodies.size() + 1), turned_(model.names.bodies.size(), false)
 {
     for (const std::string& prefix : turned_prefixes) {
         if (const auto body = model.names.bodies.find(prefix)) {
             turned_[*body] = true;
         }
     }
-    std::uint64_t count = 0;
-    for (const Triangle& triangle : model.triangles) {
-        for (const Id vertex : triangle.vertex) {
+    std::vector<std::uint64_t> count(mean_corner_.size(), 0);
+    for (std::size_t t = 0; t < model.triangles.size(); ++t) {
+        const std::size_t body = std::min<std::size_t>(scene.of_triangle[t], scene.bodies.size());
+        for (const Id vertex : model.triangles[t].vertex) {
             const VertexPlace place = place_vertex(model, vertex);
             if (place.placed) {
-                mean_corner_ = mean_corner_ + place.point;
-                ++count;
+                mean_corner_[body] = mean_corner_[body] + place.point;
+                ++count[body];
             }
         }
     }
-    if (count != 0) {
-        mean_corner_ = (1.0 / static_cast<double>(count)) * mean_corner_;
+    for (std::size_t body = 0; body < mean_corner_.size(); ++body) {
+        if (count[body] != 0) {
+            mean_corner_[body] = (1.0 / static_cast<double>(count[body])) * mean_corner_[body];
+        }
     }
 }
 
@@ -49,7 +52,7 @@ void Orientation::measure(const Triangle& triangle, const Corners& corners, Surf
         diagnostics.error(triangle.line, "the triangle is degenerate: its corners are on one line", subject);
         return;
     }
-    Vec3 centre = mean_corner_;
+    Vec3 centre = mean_corner_[std::min<std::size_t>(scene_->of_triangle[subject.index], scene_->bodies.size())];
     if (corners.at[0].centre != no_id) {
         if (const Vec3* known = known_position(*model_, corners.at[0].centre)) {
             centre = *known;

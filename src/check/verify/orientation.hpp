@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "check/diagnostics.hpp"
+
 #include "check/model/model.hpp"
+#include "check/verify/scene_bodies.hpp"
 #include "check/verify/surface_report.hpp"
 #include "check/verify/vertex_place.hpp"
 
@@ -13,11 +15,12 @@ namespace check {
 // Measures the placed triangles and checks their orientation: no triangle
 // degenerate, each counterclockwise seen from outside, its normal pointing
 // away from the centre object its first vertex names (or, where it names
-// none, from the mean of all placed corners). A body already reported as
-// turned inside out is not reported again triangle by triangle.
+// none, from the mean of the placed corners of its body's triangles). A
+// body already reported as turned inside out is not reported again
+// triangle by triangle.
 class Orientation {
 public:
-    Orientation(const Model& model, const std::vector<std::string>& turned_prefixes);
+    Orientation(const Model& model, const SceneBodies& scene, const std::vector<std::string>& turned_prefixes);
 
     // Adds a triangle whose three corners are placed to the area and the
     // enclosed volume, and reports it when degenerate or clockwise.
@@ -28,8 +31,9 @@ private:
     bool turned(Id mass) const;
 
     const Model* model_;
-    Vec3 mean_corner_{};
-    std::vector<bool> turned_;  // by body
+    const SceneBodies* scene_;
+    std::vector<Vec3> mean_corner_;  // by body, and last for the triangles of none
+    std::vector<bool> turned_;       // by body prefix
 };
 
 }  // namespace check

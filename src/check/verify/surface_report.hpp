@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "check/verify/scene_bodies.hpp"
 
 namespace check {
 
@@ -10,7 +13,8 @@ struct SurfaceReport {
     std::uint64_t placed = 0;  // triangles whose three corners have places
     bool measured = true;      // false when the body is too large or too small to measure
     double area = 0.0;
-    double volume = 0.0;  // enclosed volume, positive outward
+    double volume = 0.0;                    // enclosed volume, positive outward
+    std::vector<SceneBodies::Body> bodies;  // with their counts
 };
 
 }  // namespace check

@@ -126,7 +126,8 @@ void Topology::edge_problems(const Model& model, std::vector<std::int64_t>& eule
 
 // Each used vertex adds one to its piece, each face one more; a piece is
 // reported at its first triangle.
-void Topology::piece_problems(const Model& model, std::vector<std::int64_t>& euler, Findings& findings)
+void Topology::piece_problems(const Model& model, const SceneBodies& scene, std::vector<std::int64_t>& euler,
+                              Findings& findings)
 {
     std::vector<std::uint32_t> piece_triangle(parent_.size(), no_id);  // by root
     for (Id vertex = 0; vertex < parent_.size(); ++vertex) {
@@ -150,20 +151,24 @@ void Topology::piece_problems(const Model& model, std::vector<std::int64_t>& eul
         }
         ++findings.pieces;
         if (euler[r] != 2) {
-            findings.problems.push_back(
-                {model.triangles[piece_triangle[r]].line, piece_triangle[r],
-                 "the surface this triangle belongs to has V - E + F = " + std::to_string(euler[r]) +
-                     ", not 2: it is not a closed sphere-like surface"});
+            const std::uint32_t body = scene.of_triangle[piece_triangle[r]];
+            const std::string whose = scene.bodies.size() > 1 && body != SceneBodies::none
+                                          ? " of body " + quoted(scene.bodies[body].name)
+                                          : std::string();
+            findings.problems.push_back({model.triangles[piece_triangle[r]].line, piece_triangle[r],
+                                         "the surface" + whose +
+                                             " this triangle belongs to has V - E + F = " + std::to_string(euler[r]) +
+                                             ", not 2: it is not a closed sphere-like surface"});
         }
     }
 }
 
-Topology::Findings Topology::finish(const Model& model)
+Topology::Findings Topology::finish(const Model& model, const SceneBodies& scene)
 {
     Findings findings;
     std::vector<std::int64_t> euler(parent_.size(), 0);  // by root: V - E + F
     edge_problems(model, euler, findings.problems);
-    piece_problems(model, euler, findings);
+    piece_problems(model, scene, euler, findings);
     std::sort(findings.problems.begin(), findings.problems.end(), [](const Problem& a, const Problem& b) {
         if (a.line != b.line) {
             return a.line < b.line;

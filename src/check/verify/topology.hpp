@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "check/model/model.hpp"
+#include "check/verify/scene_bodies.hpp"
 
 namespace check {
 
@@ -12,7 +13,9 @@ namespace check {
 // edge is used and which way, the connected pieces, and each piece's
 // Euler characteristic. A closed, consistently oriented sphere-like
 // surface has every edge in exactly two triangles, once each way, and
-// V - E + F = 2 on every piece.
+// V - E + F = 2 on every piece. The faces given are each on one body, so a
+// piece is part of one body; in a scene of several bodies, a piece's
+// problem names its body.
 class Topology {
 public:
     Topology(Id vertex_count, std::size_t triangle_count);
@@ -30,7 +33,7 @@ public:
         std::vector<Problem> problems;  // by line, then by message
     };
     // The edges' and pieces' problems, once every face is added.
-    Findings finish(const Model& model);
+    Findings finish(const Model& model, const SceneBodies& scene);
 
 private:
     // How often an edge is used each way. The triangles of an edge with a
@@ -47,7 +50,8 @@ private:
     Id root(Id vertex);
     void join(Id a, Id b);
     void edge_problems(const Model& model, std::vector<std::int64_t>& euler, std::vector<Problem>& problems);
-    void piece_problems(const Model& model, std::vector<std::int64_t>& euler, Findings& findings);
+    void piece_problems(const Model& model, const SceneBodies& scene, std::vector<std::int64_t>& euler,
+                        Findings& findings);
 
     PairMap<EdgeUse> edges_;
     std::vector<Id> parent_;                     // the pieces, as a union-find forest over vertices

@@ -7,6 +7,7 @@
 #include "check/verify/depend_lines.hpp"
 #include "check/verify/orientation.hpp"
 #include "check/verify/references.hpp"
+#include "check/verify/scene_bodies.hpp"
 #include "check/verify/settings.hpp"
 #include "check/verify/sphere_overlap.hpp"
 #include "check/verify/spring_network.hpp"
@@ -17,17 +18,40 @@ namespace check {
 
 namespace {
 
+// A triangle's corners stand on one body: the surface of each body is
+// closed and oriented on its own.
+bool corners_on_one_body(const Model& model, const SceneBodies& scene, const Triangle& triangle,
+                         Diagnostics& diagnostics, Subject subject)
+{
+    const std::uint32_t first = scene.of_corner(triangle, 0);
+    for (int k = 1; k < 3; ++k) {
+        const std::uint32_t other = scene.of_corner(triangle, k);
+        if (first != SceneBodies::none && other != SceneBodies::none && other != first) {
+            diagnostics.error(triangle.line,
+                              "the triangle joins the bodies " + quoted(scene.bodies[first].name) + " and " +
+                                  quoted(scene.bodies[other].name) + ": vertex " +
+                                  quoted(model.names[Kind::vertex].name(triangle.vertex[k])) +
+                                  " is on the second; give a triangle the vertices of one body",
+                              subject);
+            return false;
+        }
+    }
+    return true;
+}
+
 SurfaceReport verify_surface(const Model& model, const std::vector<std::string>& turned, Diagnostics& diagnostics)
 {
     SurfaceReport report;
     report.measured = check_body_size(model, mass_extent(model), diagnostics);
-    const Orientation orientation(model, turned);
+    const SceneBodies scene = scene_bodies(model);
+    const Orientation orientation(model, scene, turned);
     Topology topology(model.names[Kind::vertex].size(), model.triangles.size());
     for (std::uint32_t index = 0; index < model.triangles.size(); ++index) {
         const Triangle& triangle = model.triangles[index];
         const Subject subject{SubjectKind::triangle, index};
         const Corners corners = place_corners(model, triangle);
-        if (!corners_distinct(triangle, corners, diagnostics, subject)) {
+        if (!corners_distinct(triangle, corners, diagnostics, subject) ||
+            !corners_on_one_body(model, scene, triangle, diagnostics, subject)) {
             continue;
         }
         if (corners.resolved) {
@@ -38,11 +62,12 @@ SurfaceReport verify_surface(const Model& model, const std::vector<std::string>&
             orientation.measure(triangle, corners, report, diagnostics, subject);
         }
     }
-    Topology::Findings findings = topology.finish(model);
+    Topology::Findings findings = topology.finish(model, scene);
     report.pieces = findings.pieces;
     for (const Topology::Problem& problem : findings.problems) {
         diagnostics.error(problem.line, problem.message, {SubjectKind::triangle, problem.triangle});
     }
+    report.bodies = scene.bodies;
     return report;
 }
 
