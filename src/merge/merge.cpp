@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <deque>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "check/diagnostics.hpp"
 #include "check/read/token_stream.hpp"
@@ -31,9 +33,32 @@ std::string place_text(const std::string& document, check::Line line)
     return document + ":" + std::to_string(line);
 }
 
+// The names one document defines, in order, laid side by side in one
+// buffer: gathered while the document is laid out on a thread of its own,
+// then compared with the earlier documents' in document order.
+struct Definitions {
+    struct Definition {
+        check::Kind kind;
+        std::uint32_t length;
+        std::size_t offset;
+        check::Line line;
+    };
+    std::vector<char> text;
+    std::vector<Definition> list;
+
+    void add(check::Kind kind, std::string_view name, check::Line line)
+    {
+        list.push_back({kind, static_cast<std::uint32_t>(name.size()), text.size(), line});
+        text.insert(text.end(), name.begin(), name.end());
+    }
+    std::string_view name(const Definition& d) const { return {text.data() + d.offset, d.length}; }
+};
+
 struct Document {
     std::unique_ptr<InputDocument> input;
     DocumentLayout layout;
+    Definitions definitions;
+    int read_error = 0;
 };
 
 // The names a document defines that an earlier one defines too.
@@ -62,9 +87,12 @@ public:
             if (input->is_file_of(out_fd)) {
                 return fail("standard output is " + path + ", a document to merge: write the scene to another file");
             }
-            documents_.push_back({std::move(input), {}});
-            if (!lay_out_document(documents_.size() - 1)) {
-                return fail("cannot read " + documents_.back().input->name() + ": " + reason(read_error_));
+            documents_.push_back({std::move(input), {}, {}, 0});
+        }
+        lay_out_all();
+        for (std::size_t index = 0; index < documents_.size(); ++index) {
+            if (!compare_document(index)) {
+                return fail("cannot read " + documents_[index].input->name() + ": " + reason(read_error_));
             }
         }
         if (refused_) {
@@ -83,14 +111,46 @@ private:
         return status_failure;
     }
 
-    bool lay_out_document(std::size_t index)
+    // Lays out the documents side by side, a few at a time: each one's
+    // reading is its own, and only the comparing of names needs their order.
+    void lay_out_all()
+    {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const std::size_t at_once = std::min<std::size_t>(documents_.size(), std::max(1u, cores / 4));
+        // The cores left to each document lex its pieces.
+        const auto lexers = static_cast<unsigned>(std::max<std::size_t>(1, (cores - at_once) / at_once));
+        std::atomic<std::size_t> next{0};
+        std::vector<std::thread> threads;
+        for (std::size_t t = 0; t < at_once; ++t) {
+            threads.emplace_back([&] {
+                for (std::size_t d; (d = next.fetch_add(1)) < documents_.size();) {
+                    lay_out_document(documents_[d], lexers);
+                }
+            });
+        }
+        for (std::thread& t : threads) {
+            t.join();
+        }
+    }
+
+    static void lay_out_document(Document& doc, unsigned lexers)
+    {
+        // The document's own problems are the checker's to report.
+        check::Diagnostics unheard("", nullptr);
+        check::TokenStream tokens(doc.input->source(), unheard, lexers);
+        doc.layout = lay_out(tokens, [&](check::Kind kind, std::string_view name, check::Line line) {
+            doc.definitions.add(kind, name, line);
+        });
+        doc.read_error = tokens.read_error();
+    }
+
+    // Compares a laid-out document with the earlier ones: the names they
+    // define too, and the settings they give otherwise.
+    bool compare_document(std::size_t index)
     {
         Document& doc = documents_[index];
         diagnostics_.emplace_back(doc.input->name(), errors_);
         check::Diagnostics& diag = diagnostics_.back();
-        // The document's own problems are the checker's to report.
-        check::Diagnostics unheard("", nullptr);
-        check::TokenStream tokens(doc.input->source(), unheard);
         // Two bodies with one prefix share every name: the first name
         // each earlier document shares is reported, with the count of the rest.
         std::vector<SharedNames> shared(index);
@@ -103,10 +163,10 @@ private:
                 with.earlier_line = earlier.line;
             }
         };
-        const auto define = [&](check::Kind kind, std::string_view name, check::Line line) {
-            names_.define(kind, name, {static_cast<std::uint32_t>(index), line}, on_shared);
-        };
-        doc.layout = lay_out(tokens, define);
+        for (const Definitions::Definition& d : doc.definitions.list) {
+            names_.define(d.kind, doc.definitions.name(d), {static_cast<std::uint32_t>(index), d.line}, on_shared);
+        }
+        doc.definitions = Definitions{};
         names_.finish_document(on_shared);
         for (std::size_t e = 0; e < shared.size(); ++e) {
             const SharedNames& with = shared[e];
@@ -121,8 +181,8 @@ private:
                                       place_text(documents_[e].input->name(), with.earlier_line) + more +
                                       ": give the bodies of the two documents different prefixes");
         }
-        if (tokens.read_error() != 0) {
-            read_error_ = tokens.read_error();
+        if (doc.read_error != 0) {
+            read_error_ = doc.read_error;
             return false;
         }
         for (const SettingText& s : doc.layout.settings) {
