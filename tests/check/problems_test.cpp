@@ -473,6 +473,11 @@ std::vector<Problem> problems()
         written("ExpressionNestedTooDeeply", "air { " + repeat("(", 160) + "1" + repeat(")", 160) + " }\n", 1,
                 "expression is nested too deeply"),
         written("WordThatIsNoValue", "air { foo }\n", 1, "expected a value, found 'foo'"),
+        // Tokens beyond the longest the reader keeps (4 MiB).
+        written("WordTooLong", "air { " + repeat("a", (1 << 22) + 1) + " }\n", 1, "word is too long"),
+        written("QuotedNameTooLong",
+                "constant real\n{\n\tname { \"" + repeat("a", (1 << 22) + 1) + "\" }\n\texpression { 1 }\n}\n", 3,
+                "quoted name is too long"),
     };
 }
 
