@@ -10,7 +10,7 @@ set -eu
 
 # The least coverage (libFuzzer's "cov:", instrumented edges) a 60 s run
 # must reach; the README gives the figure it was set from.
-coverage_floor=2600
+coverage_floor=3300
 
 seconds=${1:-60}
 here=$(cd "$(dirname "$0")" && pwd)
