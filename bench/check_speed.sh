@@ -18,9 +18,9 @@ pair_ratio() {
   local s=$1 l=$2 cores=${3:-} pin=() i a b ratios=()
   [ -n "$cores" ] && pin=(taskset -c "$cores")
   for ((i = 0; i < runs; i++)); do
-    a=$(elapsed_ns "${pin[@]}" bash -c "'$gen' $s $l b | '$check' >/dev/null")
+    a=$(elapsed_ns "${pin[@]}" bash -c "'$gen' $s $l b | '$check' >/dev/null 2>&1")
     b=$(elapsed_ns "${pin[@]}" bash -c "'$gen' $s $l b | cat >/dev/null")
-    ratios+=("$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f %d %d\n", a / b, a, b }')")
+    ratios+=("$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f %.0f %.0f\n", a / b, a, b }')")
   done
   printf '%s\n' "${ratios[@]}" | sort -n | awk '{ v[NR] = $0 } END { print v[int((NR + 1) / 2)] }'
 }
@@ -30,7 +30,8 @@ printf '%-22s %10s %10s %7s %12s %14s\n' case check cat ratio "peak memory" "per
 for size in "100 100" "300 300" "600 500"; do
   read -r s l <<<"$size"
   read -r ratio a b <<<"$(pair_ratio "$s" "$l")"
-  peak=$(bash -c "'$gen' $s $l b | /usr/bin/time -f %M '$check' 2>&1 >/dev/null | tail -n 1")
+  "$gen" "$s" "$l" b | /usr/bin/time -o "$work/peak" -f %M "$check" >/dev/null 2>&1 || true
+  peak=$(tail -n 1 "$work/peak")
   masses=$((s * l + 3))
   printf '%-22s %8.0f ms %8.0f ms %7s %9.1f MiB %10.0f bytes\n' "$s x $l" "$(awk -v n="$a" 'BEGIN{print n/1e6}')" \
     "$(awk -v n="$b" 'BEGIN{print n/1e6}')" "$ratio" "$(awk -v k="$peak" 'BEGIN{print k/1024}')" \

@@ -23,7 +23,7 @@ for size in "100 100" "300 300"; do
   for ((i = 0; i < runs; i++)); do
     m=$(elapsed_ns bash -c "'$merge' '$work/a' '$work/b' >'$work/out'")
     c=$(elapsed_ns bash -c "cat '$work/a' '$work/b' >'$work/out'")
-    ratios+=("$(awk -v m="$m" -v c="$c" 'BEGIN { printf "%.3f %d %d\n", m / c, m, c }')")
+    ratios+=("$(awk -v m="$m" -v c="$c" 'BEGIN { printf "%.3f %.0f %.0f\n", m / c, m, c }')")
   done
   read -r ratio m c < <(printf '%s\n' "${ratios[@]}" | sort -n | awk '{ v[NR] = $0 } END { print v[int((NR + 1) / 2)] }')
   peak=$(/usr/bin/time -f %M "$merge" "$work/a" "$work/b" 2>&1 >/dev/null)

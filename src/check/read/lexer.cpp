@@ -320,7 +320,7 @@ void lex_batch(TokenBatch& batch)
 {
     batch.tokens.clear();
     batch.problems.clear();
-    batch.tokens.reserve(batch.text.size() / 3 + 16);
+    batch.tokens.reserve(batch.text.size() / 5 + 16);
     BatchLexer(batch).run();
 }
 

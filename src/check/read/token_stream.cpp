@@ -10,7 +10,7 @@ namespace {
 
 // Pieces of about this size: large enough that handing one over costs
 // little, small enough that the pieces in flight take a few MiB.
-constexpr std::size_t piece_bytes = std::size_t{256} << 10;
+constexpr std::size_t piece_bytes = std::size_t{128} << 10;
 
 }  // namespace
 
@@ -36,7 +36,7 @@ void TokenStream::retire(std::unique_ptr<TokenBatch> batch)
         return;
     }
     std::lock_guard lock(mutex_);
-    if (spare_.size() < max_pieces_ + 3) {
+    if (spare_.size() < 3) {
         spare_.push_back(std::move(batch));
     }
 }

@@ -36,6 +36,8 @@ bool gather_masses(const Model& model, FlatNetwork& net, std::vector<std::uint32
     const NameTable& templates = model.names[Kind::template_object];
     bool whole = true;
     index.assign(objects.size(), no_id);
+    net.masses.reserve(objects.size());
+    net.positions.reserve(std::size_t{3} * objects.size());
     for (Id id = 0; id < objects.size(); ++id) {
         if (!objects.defined(id)) {
             continue;
@@ -66,10 +68,27 @@ bool gather_masses(const Model& model, FlatNetwork& net, std::vector<std::uint32
     return whole;
 }
 
+// Adds the value of spring number `count` - 1 to a list that holds one
+// value while every spring so far has the same, and one a spring after.
+void add_value(std::vector<double>& values, double value, std::size_t count)
+{
+    if (values.empty()) {
+        values.push_back(value);
+    } else if (values.size() == 1 && count > 1 && values.front() == value) {
+        return;
+    } else {
+        if (values.size() == 1 && count > 1) {
+            values.assign(count - 1, values.front());
+        }
+        values.push_back(value);
+    }
+}
+
 bool gather_springs(const Model& model, FlatNetwork& net, const std::vector<std::uint32_t>& index)
 {
     const NameTable& templates = model.names[Kind::template_connection];
     bool whole = true;
+    net.springs.reserve(std::size_t{2} * model.springs.size());
     model.springs.for_each([&](std::uint64_t key, const Spring& spring) {
         const auto a = static_cast<Id>(key >> 32), b = static_cast<Id>(key);
         const Id templ = model.spring_template(spring.ordinal);
@@ -82,8 +101,8 @@ bool gather_springs(const Model& model, FlatNetwork& net, const std::vector<std:
             return;
         }
         net.springs.insert(net.springs.end(), {index[a], index[b]});
-        net.stiffness.push_back(k->value.v.x);
-        net.damping.push_back(damp->value.v.x);
+        add_value(net.stiffness, k->value.v.x, net.springs.size() / 2);
+        add_value(net.damping, damp->value.v.x, net.springs.size() / 2);
         if (k->value.v.x > net.deciding.k) {
             net.deciding = {k->value.v.x, damp->value.v.x, net.deciding.mass, templ, net.deciding.mass_template};
         }
