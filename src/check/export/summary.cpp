@@ -30,7 +30,7 @@ NamedReal real_constant(const Model& model, const std::string& name)
         return {};
     }
     const Cell& cell = model.real_constants[*id];
-    const bool known = cell.settled && cell.value.state == State::known;
+    const bool known = cell.known();
     return {true, known, known ? cell.value.v.x : 0.0};
 }
 

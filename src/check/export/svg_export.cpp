@@ -20,7 +20,7 @@ Vec3 unit(Vec3 v)
 
 const Value* known(const Cell& cell)
 {
-    return cell.settled && cell.value.state == State::known ? &cell.value : nullptr;
+    return cell.known() ? &cell.value : nullptr;
 }
 
 // A window side the picture can take: between 1 and 10000.

@@ -19,7 +19,7 @@ constexpr std::uint32_t none = 0xffffffffu;
 // The known value of a cell, or null.
 const Vec3* known(const Cell& cell)
 {
-    return cell.settled && cell.value.state == State::known ? &cell.value.v : nullptr;
+    return cell.known() ? &cell.value.v : nullptr;
 }
 
 void set_camera(const Camera& camera, view::ViewerData& data)

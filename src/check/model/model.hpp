@@ -20,6 +20,9 @@ struct Cell {
     Value value{};
     Line line = 0;         // of its defining expression; 0 while undefined
     bool settled = false;  // value is final
+
+    // Settled and evaluated.
+    bool known() const { return settled && value.state == State::known; }
 };
 
 struct Mass {

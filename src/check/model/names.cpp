@@ -22,11 +22,6 @@ std::optional<std::uint32_t> Bodies::find(std::string_view prefix) const
 
 namespace {
 
-bool ends_with(std::string_view text, std::string_view suffix)
-{
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 // A decimal index as the generator writes it: digits, no leading zero but
 // for 0 itself, below 2^31.
 bool index_text(std::string_view text, std::uint32_t& out)
@@ -81,7 +76,7 @@ NameParts parse_name(Kind kind, std::string_view name)
             return true;
         }
         constexpr std::string_view vx = name_forms::vertex.substr(0, 3);  // " vx"
-        if (!ends_with(before, vx)) {
+        if (!before.ends_with(vx)) {
             return false;
         }
         parts.prefix = before.substr(0, before.size() - vx.size());
@@ -97,7 +92,7 @@ NameParts parse_name(Kind kind, std::string_view name)
         if (pole.form == Form::centre && vertex) {
             continue;  // the centre has no vertex
         }
-        if (ends_with(name, pole.suffix)) {
+        if (name.ends_with(pole.suffix)) {
             if (strip_vertex(name.substr(0, name.size() - pole.suffix.size()))) {
                 parts.form = pole.form;
             }

@@ -9,16 +9,6 @@ namespace check {
 
 namespace {
 
-bool is_known(const Cell& cell)
-{
-    return cell.settled && cell.value.state == State::known;
-}
-
-bool ends_with(std::string_view text, std::string_view suffix)
-{
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 // What a numeric field must be: above zero, or zero or more.
 enum class Least : std::uint8_t { none, above_zero, not_negative };
 
@@ -61,8 +51,8 @@ bool check_axis(const Model& model, Diagnostics& diagnostics, Id id, const Value
 {
     const NameTable& vectors = model.names[Kind::constant_vector];
     const std::string name = vectors.name(id);
-    const bool is_x = ends_with(name, " x axis");
-    if (!is_x && !ends_with(name, " y axis")) {
+    const bool is_x = name.ends_with(" x axis");
+    if (!is_x && !name.ends_with(" y axis")) {
         return true;
     }
     const double norm = std::sqrt(dot(value.v, value.v));
@@ -74,7 +64,7 @@ bool check_axis(const Model& model, Diagnostics& diagnostics, Id id, const Value
     const std::string prefix = name.substr(0, name.size() - 7);
     const std::string other_name = prefix + (is_x ? " y axis" : " x axis");
     const auto other = vectors.find(other_name);
-    if (!other || !is_known(model.vector_constants[*other])) {
+    if (!other || !model.vector_constants[*other].known()) {
         return true;
     }
     const Cell& partner = model.vector_constants[*other];
@@ -100,7 +90,7 @@ bool check_semi_axis(const Model& model, Diagnostics& diagnostics, Id id, const 
 {
     const std::string name = model.names[Kind::constant_real].name(id);
     for (const char* semi_axis : {" width", " height", " depth"}) {
-        if (ends_with(name, semi_axis) && value.v.x == 0.0) {
+        if (name.ends_with(semi_axis) && value.v.x == 0.0) {
             diagnostics.error(line, std::string("the") + semi_axis + " " + quoted(name) +
                                         " is zero: the body is flat; give it a semi-axis other than zero");
             return false;
@@ -120,7 +110,7 @@ bool check_camera(const Model& model, Diagnostics& diagnostics, std::uint8_t slo
     case CameraSlot::mount:
     case CameraSlot::lookat: {
         const Cell& other = slot == static_cast<std::uint8_t>(CameraSlot::mount) ? camera.lookat : camera.mount;
-        if (!is_known(other) || value.v.x != other.value.v.x || value.v.y != other.value.v.y ||
+        if (!other.known() || value.v.x != other.value.v.x || value.v.y != other.value.v.y ||
             value.v.z != other.value.v.z) {
             return true;
         }

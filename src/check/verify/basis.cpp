@@ -27,7 +27,7 @@ NamedVector named_constant(const Model& model, Kind kind, const std::string& nam
     }
     const Cell& cell = kind == Kind::constant_vector ? model.vector_constants[*id] : model.real_constants[*id];
     found.line = cell.line != 0 ? cell.line : table.def_line(*id);
-    found.known = cell.settled && cell.value.state == State::known;
+    found.known = cell.known();
     found.v = cell.value.v;
     return found;
 }

@@ -16,13 +16,6 @@ struct SizeSource {
     double distance = 1.0;  // from the body's size, in powers of ten; only nearer ones count
 };
 
-std::string number(double x)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", x);
-    return text;
-}
-
 void consider(SizeSource& best, double value, double size, Kind kind, const std::string& name, const Cell& cell)
 {
     if (value == 0.0 || !std::isfinite(value)) {
@@ -30,7 +23,7 @@ void consider(SizeSource& best, double value, double size, Kind kind, const std:
     }
     const double distance = std::fabs(std::log10(std::fabs(value)) - std::log10(size));
     if (distance < best.distance) {
-        best = {std::string(kind_name(kind)) + " " + quoted(name) + " is " + number(value), cell.line, distance};
+        best = {std::string(kind_name(kind)) + " " + quoted(name) + " is " + brief(value), cell.line, distance};
     }
 }
 
@@ -42,14 +35,14 @@ SizeSource constant_setting(const Model& model, double size)
     const NameTable& reals = model.names[Kind::constant_real];
     for (Id id = 0; id < reals.size(); ++id) {
         const Cell& cell = model.real_constants[id];
-        if (reals.defined(id) && cell.settled && cell.value.state == State::known) {
+        if (reals.defined(id) && cell.known()) {
             consider(best, cell.value.v.x, size, Kind::constant_real, reals.name(id), cell);
         }
     }
     const NameTable& vectors = model.names[Kind::constant_vector];
     for (Id id = 0; id < vectors.size(); ++id) {
         const Cell& cell = model.vector_constants[id];
-        if (vectors.defined(id) && cell.settled && cell.value.state == State::known) {
+        if (vectors.defined(id) && cell.known()) {
             for (const double component : {cell.value.v.x, cell.value.v.y, cell.value.v.z}) {
                 consider(best, component, size, Kind::constant_vector, vectors.name(id), cell);
             }
@@ -65,13 +58,13 @@ SizeSource outermost_mass(const Model& model)
     const NameTable& objects = model.names[Kind::object];
     for (Id id = 0; id < objects.size(); ++id) {
         const Mass& mass = model.masses[id];
-        if (!objects.defined(id) || !mass.position.settled || mass.position.value.state != State::known) {
+        if (!objects.defined(id) || !mass.position.known()) {
             continue;
         }
         const Vec3 p = mass.position.value.v;
         const double reach = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
         if (reach > best.distance) {
-            best = {"object " + quoted(objects.name(id)) + " is at " + number(reach), mass.line, reach};
+            best = {"object " + quoted(objects.name(id)) + " is at " + brief(reach), mass.line, reach};
         }
     }
     return best;
@@ -88,7 +81,7 @@ Extent mass_extent(const Model& model)
         if (!objects.defined(id)) {
             continue;
         }
-        if (!cell.settled || cell.value.state != State::known) {
+        if (!cell.known()) {
             ++extent.unknown;
             continue;
         }
@@ -120,12 +113,12 @@ bool check_body_size(const Model& model, const Extent& extent, Diagnostics& diag
     if (source.what.empty()) {
         source = outermost_mass(model);
     }
-    const std::string across = std::isfinite(size) ? number(size) : "more than 1.8e+308";
+    const std::string across = std::isfinite(size) ? brief(size) : "more than 1.8e+308";
     diagnostics.error(
         source.line, source.what + ", which makes the body " + across + " across: " +
-                         (too_large ? "its area and volume overflow; keep the body within " + number(largest_body_size)
+                         (too_large ? "its area and volume overflow; keep the body within " + brief(largest_body_size)
                                     : "its area and volume underflow; keep the body at least " +
-                                          number(smallest_body_size) + " across"));
+                                          brief(smallest_body_size) + " across"));
     return false;
 }
 

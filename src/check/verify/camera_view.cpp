@@ -8,8 +8,7 @@ namespace {
 
 Vec3 point_or(const Cell& cell, const double (&fallback)[3])
 {
-    return cell.settled && cell.value.state == State::known ? cell.value.v
-                                                            : Vec3{fallback[0], fallback[1], fallback[2]};
+    return cell.known() ? cell.value.v : Vec3{fallback[0], fallback[1], fallback[2]};
 }
 
 }  // namespace

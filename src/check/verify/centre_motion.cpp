@@ -19,7 +19,7 @@ std::optional<Vec3> known_vector(const Model& model, const std::string& name)
         return std::nullopt;
     }
     const Cell& cell = model.vector_constants[*id];
-    if (!cell.settled || cell.value.state != State::known) {
+    if (!cell.known()) {
         return std::nullopt;
     }
     return cell.value.v;

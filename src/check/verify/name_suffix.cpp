@@ -10,7 +10,7 @@ std::vector<std::string> defined_prefixes(const NameTable& table, std::string_vi
             continue;
         }
         std::string name = table.name(id);
-        if (name.size() >= suffix.size() && std::string_view(name).substr(name.size() - suffix.size()) == suffix) {
+        if (std::string_view(name).ends_with(suffix)) {
             name.resize(name.size() - suffix.size());
             prefixes.push_back(std::move(name));
         }

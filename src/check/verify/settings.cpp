@@ -20,12 +20,12 @@ void check_settings(const Model& model, Diagnostics& diagnostics)
 {
     for (std::size_t s = 0; s < setting_count; ++s) {
         const Cell& first = model.settings.value[s];
-        if (!first.settled || first.value.state != State::known) {
+        if (!first.known()) {
             continue;
         }
         const std::string word(word_text[static_cast<std::size_t>(setting_word[s])]);
         for (const Cell& again : model.settings.repeated[s]) {
-            if (!again.settled || again.value.state != State::known || again.value.v.x == first.value.v.x) {
+            if (!again.known() || again.value.v.x == first.value.v.x) {
                 continue;
             }
             std::string message = word;

@@ -14,7 +14,7 @@ void check_sphere_overlap(const Model& model, PhysicsReport& report, Diagnostics
     constexpr auto radius_slot = static_cast<std::size_t>(TemplateField::radius);
     for (Id id = 0; id < templates.size(); ++id) {
         const Cell& radius = model.object_templates[id].field[radius_slot];
-        if (!templates.defined(id) || !radius.settled || radius.value.state != State::known) {
+        if (!templates.defined(id) || !radius.known()) {
             continue;
         }
         const double r = radius.value.v.x;

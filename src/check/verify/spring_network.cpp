@@ -11,7 +11,7 @@ namespace {
 
 const Cell* known_cell(const Cell& cell)
 {
-    return cell.settled && cell.value.state == State::known ? &cell : nullptr;
+    return cell.known() ? &cell : nullptr;
 }
 
 // The values that decide the step, with the templates that give them.

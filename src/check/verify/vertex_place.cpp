@@ -5,7 +5,7 @@ namespace check {
 const Vec3* known_position(const Model& model, Id object)
 {
     const Cell& cell = model.masses[object].position;
-    return cell.settled && cell.value.state == State::known ? &cell.value.v : nullptr;
+    return cell.known() ? &cell.value.v : nullptr;
 }
 
 VertexPlace place_vertex(const Model& model, Id vertex)
