@@ -1,5 +1,7 @@
 #include "check/diagnostics.hpp"
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace check {
@@ -91,6 +93,11 @@ std::string quoted(std::string_view name)
     }
     text += '"';
     return text;
+}
+
+std::string reason(int error)
+{
+    return std::strerror(error != 0 ? error : EIO);
 }
 
 std::string brief(double x)

@@ -91,4 +91,8 @@ std::string quoted(std::string_view name);
 // A number written briefly: up to six significant digits, no trailing zeros.
 std::string brief(double x);
 
+// The system's words for an errno, as a message ends with them; EIO's when
+// the cause is not known.
+std::string reason(int error);
+
 }  // namespace check

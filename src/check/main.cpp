@@ -31,11 +31,6 @@ int fail(const std::string& message)
     return status_failure;
 }
 
-std::string reason(int error)
-{
-    return std::strerror(error != 0 ? error : EIO);
-}
-
 // The document to read: standard input, or the named file.
 struct Input {
     int fd = 0;
@@ -72,7 +67,7 @@ bool write_exports(const check::CommandLine& line, const check::ExportInput& inp
         }
         const int error = check::write_file_whole(path, [&](std::ostream& out) { kinds[row].write(input, out); });
         if (error != 0) {
-            fail("cannot write " + path + ": " + reason(error));
+            fail("cannot write " + path + ": " + check::reason(error));
             written = false;
         }
     }
@@ -107,7 +102,7 @@ int check_input(const check::CommandLine& line, const Input& input)
     const auto result = check::check_document(source, diagnostics);
     if (result->read_failed) {
         diagnostics.finish();
-        return fail("cannot read " + input.name + ": " + reason(result->read_error));
+        return fail("cannot read " + input.name + ": " + check::reason(result->read_error));
     }
     // With --strict a warning is a problem too.
     const std::uint64_t problems = diagnostics.count() + (line.strict ? diagnostics.warnings() : 0);
@@ -120,7 +115,7 @@ int check_input(const check::CommandLine& line, const Input& input)
     check::write_summary(stdout, *result, input.name, problems, warnings);
     // A summary that did not reach its reader is no success.
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        return fail(std::string("cannot write standard output: ") + reason(errno));
+        return fail(std::string("cannot write standard output: ") + check::reason(errno));
     }
     return status;
 }
@@ -159,7 +154,7 @@ int main(int argc, char** argv)
         input.name = line.document;
         input.fd = ::open(input.name.c_str(), O_RDONLY | O_CLOEXEC);
         if (input.fd < 0) {
-            return fail("cannot open " + input.name + ": " + reason(errno));
+            return fail("cannot open " + input.name + ": " + check::reason(errno));
         }
     }
     const int status = check_input(line, input);

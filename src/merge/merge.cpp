@@ -23,11 +23,6 @@ namespace {
 // The name the merged camera carries, the generator's own.
 constexpr std::string_view camera_name = "Camera 1";
 
-std::string reason(int error)
-{
-    return std::strerror(error != 0 ? error : EIO);
-}
-
 std::string place_text(const std::string& document, check::Line line)
 {
     return document + ":" + std::to_string(line);
@@ -82,7 +77,7 @@ public:
         for (const std::string& path : paths) {
             std::unique_ptr<InputDocument> input = InputDocument::open(path);
             if (!input) {
-                return fail("cannot open " + path + ": " + reason(errno));
+                return fail("cannot open " + path + ": " + check::reason(errno));
             }
             if (input->is_file_of(out_fd)) {
                 return fail("standard output is " + path + ", a document to merge: write the scene to another file");
@@ -92,7 +87,7 @@ public:
         lay_out_all();
         for (std::size_t index = 0; index < documents_.size(); ++index) {
             if (!compare_document(index)) {
-                return fail("cannot read " + documents_[index].input->name() + ": " + reason(read_error_));
+                return fail("cannot read " + documents_[index].input->name() + ": " + check::reason(read_error_));
             }
         }
         if (refused_) {
@@ -288,13 +283,14 @@ private:
         Output out(out_fd);
         if (!write_scene(out)) {
             if (out.error() != 0) {
-                return fail("cannot write standard output: " + reason(out.error()));
+                return fail("cannot write standard output: " + check::reason(out.error()));
             }
-            return fail("cannot read " + documents_[failed_document_].input->name() + ": " +
-                        (read_error_ != 0 ? reason(read_error_) : std::string("it changed while it was merged")));
+            return fail(
+                "cannot read " + documents_[failed_document_].input->name() + ": " +
+                (read_error_ != 0 ? check::reason(read_error_) : std::string("it changed while it was merged")));
         }
         if (!out.flush()) {
-            return fail("cannot write standard output: " + reason(out.error()));
+            return fail("cannot write standard output: " + check::reason(out.error()));
         }
         return status_merged;
     }
