@@ -15,10 +15,9 @@ std::unique_ptr<CheckResult> check_document(Source& source, Diagnostics& diagnos
         TokenStream tokens(source, diagnostics, workers);
         BlockReader reader(tokens, result->model, diagnostics, settler);
         reader.read();
-        result->read_failed = tokens.read_error() != 0;
         result->read_error = tokens.read_error();
     }
-    if (result->read_failed) {
+    if (result->read_failed()) {
         return result;  // only why it cannot be read is said
     }
     settler.finish();

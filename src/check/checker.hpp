@@ -14,8 +14,8 @@ struct CheckResult {
     Model model;
     SurfaceReport surface;
     PhysicsReport physics;
-    bool read_failed = false;  // the input could not be read to its end
-    int read_error = 0;        // its errno
+    int read_error = 0;  // the errno of a read that failed before the input's end, or 0
+    bool read_failed() const { return read_error != 0; }
 };
 
 // Reads a whole document from `source` and runs every check on it,

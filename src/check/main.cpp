@@ -100,7 +100,7 @@ int check_input(const check::CommandLine& line, const Input& input)
         diagnostics.keep_records();
     }
     const auto result = check::check_document(source, diagnostics);
-    if (result->read_failed) {
+    if (result->read_failed()) {
         diagnostics.finish();
         return fail("cannot read " + input.name + ": " + check::reason(result->read_error));
     }

@@ -479,7 +479,7 @@ bool BlockReader::field(Block& b, const FieldSchema& f, Line line)
         return b.has_mount = expect(Tok::lbrace, "'{'") && name_value(b.mount) && expect(Tok::rbrace, "'}'");
     }
     case Shape::mount_vertices: {
-        b.mount_line_of_triangle = line;
+        b.mount_line = line;
         Triangle& tri = b.triangle;
         for (;;) {
             const Token& v = tokens_.peek();
@@ -888,8 +888,7 @@ void BlockReader::finish_triangle(Block& b)
         return;
     }
     if (b.vertex_count != 3) {
-        diag_.error(
-            b.mount_line_of_triangle, "a triangle is mounted on three vertices, not " + std::to_string(b.vertex_count));
+        diag_.error(b.mount_line, "a triangle is mounted on three vertices, not " + std::to_string(b.vertex_count));
         return;
     }
     if (b.depends != 3) {

@@ -39,12 +39,11 @@ private:
         Line connect_line = 0;
         bool has_connect = false;
         std::string mount;
-        Line mount_line = 0;
+        Line mount_line = 0;  // of a vertex's or a triangle's mount
         bool has_mount = false;
         Triangle triangle;
         std::uint32_t vertex_count = 0;  // as given
         Line depend_line[3] = {0, 0, 0};
-        Line mount_line_of_triangle = 0;
         std::uint32_t depends = 0;
         std::uint64_t seen_words = 0;                // by Word, for the reserved keys
         std::unordered_set<std::string> seen_other;  // any other key

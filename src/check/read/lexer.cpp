@@ -88,7 +88,6 @@ public:
             }
             scan();
         }
-        batch_.lines = line_ - batch_.first_line;
     }
 
 private:

@@ -25,6 +25,7 @@ struct TokenBatch {
     std::uint64_t offset = 0;  // of text's first byte in the document
     std::vector<Token> tokens;
     std::vector<LexProblem> problems;
+    // Set by the reading thread, which counts the line ends before the piece is lexed.
     Line first_line = 1;  // of the piece's first byte
     Line lines = 0;       // line ends within the piece
 };

@@ -101,7 +101,8 @@ bool TokenStream::read_piece(TokenBatch& batch)
                 return false;
             }
             batch.first_line = next_line_;
-            next_line_ += count_line_ends(text);
+            batch.lines = count_line_ends(text);
+            next_line_ += batch.lines;
             return true;
         }
         const std::size_t have = text.size();
