@@ -6,6 +6,28 @@
 
 namespace check {
 
+namespace {
+
+// True when every variable vector that follows an object names a centre
+// whose position is known: then no triangle needs a centre of its body's.
+bool every_centre_placed(const Model& model)
+{
+    const NameTable& vectors = model.names[Kind::variable_vector];
+    const NameTable& objects = model.names[Kind::object];
+    for (Id id = 0; id < vectors.size(); ++id) {
+        const VariableVector& v = model.variable_vectors[id];
+        if (!vectors.defined(id) || v.follows == no_id) {
+            continue;
+        }
+        if (v.centre == no_id || !objects.defined(v.centre) || known_position(model, v.centre) == nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 Orientation::Orientation(const Model& model, const SceneBodies& scene, const std::vector<std::string>& turned_prefixes)
     : model_(&model), scene_(&scene), mean_corner_(scene.bodies.size() + 1), turned_(model.names.bodies.size(), false)
 {
@@ -13,6 +35,9 @@ Orientation::Orientation(const Model& model, const SceneBodies& scene, const std
         if (const auto body = model.names.bodies.find(prefix)) {
             turned_[*body] = true;
         }
+    }
+    if (every_centre_placed(model)) {
+        return;  // the mean corners, the fallback centres, are never asked for
     }
     std::vector<std::uint64_t> count(mean_corner_.size(), 0);
     for (std::size_t t = 0; t < model.triangles.size(); ++t) {
