@@ -1,5 +1,7 @@
 #include "merge/document_layout.hpp"
 
+#include "check/read/block_head.hpp"
+
 #include <algorithm>
 #include <charconv>
 
@@ -98,24 +100,7 @@ public:
 
 private:
     // The schema of the block whose head and '{' start here, or null.
-    const BlockSchema* head(Place place)
-    {
-        const Token& a = tokens_.peek<0>();
-        if (!a.is(Tok::word)) {
-            return nullptr;
-        }
-        for (const BlockSchema& s : check::block_schemas) {
-            if (s.place != place || s.head[0] != a.word) {
-                continue;
-            }
-            const bool two = s.head[1] != Word::other;
-            if (two ? tokens_.peek<1>().is(s.head[1]) && tokens_.peek<2>().is(Tok::lbrace)
-                    : tokens_.peek<1>().is(Tok::lbrace)) {
-                return &s;
-            }
-        }
-        return nullptr;
-    }
+    const BlockSchema* head(Place place) { return check::block_head(tokens_, place); }
 
     // Passes the head; the offset just after its '{'.
     std::uint64_t take_head()

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "check/read/block_head.hpp"
 #include "common/name_forms.hpp"
 
 namespace check {
@@ -40,21 +41,6 @@ bool BlockReader::Block::first(Word key, std::string_view text)
     return seen_other.emplace(text).second;
 }
 
-namespace {
-
-// The words a block head can start with.
-constexpr std::array<bool, word_count> head_words()
-{
-    std::array<bool, word_count> is{};
-    for (const BlockSchema& s : block_schemas) {
-        is[static_cast<std::size_t>(s.head[0])] = true;
-    }
-    return is;
-}
-constexpr std::array<bool, word_count> head_word = head_words();
-
-}  // namespace
-
 BlockReader::BlockReader(TokenStream& tokens, Model& model, Diagnostics& diagnostics, Settler& settler)
     : tokens_(tokens), model_(model), diag_(diagnostics), settler_(settler), parser_(tokens, diagnostics, model)
 {
@@ -62,33 +48,7 @@ BlockReader::BlockReader(TokenStream& tokens, Model& model, Diagnostics& diagnos
 
 const BlockSchema* BlockReader::head_at(Place place)
 {
-    const Token& a = tokens_.peek<0>();
-    if (!a.is(Tok::word) || !head_word[static_cast<std::size_t>(a.word)]) {
-        return nullptr;
-    }
-    const Token& b = tokens_.peek<1>();
-    for (const BlockSchema& s : block_schemas) {
-        if (s.place != place || s.head[0] != a.word) {
-            continue;
-        }
-        if (s.head[1] != Word::other) {
-            if (b.is(s.head[1]) && tokens_.peek<2>().is(Tok::lbrace)) {
-                return &s;
-            }
-            continue;
-        }
-        if (!b.is(Tok::lbrace)) {
-            continue;
-        }
-        // object{"a"}.position, object{this}, connection{ object{...} } and
-        // vertex{"a"} are references, not block heads.
-        const Token& c = tokens_.peek<2>();
-        const bool reference = c.is(Tok::string) || (place == Place::top && (c.is(Word::this_) || c.is(Word::object)));
-        if (!reference) {
-            return &s;
-        }
-    }
-    return nullptr;
+    return block_head(tokens_, place);
 }
 
 void BlockReader::take_head()
