@@ -53,7 +53,7 @@ bool split_generated(Kind kind, std::string_view name, std::string_view& prefix,
     }
     constexpr std::string_view vx = name_forms::vertex.substr(0, name_forms::vertex.size() - 1);  // " vx"
     if (kind == Kind::vertex) {
-        if (prefix.size() < vx.size() || prefix.substr(prefix.size() - vx.size()) != vx) {
+        if (!prefix.ends_with(vx)) {
             return false;
         }
         prefix.remove_suffix(vx.size());
