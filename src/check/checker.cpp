@@ -1,9 +1,10 @@
 #include "check/checker.hpp"
 
+#include "check/front_end.hpp"
 #include "check/model/settle.hpp"
 #include "check/read/block_reader.hpp"
-#include "check/read/token_stream.hpp"
 #include "check/verify/verify.hpp"
+#include "language/token_stream.hpp"
 
 namespace check {
 

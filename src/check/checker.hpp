@@ -2,11 +2,12 @@
 
 #include <memory>
 
-#include "check/diagnostics.hpp"
+#include "check/front_end.hpp"
 #include "check/model/model.hpp"
-#include "check/read/source.hpp"
 #include "check/verify/physics_report.hpp"
 #include "check/verify/surface_report.hpp"
+#include "language/diagnostics.hpp"
+#include "language/source.hpp"
 
 namespace check {
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/name_forms.hpp"
+#include "language/name_forms.hpp"
 
 namespace merge {
 
 namespace {
 
-using check::Kind;
+using language::Kind;
 
 constexpr std::size_t block_bytes = std::size_t{1} << 20;
 constexpr std::size_t longest_tail = 64;
@@ -18,12 +18,12 @@ constexpr std::size_t longest_tail = 64;
 // generated names end.
 bool end_text(std::string_view text)
 {
-    if (text == name_forms::centre.substr(1) || text == name_forms::end1.substr(1) ||
-        text == name_forms::end2.substr(1)) {
+    if (text == language::name_forms::centre.substr(1) || text == language::name_forms::end1.substr(1) ||
+        text == language::name_forms::end2.substr(1)) {
         return true;
     }
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-        return (c >= '0' && c <= '9') || c == name_forms::node_separator;
+        return (c >= '0' && c <= '9') || c == language::name_forms::node_separator;
     });
 }
 
@@ -43,15 +43,16 @@ bool split_generated(Kind kind, std::string_view name, std::string_view& prefix,
     tail = name.substr(space + 1);
     prefix = name.substr(0, space);
     if (kind == Kind::connection) {
-        const std::size_t arrow = tail.find(name_forms::arrow);
+        const std::size_t arrow = tail.find(language::name_forms::arrow);
         if (arrow == std::string_view::npos || !end_text(tail.substr(0, arrow)) ||
-            !end_text(tail.substr(arrow + name_forms::arrow.size()))) {
+            !end_text(tail.substr(arrow + language::name_forms::arrow.size()))) {
             return false;
         }
     } else if (!end_text(tail)) {
         return false;
     }
-    constexpr std::string_view vx = name_forms::vertex.substr(0, name_forms::vertex.size() - 1);  // " vx"
+    constexpr std::string_view vx =
+        language::name_forms::vertex.substr(0, language::name_forms::vertex.size() - 1);  // " vx"
     if (kind == Kind::vertex) {
         if (!prefix.ends_with(vx)) {
             return false;
@@ -64,7 +65,7 @@ bool split_generated(Kind kind, std::string_view name, std::string_view& prefix,
 std::string full_name(Kind kind, std::string_view prefix, std::string_view tail)
 {
     std::string name(prefix);
-    name += kind == Kind::vertex ? name_forms::vertex : std::string_view(" ");
+    name += kind == Kind::vertex ? language::name_forms::vertex : std::string_view(" ");
     name += tail;
     return name;
 }

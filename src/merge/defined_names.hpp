@@ -10,21 +10,21 @@
 #include <unordered_map>
 #include <vector>
 
-#include "check/model/language.hpp"
-#include "check/model/names.hpp"
+#include "language/names.hpp"
+#include "language/vocabulary.hpp"
 
 namespace merge {
 
 // Where a name is defined: which document, and its line.
 struct DefinitionPlace {
     std::uint32_t document = 0;
-    check::Line line = 0;
+    language::Line line = 0;
 };
 
 // Told of a name the current document defines that an earlier one defined
 // first, at `earlier`.
 using SharedSink =
-    std::function<void(check::Kind kind, std::string_view name, check::Line line, DefinitionPlace earlier)>;
+    std::function<void(language::Kind kind, std::string_view name, language::Line line, DefinitionPlace earlier)>;
 
 // The names the documents define, each kind apart, with the place of the
 // first definition; documents are given in order, numbered from 0.
@@ -39,7 +39,7 @@ class DefinedNames {
 public:
     // Records a definition of the current document. A name this document
     // defined before is the checker's to report.
-    void define(check::Kind kind, std::string_view name, DefinitionPlace place, const SharedSink& shared);
+    void define(language::Kind kind, std::string_view name, DefinitionPlace place, const SharedSink& shared);
     // Ends the current document: tells of its generated names that an
     // earlier document defines too, each at the first of those documents.
     void finish_document(const SharedSink& shared);
@@ -49,19 +49,19 @@ private:
     struct BodyNames {
         std::string prefix;
         std::uint32_t document = 0;
-        std::string keys;                 // each: the kind's byte, then the tail
-        std::vector<std::uint32_t> ends;  // of each key in `keys`
-        std::vector<check::Line> lines;   // of each key's definition
+        std::string keys;                   // each: the kind's byte, then the tail
+        std::vector<std::uint32_t> ends;    // of each key in `keys`
+        std::vector<language::Line> lines;  // of each key's definition
         std::string_view key(std::size_t k) const;
     };
-    using KeyLines = std::unordered_map<std::string_view, check::Line>;
+    using KeyLines = std::unordered_map<std::string_view, language::Line>;
 
     BodyNames& body(std::string_view prefix, std::uint32_t document);
     const KeyLines& keys_of(std::size_t body_index);
     std::string_view keep(std::string_view name);
 
     // The names of no generated form.
-    std::array<std::unordered_map<std::string_view, DefinitionPlace>, check::kind_count> general_;
+    std::array<std::unordered_map<std::string_view, DefinitionPlace>, language::kind_count> general_;
     std::vector<std::unique_ptr<char[]>> blocks_;
     std::size_t block_left_ = 0;
     char* block_next_ = nullptr;

@@ -1,6 +1,6 @@
 #include "merge/document_layout.hpp"
 
-#include "check/read/block_head.hpp"
+#include "language/block_head.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -9,11 +9,11 @@ namespace merge {
 
 namespace {
 
-using check::BlockSchema;
-using check::Place;
-using check::Tok;
-using check::Token;
-using check::Word;
+using language::BlockSchema;
+using language::Place;
+using language::Tok;
+using language::Token;
+using language::Word;
 
 void append_joined(std::vector<ByteRange>& ranges, ByteRange range)
 {
@@ -48,7 +48,7 @@ void spell(const Token& t, std::string& out)
 
 class Scanner {
 public:
-    Scanner(check::TokenStream& tokens, const DefinitionSink& define) : tokens_(tokens), define_(define) {}
+    Scanner(language::TokenStream& tokens, const DefinitionSink& define) : tokens_(tokens), define_(define) {}
 
     DocumentLayout run()
     {
@@ -73,18 +73,18 @@ public:
                 continue;
             }
             if (t.is(Tok::word) && tokens_.peek<1>().is(Tok::lbrace)) {
-                const auto* found = std::find(check::setting_word.begin(), check::setting_word.end(), t.word);
+                const auto* found = std::find(language::setting_word.begin(), language::setting_word.end(), t.word);
                 const Line line = t.line;
                 tokens_.advance();
                 tokens_.advance();
-                if (found == check::setting_word.end()) {
+                if (found == language::setting_word.end()) {
                     const std::uint64_t end = group_rest(nullptr);
                     append_joined(layout_.entries, {previous, end});
                     previous = end;
                     continue;
                 }
                 SettingText setting;
-                setting.setting = static_cast<check::Setting>(found - check::setting_word.begin());
+                setting.setting = static_cast<language::Setting>(found - language::setting_word.begin());
                 setting.line = line;
                 const std::uint64_t end = group_rest(&setting.value);
                 setting.bytes = {previous, end};
@@ -100,7 +100,7 @@ public:
 
 private:
     // The schema of the block whose head and '{' start here, or null.
-    const BlockSchema* head(Place place) { return check::block_head(tokens_, place); }
+    const BlockSchema* head(Place place) { return language::block_head(tokens_, place); }
 
     // Passes the head; the offset just after its '{'.
     std::uint64_t take_head()
@@ -217,14 +217,14 @@ private:
         }
     }
 
-    check::TokenStream& tokens_;
+    language::TokenStream& tokens_;
     const DefinitionSink& define_;
     DocumentLayout layout_;
 };
 
 }  // namespace
 
-DocumentLayout lay_out(check::TokenStream& tokens, const DefinitionSink& define)
+DocumentLayout lay_out(language::TokenStream& tokens, const DefinitionSink& define)
 {
     return Scanner(tokens, define).run();
 }

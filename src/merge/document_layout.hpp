@@ -6,12 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "check/model/language.hpp"
-#include "check/read/token_stream.hpp"
+#include "language/token_stream.hpp"
+#include "language/vocabulary.hpp"
 
 namespace merge {
 
-using check::Line;
+using language::Line;
 
 // A stretch of a document's bytes, [begin, end).
 struct ByteRange {
@@ -21,7 +21,7 @@ struct ByteRange {
 // A top-level setting: its text, its line, and its value as its tokens
 // spelt out, numbers by value, so that 0.001 and 1e-3 compare equal.
 struct SettingText {
-    check::Setting setting{};
+    language::Setting setting{};
     ByteRange bytes;
     Line line = 0;
     std::string value;
@@ -53,11 +53,11 @@ struct DocumentLayout {
 };
 
 // Told of every name a block defines, with the line of its name field.
-using DefinitionSink = std::function<void(check::Kind kind, std::string_view name, Line line)>;
+using DefinitionSink = std::function<void(language::Kind kind, std::string_view name, Line line)>;
 
 // Reads a document's tokens to its end and tells where its entries stand.
 // A block that is not closed runs to the end of the document; judging that
 // is the checker's work.
-DocumentLayout lay_out(check::TokenStream& tokens, const DefinitionSink& define);
+DocumentLayout lay_out(language::TokenStream& tokens, const DefinitionSink& define);
 
 }  // namespace merge

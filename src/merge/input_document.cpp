@@ -33,7 +33,7 @@ bool write_all(int fd, const char* bytes, std::size_t size, int& error)
 }
 
 // Standard input read through, each block also written to the kept copy.
-class KeepingSource final : public check::Source {
+class KeepingSource final : public language::Source {
 public:
     KeepingSource(int in, int copy) : in_(in), copy_(copy) {}
     std::size_t read(char* buffer, std::size_t capacity) override
@@ -47,7 +47,7 @@ public:
     int error() const override { return error_ != 0 ? error_ : in_.error(); }
 
 private:
-    check::FdSource in_;
+    language::FdSource in_;
     int copy_;
     int error_ = 0;
 };
@@ -117,14 +117,14 @@ std::unique_ptr<InputDocument> InputDocument::open(const std::string& path)
             return nullptr;
         }
         doc->own_ = true;
-        doc->source_ = std::make_unique<check::FdSource>(doc->fd_);
+        doc->source_ = std::make_unique<language::FdSource>(doc->fd_);
         return doc;
     }
     doc->name_ = "<stdin>";
     struct stat st {};
     if (::fstat(0, &st) == 0 && S_ISREG(st.st_mode) && ::lseek(0, 0, SEEK_CUR) == 0) {
         doc->fd_ = 0;
-        doc->source_ = std::make_unique<check::FdSource>(0);
+        doc->source_ = std::make_unique<language::FdSource>(0);
         return doc;
     }
     std::FILE* kept = std::tmpfile();

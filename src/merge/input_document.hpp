@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "check/read/source.hpp"
+#include "language/source.hpp"
 #include "merge/document_layout.hpp"
 
 namespace merge {
@@ -48,7 +48,7 @@ public:
 
     const std::string& name() const { return name_; }
     // The bytes for the first reading.
-    check::Source& source() { return *source_; }
+    language::Source& source() { return *source_; }
     // True when this document is the file behind `fd`.
     bool is_file_of(int fd) const;
     // Copies a range of the document; false with the errno of a failed
@@ -61,7 +61,7 @@ private:
     std::string name_;
     int fd_ = -1;       // the document, or its kept copy
     bool own_ = false;  // fd_ is to be closed
-    std::unique_ptr<check::Source> source_;
+    std::unique_ptr<language::Source> source_;
 };
 
 }  // namespace merge

@@ -10,8 +10,8 @@
 #include <optional>
 #include <thread>
 
-#include "check/diagnostics.hpp"
-#include "check/read/token_stream.hpp"
+#include "language/diagnostics.hpp"
+#include "language/token_stream.hpp"
 #include "merge/defined_names.hpp"
 #include "merge/document_layout.hpp"
 #include "merge/input_document.hpp"
@@ -23,7 +23,7 @@ namespace {
 // The name the merged camera carries, the generator's own.
 constexpr std::string_view camera_name = "Camera 1";
 
-std::string place_text(const std::string& document, check::Line line)
+std::string place_text(const std::string& document, language::Line line)
 {
     return document + ":" + std::to_string(line);
 }
@@ -33,15 +33,15 @@ std::string place_text(const std::string& document, check::Line line)
 // then compared with the earlier documents' in document order.
 struct Definitions {
     struct Definition {
-        check::Kind kind;
+        language::Kind kind;
         std::uint32_t length;
         std::size_t offset;
-        check::Line line;
+        language::Line line;
     };
     std::vector<char> text;
     std::vector<Definition> list;
 
-    void add(check::Kind kind, std::string_view name, check::Line line)
+    void add(language::Kind kind, std::string_view name, language::Line line)
     {
         list.push_back({kind, static_cast<std::uint32_t>(name.size()), text.size(), line});
         text.insert(text.end(), name.begin(), name.end());
@@ -60,7 +60,7 @@ struct Document {
 struct SharedNames {
     std::uint64_t count = 0;
     std::string first;  // the one at the earliest line, its kind and name
-    check::Line line = 0, earlier_line = 0;
+    language::Line line = 0, earlier_line = 0;
 };
 
 struct FirstSetting {
@@ -77,7 +77,7 @@ public:
         for (const std::string& path : paths) {
             std::unique_ptr<InputDocument> input = InputDocument::open(path);
             if (!input) {
-                return fail("cannot open " + path + ": " + check::reason(errno));
+                return fail("cannot open " + path + ": " + language::reason(errno));
             }
             if (input->is_file_of(out_fd)) {
                 return fail("standard output is " + path + ", a document to merge: write the scene to another file");
@@ -87,11 +87,11 @@ public:
         lay_out_all();
         for (std::size_t index = 0; index < documents_.size(); ++index) {
             if (!compare_document(index)) {
-                return fail("cannot read " + documents_[index].input->name() + ": " + check::reason(read_error_));
+                return fail("cannot read " + documents_[index].input->name() + ": " + language::reason(read_error_));
             }
         }
         if (refused_) {
-            for (check::Diagnostics& d : diagnostics_) {
+            for (language::Diagnostics& d : diagnostics_) {
                 d.finish();
             }
             return status_refused;
@@ -131,9 +131,9 @@ private:
     static void lay_out_document(Document& doc, unsigned lexers)
     {
         // The document's own problems are the checker's to report.
-        check::Diagnostics unheard("", nullptr);
-        check::TokenStream tokens(doc.input->source(), unheard, lexers);
-        doc.layout = lay_out(tokens, [&](check::Kind kind, std::string_view name, check::Line line) {
+        language::Diagnostics unheard("", nullptr);
+        language::TokenStream tokens(doc.input->source(), unheard, lexers);
+        doc.layout = lay_out(tokens, [&](language::Kind kind, std::string_view name, language::Line line) {
             doc.definitions.add(kind, name, line);
         });
         doc.read_error = tokens.read_error();
@@ -145,15 +145,15 @@ private:
     {
         Document& doc = documents_[index];
         diagnostics_.emplace_back(doc.input->name(), errors_);
-        check::Diagnostics& diag = diagnostics_.back();
+        language::Diagnostics& diag = diagnostics_.back();
         // Two bodies with one prefix share every name: the first name
         // each earlier document shares is reported, with the count of the rest.
         std::vector<SharedNames> shared(index);
-        const SharedSink on_shared = [&](check::Kind kind, std::string_view name, check::Line line,
+        const SharedSink on_shared = [&](language::Kind kind, std::string_view name, language::Line line,
                                          DefinitionPlace earlier) {
             SharedNames& with = shared[earlier.document];
             if (with.count++ == 0 || line < with.line) {
-                with.first = std::string(check::kind_name(kind)) + " " + check::quoted(name);
+                with.first = std::string(language::kind_name(kind)) + " " + language::quoted(name);
                 with.line = line;
                 with.earlier_line = earlier.line;
             }
@@ -186,7 +186,7 @@ private:
         return true;
     }
 
-    void compare_setting(std::size_t index, const SettingText& s, check::Diagnostics& diag)
+    void compare_setting(std::size_t index, const SettingText& s, language::Diagnostics& diag)
     {
         FirstSetting& first = settings_[static_cast<std::size_t>(s.setting)];
         if (first.text == nullptr) {
@@ -198,7 +198,7 @@ private:
         }
         refused_ = true;
         const std::string word(
-            check::word_text[static_cast<std::size_t>(check::setting_word[static_cast<std::size_t>(s.setting)])]);
+            language::word_text[static_cast<std::size_t>(language::setting_word[static_cast<std::size_t>(s.setting)])]);
         diag.error(s.line, word + " { " + s.value + " } disagrees with " + word + " { " + first.text->value + " } at " +
                                place_text(documents_[first.document].input->name(), first.text->line) +
                                ": give every document the same " + word);
@@ -283,14 +283,14 @@ private:
         Output out(out_fd);
         if (!write_scene(out)) {
             if (out.error() != 0) {
-                return fail("cannot write standard output: " + check::reason(out.error()));
+                return fail("cannot write standard output: " + language::reason(out.error()));
             }
             return fail(
                 "cannot read " + documents_[failed_document_].input->name() + ": " +
-                (read_error_ != 0 ? check::reason(read_error_) : std::string("it changed while it was merged")));
+                (read_error_ != 0 ? language::reason(read_error_) : std::string("it changed while it was merged")));
         }
         if (!out.flush()) {
-            return fail("cannot write standard output: " + check::reason(out.error()));
+            return fail("cannot write standard output: " + language::reason(out.error()));
         }
         return status_merged;
     }
@@ -298,9 +298,9 @@ private:
     std::FILE* errors_;
     const char* program_;
     std::vector<Document> documents_;
-    std::deque<check::Diagnostics> diagnostics_;
+    std::deque<language::Diagnostics> diagnostics_;
     DefinedNames names_;
-    std::array<FirstSetting, check::setting_count> settings_{};
+    std::array<FirstSetting, language::setting_count> settings_{};
     bool refused_ = false;
     int read_error_ = 0;
     std::size_t failed_document_ = 0;

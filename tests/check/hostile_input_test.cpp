@@ -7,7 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "check/read/source.hpp"
+#include "check/front_end.hpp"
+#include "language/source.hpp"
 #include "support.hpp"
 
 using namespace check_test;

@@ -6,7 +6,8 @@
 #include <string_view>
 
 #include "check/checker.hpp"
-#include "check/diagnostics.hpp"
+#include "check/front_end.hpp"
+#include "language/diagnostics.hpp"
 
 namespace check {
 

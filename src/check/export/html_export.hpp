@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "check/diagnostics.hpp"
+#include "check/front_end.hpp"
+#include "language/diagnostics.hpp"
 
 namespace check::view {
 

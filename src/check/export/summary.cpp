@@ -4,8 +4,9 @@
 #include <cmath>
 #include <optional>
 
-#include "check/diagnostics.hpp"
+#include "check/front_end.hpp"
 #include "check/verify/name_suffix.hpp"
+#include "language/diagnostics.hpp"
 
 namespace check {
 

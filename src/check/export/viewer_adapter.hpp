@@ -1,9 +1,10 @@
 #pragma once
 
 #include "check/checker.hpp"
-#include "check/diagnostics.hpp"
 #include "check/export/html_export.hpp"
-#include "check/model/names.hpp"
+#include "check/front_end.hpp"
+#include "language/diagnostics.hpp"
+#include "language/names.hpp"
 
 namespace check {
 

@@ -19,37 +19,6 @@ const char* type_name(Type type)
     return "an ill-typed value";
 }
 
-namespace {
-
-// The reserved words by length and first letter: at most two share a place.
-struct WordIndex {
-    std::uint8_t slot[11][26][2] = {};
-    constexpr WordIndex()
-    {
-        for (int w = 1; w < word_count; ++w) {
-            const std::string_view text = word_text[static_cast<std::size_t>(w)];
-            auto& place = slot[text.size()][text[0] - 'a'];
-            place[place[0] == 0 ? 0 : 1] = static_cast<std::uint8_t>(w);
-        }
-    }
-};
-constexpr WordIndex word_index{};
-
-}  // namespace
-
-Word word_of(std::string_view text)
-{
-    if (text.empty() || text.size() > 10 || text[0] < 'a' || text[0] > 'z') {
-        return Word::other;
-    }
-    for (std::uint8_t w : word_index.slot[text.size()][text[0] - 'a']) {
-        if (w != 0 && word_text[w] == text) {
-            return static_cast<Word>(w);
-        }
-    }
-    return Word::other;
-}
-
 void LineLog::push(Line line)
 {
     if (count_ % stride == 0) {
@@ -164,6 +133,60 @@ void Model::add_spring_template(std::uint32_t ordinal, Id templ)
     if (spring_template_runs.empty() || spring_template_runs.back().second != templ) {
         spring_template_runs.emplace_back(ordinal, templ);
     }
+}
+
+std::uint32_t Model::own_object_fields(Id object)
+{
+    auto [found, added] = own_object_index.try_emplace(object, static_cast<std::uint32_t>(own_objects.size()));
+    if (added) {
+        own_objects.push_back({object, {}});
+    }
+    return found->second;
+}
+
+std::uint32_t Model::own_spring_fields(std::uint32_t spring, std::string_view name)
+{
+    auto [found, added] = own_spring_index.try_emplace(spring, static_cast<std::uint32_t>(own_springs.size()));
+    if (added) {
+        own_springs.push_back({spring, std::string(name), {}});
+    }
+    return found->second;
+}
+
+const Cell* Model::object_field(Id object, TemplateField field) const
+{
+    const auto f = static_cast<std::size_t>(field);
+    if (!own_object_index.empty()) {
+        if (auto own = own_object_index.find(object); own != own_object_index.end()) {
+            const Cell& cell = own_objects[own->second].field[f];
+            if (cell.settled) {
+                return &cell;
+            }
+        }
+    }
+    const Id templ = masses[object].templ;
+    if (templ == no_id || !names[Kind::template_object].defined(templ)) {
+        return nullptr;
+    }
+    return &object_templates[templ].field[f];
+}
+
+const Cell* Model::spring_field(std::uint32_t spring, SpringField field) const
+{
+    const auto f = static_cast<std::size_t>(field);
+    if (!own_spring_index.empty()) {
+        if (auto own = own_spring_index.find(spring); own != own_spring_index.end()) {
+            const Cell& cell = own_springs[own->second].field[f];
+            if (cell.settled) {
+                return &cell;
+            }
+        }
+    }
+    const Id templ = spring_template(spring);
+    if (templ == no_id || !names[Kind::template_connection].defined(templ)) {
+        return nullptr;
+    }
+    return &connection_templates[templ].field[f];
 }
 
 Cell* Model::cell(Kind kind, Id id)

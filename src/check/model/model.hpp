@@ -7,10 +7,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "check/model/language.hpp"
-#include "check/model/names.hpp"
+#include "check/front_end.hpp"
 #include "check/model/pair_map.hpp"
 #include "check/model/value.hpp"
+#include "language/names.hpp"
+#include "language/vocabulary.hpp"
 
 namespace check {
 
@@ -97,6 +98,22 @@ struct ConnectionTemplate {
     std::array<Cell, spring_field_count> field{};
 };
 
+// The numeric fields an object gives for itself, each standing for that
+// object in place of its template's. A field not given stays unsettled.
+struct OwnObjectFields {
+    Id object = no_id;
+    std::array<Cell, template_field_count> field{};
+};
+
+// Likewise for a connection, by the ordinal of the spring it stands for.
+// Its name is kept for the messages: a spring named in the generator's way
+// keeps none elsewhere.
+struct OwnSpringFields {
+    std::uint32_t spring = 0;
+    std::string name;
+    std::array<Cell, spring_field_count> field{};
+};
+
 struct Camera {
     bool present = false;
     Line line = 0;
@@ -127,6 +144,11 @@ struct Model {
     std::vector<Cell> real_constants;    // by constant real id
     std::vector<ObjectTemplate> object_templates;
     std::vector<ConnectionTemplate> connection_templates;
+    // The few objects and springs that give fields of their own.
+    std::vector<OwnObjectFields> own_objects;
+    std::unordered_map<Id, std::uint32_t> own_object_index;  // by object id
+    std::vector<OwnSpringFields> own_springs;
+    std::unordered_map<std::uint32_t, std::uint32_t> own_spring_index;  // by spring ordinal
     // The records that grow with the body are kept in blocks, which grow
     // without the spare half a doubling vector carries.
     std::deque<Mass> masses;  // by object id
@@ -165,6 +187,15 @@ struct Model {
     void set_depend_line(std::uint32_t triangle, int depend, Line line);
     Id spring_template(std::uint32_t ordinal) const;
     void add_spring_template(std::uint32_t ordinal, Id templ);
+
+    // The record of an object's or a spring's own fields, made the first
+    // time it is asked for.
+    std::uint32_t own_object_fields(Id object);
+    std::uint32_t own_spring_fields(std::uint32_t spring, std::string_view name);
+    // The value that stands for a field of an object or a spring: its own
+    // when it gives one, else its template's; null when it has neither.
+    const Cell* object_field(Id object, TemplateField field) const;
+    const Cell* spring_field(std::uint32_t spring, SpringField field) const;
 };
 
 }  // namespace check

@@ -5,7 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "check/model/text_table.hpp"
+#include "check/front_end.hpp"
+#include "language/text_table.hpp"
 
 namespace check {
 

@@ -3,8 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "check/model/names.hpp"
+#include "check/front_end.hpp"
 #include "check/model/value.hpp"
+#include "language/names.hpp"
 
 namespace check {
 

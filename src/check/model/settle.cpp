@@ -40,6 +40,12 @@ Value known_real(double x)
     return {State::known, Type::real, {x, 0.0, 0.0}};
 }
 
+// The text of an object template's field by its slot.
+const char* template_field_text(std::uint8_t slot)
+{
+    return text_of(template_field_word[slot % template_field_count]).data();
+}
+
 bool finite(const Value& v)
 {
     return std::isfinite(v.v.x) && std::isfinite(v.v.y) && std::isfinite(v.v.z);
@@ -120,6 +126,10 @@ Cell* Settler::cell_of(const Target& target)
         return &model_.object_templates[target.id].field[target.slot];
     case Target::To::spring_field:
         return &model_.connection_templates[target.id].field[target.slot];
+    case Target::To::object_field:
+        return &model_.own_objects[target.id].field[target.slot];
+    case Target::To::connection_field:
+        return &model_.own_springs[target.id].field[target.slot];
     case Target::To::position:
         return &model_.masses[target.id].position;
     case Target::To::setting:
@@ -152,7 +162,7 @@ const char* Settler::what_of(std::uint64_t key, std::string& name) const
         return "constant real";
     case template_field_tag:
         name = model_.names[Kind::template_object].name(id);
-        return template_field_text[slot_of(key) % template_field_count];
+        return template_field_text(slot_of(key));
     default:
         name = model_.names[Kind::object].name(id);
         return "the position of object";
@@ -401,7 +411,7 @@ Value Settler::read_ref(const Program& program, const Instr& instr, Id self)
             t.absence_reported |= bit;
             diag_.error(program.line_of(instr), "template object " +
                                                     quoted(model_.names[Kind::template_object].name(instr.ref)) +
-                                                    " gives no " + template_field_text[instr.component]);
+                                                    " gives no " + template_field_text(instr.component));
         }
     }
     Value v = cell->value;

@@ -5,24 +5,27 @@
 #include <unordered_map>
 #include <vector>
 
-#include "check/diagnostics.hpp"
+#include "check/front_end.hpp"
 #include "check/model/model.hpp"
 #include "check/model/program.hpp"
+#include "language/diagnostics.hpp"
 
 namespace check {
 
 // Where a value goes once it is settled.
 struct Target {
     enum class To : std::uint8_t {
-        constant,        // model cell of constant `kind` `id`
-        template_field,  // field `slot` of template object `id`
-        spring_field,    // field `slot` of template connection `id`
-        position,        // of object `id`
-        velocity,        // of object `id`: checked, not kept
-        length,          // a spring's rest length: into the statistics
-        setting,         // setting `slot`
-        camera,          // camera cell `slot` (CameraSlot)
-        check,           // evaluated for its problems only
+        constant,          // model cell of constant `kind` `id`
+        template_field,    // field `slot` of template object `id`
+        spring_field,      // field `slot` of template connection `id`
+        object_field,      // own field `slot` of the object of Model::own_objects[id]
+        connection_field,  // own field `slot` of the spring of Model::own_springs[id]
+        position,          // of object `id`
+        velocity,          // of object `id`: checked, not kept
+        length,            // a spring's rest length: into the statistics
+        setting,           // setting `slot`
+        camera,            // camera cell `slot` (CameraSlot)
+        check,             // evaluated for its problems only
     };
     To to = To::check;
     Kind kind = Kind::constant_real;

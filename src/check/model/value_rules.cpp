@@ -9,38 +9,30 @@ namespace check {
 
 namespace {
 
-// What a numeric field must be: above zero, or zero or more.
-enum class Least : std::uint8_t { none, above_zero, not_negative };
-
-bool breaks(Least least, double x)
+bool breaks(Rule rule, double x)
 {
-    switch (least) {
-    case Least::above_zero:
+    switch (rule) {
+    case Rule::above_zero:
         return !(x > 0.0);
-    case Least::not_negative:
+    case Rule::not_negative:
         return !(x >= 0.0);
-    default:
-        return false;
+    case Rule::none:
+        break;
     }
+    return false;
 }
 
-const char* demand(Least least)
+const char* demand(Rule rule)
 {
-    return least == Least::above_zero ? "above zero" : "zero or more";
+    return rule == Rule::above_zero ? "above zero" : "zero or more";
 }
 
-constexpr std::array<Least, template_field_count> template_field_least = {
-    Least::above_zero, Least::not_negative, Least::not_negative, Least::not_negative, Least::none};
-constexpr std::array<Least, spring_field_count> spring_field_least = {
-    Least::not_negative, Least::not_negative, Least::none};
-constexpr std::array<Least, setting_count> setting_least = {Least::not_negative, Least::above_zero};
-
-bool check_field(Diagnostics& diagnostics, Line line, Least least, double x, const std::string& what)
+bool check_field(Diagnostics& diagnostics, Line line, Rule rule, double x, const std::string& what)
 {
-    if (!breaks(least, x)) {
+    if (!breaks(rule, x)) {
         return true;
     }
-    diagnostics.error(line, what + " is " + brief(x) + "; it must be " + demand(least));
+    diagnostics.error(line, what + " is " + brief(x) + "; it must be " + demand(rule));
     return false;
 }
 
@@ -106,7 +98,7 @@ bool check_camera(const Model& model, Diagnostics& diagnostics, std::uint8_t slo
     case CameraSlot::window:
     case CameraSlot::window_height:
         return check_field(
-            diagnostics, line, Least::above_zero, value.v.x, slot == 0 ? "the window width" : "the window height");
+            diagnostics, line, Rule::above_zero, value.v.x, slot == 0 ? "the window width" : "the window height");
     case CameraSlot::mount:
     case CameraSlot::lookat: {
         const Cell& other = slot == static_cast<std::uint8_t>(CameraSlot::mount) ? camera.lookat : camera.mount;
@@ -132,19 +124,28 @@ void apply_value_rules(const Model& model, Diagnostics& diagnostics, const Targe
     bool holds = true;
     switch (target.to) {
     case Target::To::template_field:
-        holds = check_field(diagnostics, line, template_field_least[target.slot], value.v.x,
-                            std::string("the ") + template_field_text[target.slot] + " of template object " +
+        holds = check_field(diagnostics, line, template_field_rule[target.slot], value.v.x,
+                            "the " + std::string(text_of(template_field_word[target.slot])) + " of template object " +
                                 quoted(model.names[Kind::template_object].name(target.id)));
         break;
     case Target::To::spring_field:
-        holds = check_field(diagnostics, line, spring_field_least[target.slot], value.v.x,
-                            std::string("the ") + spring_field_text[target.slot] + " of template connection " +
+        holds = check_field(diagnostics, line, spring_field_rule[target.slot], value.v.x,
+                            "the " + std::string(text_of(spring_field_word[target.slot])) + " of template connection " +
                                 quoted(model.names[Kind::template_connection].name(target.id)));
         break;
+    case Target::To::object_field:
+        holds = check_field(diagnostics, line, template_field_rule[target.slot], value.v.x,
+                            "the " + std::string(text_of(template_field_word[target.slot])) + " of object " +
+                                quoted(model.names[Kind::object].name(model.own_objects[target.id].object)));
+        break;
+    case Target::To::connection_field:
+        holds = check_field(diagnostics, line, spring_field_rule[target.slot], value.v.x,
+                            "the " + std::string(text_of(spring_field_word[target.slot])) + " of connection " +
+                                quoted(model.own_springs[target.id].name));
+        break;
     case Target::To::setting:
-        holds = check_field(
-            diagnostics, line, setting_least[target.slot], value.v.x,
-            "the " + std::string(word_text[static_cast<std::size_t>(setting_word[target.slot])]) + " setting");
+        holds = check_field(diagnostics, line, setting_rule[target.slot], value.v.x,
+                            "the " + std::string(text_of(setting_word[target.slot])) + " setting");
         break;
     case Target::To::camera:
         holds = check_camera(model, diagnostics, target.slot, value, line);

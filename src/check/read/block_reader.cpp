@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "check/read/block_head.hpp"
-#include "common/name_forms.hpp"
+#include "check/front_end.hpp"
+#include "language/block_head.hpp"
+#include "language/name_forms.hpp"
 
 namespace check {
 
@@ -165,11 +166,8 @@ Id BlockReader::define(Kind kind, std::string_view name, Line line)
 
 Id BlockReader::define_block(Block& b)
 {
-    if (!b.name_read) {
-        diag_.error(b.line, std::string(kind_name(b.schema->kind)) + " block has no name");
-        return no_id;
-    }
-    return define(b.schema->kind, b.name, b.name_line);
+    // A block without a name is reported by report_missing().
+    return b.name_read ? define(b.schema->kind, b.name, b.name_line) : no_id;
 }
 
 void BlockReader::read()
@@ -267,7 +265,7 @@ void BlockReader::block(const BlockSchema& schema, Line line)
 bool BlockReader::body(Block& b)
 {
     const BlockSchema& schema = *b.schema;
-    const char* kind = &schema - block_schemas.data() == triangle_schema ? "triangle" : kind_name(schema.kind);
+    const std::string kind(schema.text());
     bool lost = false;
     for (;;) {
         const Token& t = tokens_.peek();
@@ -276,7 +274,7 @@ bool BlockReader::body(Block& b)
             return true;
         }
         if (t.is(Tok::end)) {
-            diag_.error(b.line, std::string(kind) + " block is not closed: the document ends before its '}'");
+            diag_.error(b.line, kind + " block is not closed: the document ends before its '}'");
             return false;
         }
         if (t.is(Tok::word)) {
@@ -286,7 +284,7 @@ bool BlockReader::body(Block& b)
                                        : top == nullptr && schema.nests                ? head_at(Place::camera)
                                                                                        : nullptr;
             if (top != nullptr || (inner != nullptr && !schema.nests)) {
-                diag_.error(b.line, std::string(kind) + " block is not closed: line " + std::to_string(line) +
+                diag_.error(b.line, kind + " block is not closed: line " + std::to_string(line) +
                                         " starts another block before its '}'");
                 return false;
             }
@@ -308,12 +306,7 @@ bool BlockReader::body(Block& b)
             }
             tokens_.advance();
             lost = false;
-            const FieldSchema* f = nullptr;
-            for (int k = 0; k < schema.field_count; ++k) {
-                if (schema.fields[static_cast<std::size_t>(k)].key == key && key != Word::other) {
-                    f = &schema.fields[static_cast<std::size_t>(k)];
-                }
-            }
+            const FieldSchema* f = schema.field(key);
             bool read = false;
             const bool repeats = f != nullptr && f->shape == Shape::depend;
             if (!repeats && !b.first(key, key_text)) {
@@ -339,8 +332,7 @@ bool BlockReader::body(Block& b)
             continue;
         }
         if (!lost) {
-            diag_.error(
-                t.line, std::string("expected a field name or '}' in the ") + kind + " block, found " + describe(t));
+            diag_.error(t.line, "expected a field name or '}' in the " + kind + " block, found " + describe(t));
         }
         lost = true;
         if (t.is(Tok::lbrace)) {
@@ -388,13 +380,18 @@ bool BlockReader::field(Block& b, const FieldSchema& f, Line line)
     case Shape::definition:
     case Shape::template_field:
     case Shape::spring_field:
+    case Shape::object_field:
+    case Shape::connection_field:
     case Shape::position:
     case Shape::velocity:
     case Shape::length:
     case Shape::function: {
         // Kept to the block's end, when the block's own name is known.
-        const bool templated = f.shape == Shape::template_field || f.shape == Shape::spring_field;
-        const std::uint8_t slot = templated ? f.slot : f.shape == Shape::velocity ? 1 : 0;
+        const bool numeric = f.shape == Shape::template_field || f.shape == Shape::spring_field ||
+                             f.shape == Shape::object_field || f.shape == Shape::connection_field;
+        const std::size_t slot = numeric                      ? Block::fields + f.slot
+                                 : f.shape == Shape::velocity ? Block::velocity
+                                                              : Block::main_value;
         const bool allow_this = f.shape == Shape::position || f.shape == Shape::velocity;
         return b.has[slot] = parser_.parse(b.program[slot], allow_this);
     }
@@ -505,43 +502,56 @@ bool BlockReader::field(Block& b, const FieldSchema& f, Line line)
     return false;
 }
 
-void BlockReader::finish(Block& b)
+void BlockReader::report_missing(const Block& b)
 {
     const BlockSchema& schema = *b.schema;
-    if (&schema - block_schemas.data() == triangle_schema) {
-        finish_triangle(b);
-        return;
+    if (schema.named && !b.name_read) {
+        diag_.error(b.line, std::string(schema.text()) + " block has no name");
     }
-    switch (schema.kind) {
-    case Kind::constant_vector:
-    case Kind::constant_real:
+    for (const FieldSchema& f : schema.fields) {
+        if (f.required && !b.seen(f.key)) {
+            const std::string_view noun = f.noun != nullptr ? std::string_view(f.noun) : text_of(f.key);
+            diag_.error(b.line, std::string(schema.text()) + " block has no " + std::string(noun));
+        }
+    }
+}
+
+void BlockReader::finish(Block& b)
+{
+    report_missing(b);
+    switch (b.schema->block) {
+    case language::Block::constant_vector:
+    case language::Block::constant_real:
         finish_constant(b);
         break;
-    case Kind::template_object:
+    case language::Block::template_object:
         finish_object_template(b);
         break;
-    case Kind::object:
+    case language::Block::object:
         finish_object(b);
         break;
-    case Kind::connection:
+    case language::Block::connection:
         finish_connection(b);
         break;
-    case Kind::variable_vector:
+    case language::Block::variable_vector:
         finish_variable_vector(b);
         break;
-    case Kind::vertex:
+    case language::Block::vertex:
         finish_vertex(b);
         break;
-    case Kind::camera:
+    case language::Block::camera:
         if (b.name_read) {
             define(Kind::camera, b.name, b.name_line);
         }
         break;
-    case Kind::template_connection:
+    case language::Block::template_connection:
         finish_connection_template(b);
         break;
-    case Kind::template_triangle:
+    case language::Block::template_triangle:
         define_block(b);
+        break;
+    case language::Block::triangle:
+        finish_triangle(b);
         break;
     }
 }
@@ -550,13 +560,8 @@ void BlockReader::finish_constant(Block& b)
 {
     const Kind kind = b.schema->kind;
     const Type expected = kind == Kind::constant_vector ? Type::vector : Type::real;
-    if (!b.name_read) {
-        diag_.error(b.line, std::string(kind_name(kind)) + " block has no name");
-    }
-    const bool typed = b.has[0] && check_type(b.program[0], expected, "the expression of a constant");
-    if (!b.has[0] && !b.seen(Word::expression)) {
-        diag_.error(b.line, std::string(kind_name(kind)) + " block has no expression");
-    }
+    Program& expression = b.program[Block::main_value];
+    const bool typed = b.has[Block::main_value] && check_type(expression, expected, "the expression of a constant");
     if (!b.name_read) {
         return;
     }
@@ -567,7 +572,7 @@ void BlockReader::finish_constant(Block& b)
     b.subject = constant_subject(b.name_line);
     const Target target{Target::To::constant, kind, id, 0};
     if (typed) {
-        settler_.settle(target, b.program[0]);
+        settler_.settle(target, expression);
     } else {
         settler_.settle_failed(target);
     }
@@ -580,16 +585,16 @@ void BlockReader::finish_object_template(Block& b)
         model_.first_template_name = b.name;
         model_.have_template_name = true;
     }
-    settle_template_fields(b, id, Target::To::template_field, template_field_text);
+    settle_template_fields<TemplateField>(b, id, Target::To::template_field, template_field_word);
 }
 
 void BlockReader::finish_connection_template(Block& b)
 {
-    settle_template_fields(b, define_block(b), Target::To::spring_field, spring_field_text);
+    settle_template_fields<SpringField>(b, define_block(b), Target::To::spring_field, spring_field_word);
 }
 
-template <std::size_t count>
-void BlockReader::settle_template_fields(Block& b, Id id, Target::To to, const std::array<const char*, count>& text)
+template <typename Field, std::size_t count>
+void BlockReader::settle_template_fields(Block& b, Id id, Target::To to, const std::array<Word, count>& words)
 {
     // A template's fields take effect only under a name of its own. The
     // fields not given first, so that a field referring to a missing one
@@ -597,21 +602,39 @@ void BlockReader::settle_template_fields(Block& b, Id id, Target::To to, const s
     const Kind kind = b.schema->kind;
     if (id != no_id) {
         for (std::size_t f = 0; f < count; ++f) {
-            if (!b.has[f]) {
+            if (!b.has[Block::fields + f]) {
                 settler_.settle_failed({to, kind, id, static_cast<std::uint8_t>(f)});
             }
         }
     }
     for (std::size_t f = 0; f < count; ++f) {
-        if (!b.has[f]) {
+        if (!b.has[Block::fields + f]) {
             continue;
         }
+        Program& program = b.program[Block::fields + f];
         const Target target = id == no_id ? Target{} : Target{to, kind, id, static_cast<std::uint8_t>(f)};
-        if (check_type(b.program[f], Type::real, std::string("the ") + text[f] + " field")) {
-            settler_.settle(target, b.program[f]);
+        if (check_type(program, Type::real, "the " + std::string(text_of(words[f])) + " field")) {
+            settler_.settle(target, program);
         } else {
-            settler_.settle_failed(target, b.program[f].line);
+            settler_.settle_failed(target, program.line);
         }
+    }
+}
+
+template <std::size_t count>
+void BlockReader::settle_own_fields(Block& b, std::uint32_t owner, Target::To to, const std::array<Word, count>& words)
+{
+    for (std::size_t f = 0; f < count; ++f) {
+        if (!b.has[Block::fields + f]) {
+            continue;
+        }
+        Program& program = b.program[Block::fields + f];
+        if (!check_type(program, Type::real, "the " + std::string(text_of(words[f])) + " field")) {
+            continue;
+        }
+        const Kind kind = to == Target::To::object_field ? Kind::object : Kind::connection;
+        const Target target = owner == no_id ? Target{} : Target{to, kind, owner, static_cast<std::uint8_t>(f)};
+        settler_.settle(target, program);
     }
 }
 
@@ -619,27 +642,32 @@ void BlockReader::finish_object(Block& b)
 {
     ++model_.object_count;
     const Id id = define_block(b);
-    if (!b.has[0] && !b.seen(Word::position)) {
-        diag_.error(b.line, "object block has no position");
-    }
-    const bool position_typed = b.has[0] && check_type(b.program[0], Type::vector, "a position");
-    const bool velocity_typed = b.has[1] && check_type(b.program[1], Type::vector, "a velocity");
+    Program& position_program = b.program[Block::main_value];
+    Program& velocity_program = b.program[Block::velocity];
+    const bool position_typed = b.has[Block::main_value] && check_type(position_program, Type::vector, "a position");
+    const bool velocity_typed = b.has[Block::velocity] && check_type(velocity_program, Type::vector, "a velocity");
     if (id == no_id) {
+        settle_own_fields(b, no_id, Target::To::object_field, template_field_word);
         return;
     }
     b.subject = {SubjectKind::mass, id};
     Mass& mass = model_.masses[id];
     mass.templ = b.templ;
     mass.line = b.line;
-    mass.has_velocity = b.has[1];
+    mass.has_velocity = b.has[Block::velocity];
     const Target position{Target::To::position, Kind::object, id, 0};
     if (position_typed) {
-        settler_.settle(position, b.program[0], id);
+        settler_.settle(position, position_program, id);
     } else {
         settler_.settle_failed(position);
     }
     if (velocity_typed) {
-        settler_.settle({Target::To::velocity, Kind::object, id, 0}, b.program[1], id);
+        settler_.settle({Target::To::velocity, Kind::object, id, 0}, velocity_program, id);
+    }
+    const bool own = std::any_of(
+        b.has + Block::fields, b.has + Block::fields + template_field_count, [](bool given) { return given; });
+    if (own) {
+        settle_own_fields(b, model_.own_object_fields(id), Target::To::object_field, template_field_word);
     }
 }
 
@@ -721,11 +749,8 @@ void BlockReader::finish_connection(Block& b)
         define_block(b);
     }
     Id a = no_id, c = no_id;
-    if (!b.has_connect) {
-        if (!b.seen(Word::connect)) {
-            diag_.error(b.line, "connection block has no connect field");
-        }
-    } else {
+    std::uint32_t ordinal = no_id;  // of the spring the block stands for, if any
+    if (b.has_connect) {
         a = parser_.resolve(Kind::object, b.ends[0], b.connect_line);
         c = parser_.resolve(Kind::object, b.ends[1], b.connect_line);
         if (a == c) {
@@ -739,6 +764,7 @@ void BlockReader::finish_connection(Block& b)
             if (inserted) {
                 model_.connection_lines.push(b.connect_line);
                 model_.add_spring_template(spring.ordinal, b.templ);
+                ordinal = spring.ordinal;
             } else {
                 const Line first_line = model_.connection_lines.at(found->ordinal);
                 if (canonical && found->canonical && found->forward == (a < c)) {
@@ -751,13 +777,16 @@ void BlockReader::finish_connection(Block& b)
             }
         }
     }
-    if (!b.has[0]) {
-        if (!b.seen(Word::length)) {
-            diag_.error(b.line, "connection block has no length");
-        }
+    const bool own = std::any_of(
+        b.has + Block::fields, b.has + Block::fields + spring_field_count, [](bool given) { return given; });
+    if (own) {
+        const std::uint32_t owner = ordinal == no_id ? no_id : model_.own_spring_fields(ordinal, b.name);
+        settle_own_fields(b, owner, Target::To::connection_field, spring_field_word);
+    }
+    if (!b.has[Block::main_value]) {
         return;
     }
-    const Program& length = b.program[0];
+    Program& length = b.program[Block::main_value];
     if (!check_type(length, Type::real, "a length")) {
         return;
     }
@@ -778,24 +807,21 @@ void BlockReader::finish_connection(Block& b)
                                          quoted(b.ends[0]) + " and " + quoted(b.ends[1]));
         }
     }
-    settler_.settle({Target::To::length, Kind::connection, no_id, 0}, b.program[0]);
+    settler_.settle({Target::To::length, Kind::connection, no_id, 0}, length);
 }
 
 void BlockReader::finish_variable_vector(Block& b)
 {
     ++model_.variable_vector_count;
     const Id id = define_block(b);
-    if (!b.has[0]) {
-        if (!b.seen(Word::function)) {
-            diag_.error(b.line, "variable vector block has no function");
-        }
+    if (!b.has[Block::main_value]) {
         return;
     }
     // The function is the simulator's to evaluate (it adds the template's
     // radius, a real, to a vector); only its type and references are checked
     // here, and the object it follows is read from its shape: the object
     // whose position has the centre's subtracted from it.
-    const Program& function = b.program[0];
+    const Program& function = b.program[Block::main_value];
     if (!check_type(function, Type::vector, "the function of a variable vector")) {
         return;
     }
@@ -826,9 +852,6 @@ void BlockReader::finish_vertex(Block& b)
     ++model_.vertex_count;
     const Id id = define_block(b);
     if (!b.has_mount) {
-        if (!b.seen(Word::mount)) {
-            diag_.error(b.line, "vertex block has no mount");
-        }
         return;
     }
     const Id vv = parser_.resolve(Kind::variable_vector, b.mount, b.mount_line);
@@ -842,9 +865,6 @@ void BlockReader::finish_triangle(Block& b)
     ++model_.triangle_count;
     Triangle& tri = b.triangle;
     if (!b.has_mount) {
-        if (!b.seen(Word::mount)) {
-            diag_.error(b.line, "triangle block has no mount");
-        }
         return;
     }
     if (b.vertex_count != 3) {

@@ -4,11 +4,12 @@
 #include <string>
 #include <unordered_set>
 
-#include "check/diagnostics.hpp"
+#include "check/front_end.hpp"
 #include "check/model/model.hpp"
 #include "check/model/settle.hpp"
 #include "check/read/expression_parser.hpp"
-#include "check/read/token_stream.hpp"
+#include "language/diagnostics.hpp"
+#include "language/token_stream.hpp"
 
 namespace check {
 
@@ -33,8 +34,11 @@ private:
         Line name_line = 0;
         bool name_read = false;
         Id templ = no_id;
-        Program program[template_field_count];  // by slot: the fields kept to the block's end
-        bool has[template_field_count] = {};
+        // The values kept to the block's end, by program slot: the block's
+        // main value, a velocity, then the numeric fields by their slot.
+        static constexpr std::size_t main_value = 0, velocity = 1, fields = 2;
+        Program program[fields + template_field_count];
+        bool has[fields + template_field_count] = {};
         std::string ends[2];
         Line connect_line = 0;
         bool has_connect = false;
@@ -65,6 +69,8 @@ private:
     bool body(Block& b);
     bool field(Block& b, const FieldSchema& f, Line line);
     void finish(Block& b);
+    // Reports the name and the fields the block needs and does not give.
+    void report_missing(const Block& b);
     void setting(Word key, std::string_view text, Line line);
 
     // Block ends, one per kind that keeps records.
@@ -72,8 +78,12 @@ private:
     void finish_object_template(Block& b);
     void finish_connection_template(Block& b);
     // Settles the numeric fields of a template kept to its block's end.
+    template <typename Field, std::size_t count>
+    void settle_template_fields(Block& b, Id id, Target::To to, const std::array<Word, count>& words);
+    // Settles the fields an object or a connection gives for itself;
+    // `owner` is its record of them, or no_id when it stands for nothing.
     template <std::size_t count>
-    void settle_template_fields(Block& b, Id id, Target::To to, const std::array<const char*, count>& text);
+    void settle_own_fields(Block& b, std::uint32_t owner, Target::To to, const std::array<Word, count>& words);
     void finish_object(Block& b);
     void finish_connection(Block& b);
     bool spring_name_taken(const Block& b);

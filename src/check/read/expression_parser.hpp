@@ -3,10 +3,11 @@
 #include <cstdint>
 #include <string>
 
-#include "check/diagnostics.hpp"
+#include "check/front_end.hpp"
 #include "check/model/model.hpp"
 #include "check/model/program.hpp"
-#include "check/read/token_stream.hpp"
+#include "language/diagnostics.hpp"
+#include "language/token_stream.hpp"
 
 namespace check {
 

@@ -3,8 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "check/diagnostics.hpp"
+#include "check/front_end.hpp"
 #include "check/model/model.hpp"
+#include "language/diagnostics.hpp"
 
 namespace check {
 

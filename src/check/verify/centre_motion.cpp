@@ -3,9 +3,10 @@
 #include <optional>
 #include <string>
 
+#include "check/front_end.hpp"
 #include "check/verify/name_suffix.hpp"
 #include "check/verify/vertex_place.hpp"
-#include "common/name_forms.hpp"
+#include "language/name_forms.hpp"
 
 namespace check {
 

@@ -4,7 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "check/model/names.hpp"
+#include "check/front_end.hpp"
+#include "language/names.hpp"
 
 namespace check {
 

@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "check/diagnostics.hpp"
+#include "check/front_end.hpp"
+#include "language/diagnostics.hpp"
 
 #include "check/model/model.hpp"
 #include "check/verify/scene_bodies.hpp"

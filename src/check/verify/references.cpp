@@ -31,12 +31,12 @@ void report_unresolved(const Model& model, Diagnostics& diagnostics)
             continue;
         }
         const std::string name = table.name(reference.id);
-        std::string message = std::string("no ") + kind_name(reference.kind) + " named " + quoted(name);
+        std::string message = "no " + std::string(kind_name(reference.kind)) + " named " + quoted(name);
         Kind other{};
         if (other_constant_kind(reference.kind, other)) {
             const auto found = model.names[other].find(name);
             if (found && model.names[other].defined(*found)) {
-                message += std::string(" (there is a ") + kind_name(other) + " of that name)";
+                message += " (there is a " + std::string(kind_name(other)) + " of that name)";
             }
         }
         diagnostics.error(reference.line, message);

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "check/diagnostics.hpp"
+#include "check/front_end.hpp"
 #include "check/model/model.hpp"
+#include "language/diagnostics.hpp"
 
 namespace check {
 

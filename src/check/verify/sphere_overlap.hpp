@@ -1,8 +1,9 @@
 #pragma once
 
-#include "check/diagnostics.hpp"
+#include "check/front_end.hpp"
 #include "check/model/model.hpp"
 #include "check/verify/physics_report.hpp"
+#include "language/diagnostics.hpp"
 
 namespace check {
 

@@ -4,7 +4,8 @@
 #include <numeric>
 #include <unordered_map>
 
-#include "check/diagnostics.hpp"
+#include "check/front_end.hpp"
+#include "language/diagnostics.hpp"
 
 namespace check {
 

@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "check/diagnostics.hpp"
-#include "check/read/lexer.hpp"
-#include "check/read/source.hpp"
+#include "language/diagnostics.hpp"
+#include "language/lexer.hpp"
+#include "language/source.hpp"
 
-namespace check {
+namespace language {
 
 // The document's tokens in order, with the lookahead the grammar needs.
 // The input is cut into pieces at line ends; each piece is lexed on its
@@ -108,4 +108,4 @@ private:
     std::size_t max_pieces_ = 0;
 };
 
-}  // namespace check
+}  // namespace language

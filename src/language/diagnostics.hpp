@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace check {
+namespace language {
 
 // What a diagnostic is about, for the exports that point at it.
 enum class SubjectKind : std::uint8_t { none, mass, spring, triangle, constant };
@@ -95,4 +95,4 @@ std::string brief(double x);
 // the cause is not known.
 std::string reason(int error);
 
-}  // namespace check
+}  // namespace language

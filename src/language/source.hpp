@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace check {
+namespace language {
 
 // Where the document's bytes come from. The reader pulls them in large
 // blocks, so a document is never held whole in memory.
@@ -37,4 +37,4 @@ private:
     std::string_view bytes_;
 };
 
-}  // namespace check
+}  // namespace language

@@ -1,8 +1,8 @@
-#include "check/read/block_head.hpp"
+#include "language/block_head.hpp"
 
 #include <array>
 
-namespace check {
+namespace language {
 
 namespace {
 
@@ -48,4 +48,4 @@ const BlockSchema* block_head(TokenStream& tokens, Place place)
     return nullptr;
 }
 
-}  // namespace check
+}  // namespace language

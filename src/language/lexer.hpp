@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "check/read/token.hpp"
+#include "language/token.hpp"
 
-namespace check {
+namespace language {
 
 // A problem the lexer found, to be reported when the reader reaches the
 // token it was found at.
@@ -47,4 +47,4 @@ inline constexpr std::size_t max_number_bytes = 400;
 // recorded and skipped.
 void lex_batch(TokenBatch& batch);
 
-}  // namespace check
+}  // namespace language

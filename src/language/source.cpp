@@ -1,11 +1,11 @@
-#include "check/read/source.hpp"
+#include "language/source.hpp"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-namespace check {
+namespace language {
 
 std::size_t FdSource::read(char* buffer, std::size_t capacity)
 {
@@ -34,4 +34,4 @@ std::size_t MemorySource::read(char* buffer, std::size_t capacity)
     return n;
 }
 
-}  // namespace check
+}  // namespace language

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "check/model/language.hpp"
-#include "check/read/token_stream.hpp"
+#include "language/token_stream.hpp"
+#include "language/vocabulary.hpp"
 
-namespace check {
+namespace language {
 
 // The schema of the block whose head and '{' start at the current token,
 // for a block standing at `place`, or null. object{"a"}.position,
@@ -11,4 +11,4 @@ namespace check {
 // not heads.
 const BlockSchema* block_head(TokenStream& tokens, Place place);
 
-}  // namespace check
+}  // namespace language

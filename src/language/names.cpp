@@ -1,10 +1,10 @@
-#include "check/model/names.hpp"
+#include "language/names.hpp"
 
 #include <charconv>
 
-#include "common/name_forms.hpp"
+#include "language/name_forms.hpp"
 
-namespace check {
+namespace language {
 
 std::uint32_t Bodies::intern(std::string_view prefix)
 {
@@ -234,4 +234,4 @@ Names::Names()
     }
 }
 
-}  // namespace check
+}  // namespace language

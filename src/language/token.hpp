@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "check/model/language.hpp"
-#include "check/model/names.hpp"
+#include "language/names.hpp"
+#include "language/vocabulary.hpp"
 
-namespace check {
+namespace language {
 
 enum class Tok : std::uint8_t {
     end,
@@ -50,4 +50,4 @@ struct Token {
 // Short description of a token for messages: 'object', "ball 0_0", '{', end of document.
 std::string describe(const Token& token);
 
-}  // namespace check
+}  // namespace language

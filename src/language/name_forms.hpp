@@ -5,7 +5,7 @@
 // The suffixes a body's generated names carry after its prefix. The
 // generator writes them inside its literals; the checker reads names back
 // through these, so the two agree on one list.
-namespace name_forms {
+namespace language::name_forms {
 
 inline constexpr std::string_view centre = " center";
 inline constexpr std::string_view end1 = " end1";
@@ -15,4 +15,4 @@ inline constexpr std::string_view arrow = "->";     // between a spring's two en
 inline constexpr std::string_view triangle = " triangle";
 inline constexpr char node_separator = '_';  // stack index, '_', slice index
 
-}  // namespace name_forms
+}  // namespace language::name_forms

@@ -1,9 +1,9 @@
-#include "check/model/text_table.hpp"
+#include "language/text_table.hpp"
 
 #include <bit>
 #include <cstring>
 
-namespace check {
+namespace language {
 
 std::uint64_t hash_bytes(std::string_view bytes)
 {
@@ -109,4 +109,4 @@ std::optional<std::uint32_t> TextTable::find(std::string_view name) const
     return static_cast<std::uint32_t>(slots_[i]) - 1;
 }
 
-}  // namespace check
+}  // namespace language

@@ -1,13 +1,13 @@
-#include "check/read/lexer.hpp"
+#include "language/lexer.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
-#include "check/diagnostics.hpp"
+#include "language/diagnostics.hpp"
 
-namespace check {
+namespace language {
 
 std::string describe(const Token& token)
 {
@@ -140,7 +140,7 @@ private:
             const auto n = static_cast<std::size_t>(p_ - begin);
             t.text = begin;
             t.length = static_cast<std::uint32_t>(n < max_name_bytes ? n : max_name_bytes);
-            t.word = n <= 10 ? word_of({begin, n}) : Word::other;
+            t.word = n <= longest_word ? word_of({begin, n}) : Word::other;
             if (n > max_name_bytes) {
                 batch_.problems.push_back({batch_.tokens.size() - 1, line_, "word is too long"});
             }
@@ -323,4 +323,4 @@ void lex_batch(TokenBatch& batch)
     BatchLexer(batch).run();
 }
 
-}  // namespace check
+}  // namespace language

@@ -1,10 +1,10 @@
-#include "check/read/token_stream.hpp"
+#include "language/token_stream.hpp"
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
 
-namespace check {
+namespace language {
 
 namespace {
 
@@ -312,4 +312,4 @@ void TokenStream::advance_slow()
     }
 }
 
-}  // namespace check
+}  // namespace language

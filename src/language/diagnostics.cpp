@@ -1,10 +1,10 @@
-#include "check/diagnostics.hpp"
+#include "language/diagnostics.hpp"
 
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
-namespace check {
+namespace language {
 
 Diagnostics::Diagnostics(std::string document_name, std::FILE* out, std::uint64_t limit)
     : name_(std::move(document_name)), out_(out), limit_(limit)
@@ -110,4 +110,4 @@ std::string brief(double x)
     return text;
 }
 
-}  // namespace check
+}  // namespace language

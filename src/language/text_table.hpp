@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace check {
+namespace language {
 
 // A set of byte strings, each with the index it got when first interned.
 //
@@ -60,4 +60,4 @@ inline std::uint64_t mix_bits(std::uint64_t x)
     return x;
 }
 
-}  // namespace check
+}  // namespace language

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "check/model/language.hpp"
-#include "check/model/text_table.hpp"
+#include "language/text_table.hpp"
+#include "language/vocabulary.hpp"
 
-namespace check {
+namespace language {
 
 using Id = std::uint32_t;
 inline constexpr Id no_id = 0xffffffffu;
@@ -117,4 +117,4 @@ struct Names {
     const NameTable& operator[](Kind kind) const { return tables[static_cast<std::size_t>(kind)]; }
 };
 
-}  // namespace check
+}  // namespace language
