@@ -327,8 +327,22 @@ std::vector<Problem> problems()
              return replace_once(replace_once(t, "\tradius\t\t{ 0.2 }\n", ""), "\tmass\t\t{ 10 }",
                                  "\tmass\t\t{ template object{\"ball\"}.radius * 50 }");
          },
-         [](const std::string& t) { return line_of(t, "template object{\"ball\"}.radius * 50"); },
-         "template object \"ball\" gives no radius"},
+         [](const std::string& t) { return line_of(t, "\tname\t\t{ \"ball\" }"); },
+         "template object \"ball\" has no radius; line "},
+        // Every variable vector uses the radius too: one error at the
+        // template, with the first use and the count of the others.
+        {"TemplateFieldUsedButNotGiven",
+         [](const std::string& t) { return replace_once(t, "\tradius\t\t{ 0.2 }\n", ""); },
+         [](const std::string& t) { return line_of(t, "\tname\t\t{ \"ball\" }"); },
+         "template object \"ball\" has no radius; line "},
+        replaced("ObjectOwnMassNotPositive", "\tname\t\t{ \"ball 0_0\" }", "\tmass { -5 }\n\tname\t\t{ \"ball 0_0\" }",
+                 "\tmass { -5 }", "the mass of object \"ball 0_0\" is -5; it must be above zero"),
+        replaced("ObjectOwnRadiusNegative", "\tname\t\t{ \"ball 0_1\" }", "\tradius { -1 }\n\tname\t\t{ \"ball 0_1\" }",
+                 "\tradius { -1 }", "the radius of object \"ball 0_1\" is -1; it must be zero or more"),
+        replaced("ConnectionOwnStiffnessNegative", spring_0_0_to_0_1, spring_0_0_to_0_1 + "\n\tk { -1 }", "\tk { -1 }",
+                 "the k of connection \"ball 0_0->0_1\" is -1; it must be zero or more"),
+        replaced("ConnectionOwnDampingNegative", spring_0_0_to_0_1, spring_0_0_to_0_1 + "\n\tdamp { -2 }",
+                 "\tdamp { -2 }", "the damp of connection \"ball 0_0->0_1\" is -2; it must be zero or more"),
         written("ProductTooLarge", real_constant("1e300 * 1e300"), 4, "too large to represent"),
         written("ConstantWithoutExpression", "constant real\n{\n\tname { \"a\" }\n}\n", 1,
                 "constant real block has no expression"),
@@ -667,6 +681,32 @@ TEST(RestLength, FixedLengthIsSound)
     EXPECT_EQ(c.problems, 0u) << c.diagnostics.front();
     EXPECT_TRUE(c.diagnostics.empty());
     EXPECT_DOUBLE_EQ(c.result->model.lengths.least, 0.9);
+}
+
+// An object's own mass and radius and a connection's own k stand for that
+// object or spring: in the total mass, the time step and the overlap.
+TEST(OwnFields, StandForTheirObjectOrSpring)
+{
+    const std::string sound = generate(3, 4);
+    const std::string light =
+        replace_once(sound, "\tname\t\t{ \"ball 0_0\" }", "\tmass { 1e-9 }\n\tname\t\t{ \"ball 0_0\" }");
+    Checked c = check_text(light);
+    EXPECT_NE(c.summary.find("total mass 140\n"), std::string::npos) << c.summary;
+    EXPECT_TRUE(reports(c, 2, "mass 1e-09 of object \"ball 0_0\")", "warning")) << c.diagnostics.front();
+
+    const std::string stiff = replace_once(sound, spring_0_0_to_0_1, spring_0_0_to_0_1 + "\n\tk { 1e9 }");
+    Checked s = check_text(stiff);
+    ASSERT_TRUE(s.result->physics.step.known);
+    Checked base = check_text(sound);
+    EXPECT_LT(s.result->physics.step.longest_step, base.result->physics.step.longest_step / 10.0);
+    EXPECT_TRUE(reports(s, 2, "of connection \"ball 0_0->0_1\"", "warning")) << s.diagnostics.front();
+
+    const std::string wide =
+        replace_once(sound, "\tname\t\t{ \"ball 0_1\" }", "\tradius { 0.5 }\n\tname\t\t{ \"ball 0_1\" }");
+    Checked w = check_text(wide);
+    EXPECT_TRUE(reports(
+        w, line_of(wide, "\tradius { 0.5 }"), "the radius 0.5 of object \"ball 0_1\" is more than half", "warning"))
+        << (w.diagnostics.empty() ? "" : w.diagnostics.front());
 }
 
 // The 3 x 4 body: every mass 10, every spring k 1E4 and damp 5E2. Its top

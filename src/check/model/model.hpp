@@ -89,9 +89,17 @@ struct LengthStats {
     void add(double length);
 };
 
+// Where the expressions use a field of a template: the first line and how many.
+struct FieldUse {
+    Line first = 0;
+    std::uint64_t count = 0;
+};
+
 struct ObjectTemplate {
     std::array<Cell, template_field_count> field{};  // a field not given is settled failed, with no line
-    std::uint8_t absence_reported = 0;               // bit per field: "gives no ..." said once
+    std::array<FieldUse, template_field_count> uses{};
+
+    bool gives(std::size_t f) const { return field[f].line != 0; }
 };
 
 struct ConnectionTemplate {

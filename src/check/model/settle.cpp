@@ -397,22 +397,11 @@ void Settler::finish()
     producer_.clear();
 }
 
-Value Settler::read_ref(const Program& program, const Instr& instr, Id self)
+Value Settler::read_ref(const Instr& instr, Id self)
 {
     Cell* cell = cell_of(instr, self);
     if (cell == nullptr || !cell->settled) {
         return {State::failed, instr.type, {}};
-    }
-    if (instr.op == Op::template_field && cell->line == 0 && cell->value.state == State::failed) {
-        // The template is read and gives no such field: said once.
-        ObjectTemplate& t = model_.object_templates[instr.ref];
-        const auto bit = static_cast<std::uint8_t>(1u << instr.component);
-        if ((t.absence_reported & bit) == 0 && model_.names[Kind::template_object].defined(instr.ref)) {
-            t.absence_reported |= bit;
-            diag_.error(program.line_of(instr), "template object " +
-                                                    quoted(model_.names[Kind::template_object].name(instr.ref)) +
-                                                    " gives no " + template_field_text(instr.component));
-        }
     }
     Value v = cell->value;
     v.type = instr.type;
@@ -445,7 +434,7 @@ Value Settler::evaluate(const Program& program, Id self)
         case Op::constant_real:
         case Op::position:
         case Op::template_field:
-            stack.push_back(read_ref(program, n, self));
+            stack.push_back(read_ref(n, self));
             continue;
         default:
             break;

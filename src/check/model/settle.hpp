@@ -70,7 +70,7 @@ private:
     // The cell a target fills, or null for the targets that keep nothing.
     Cell* cell_of(const Target& target);
     Value evaluate(const Program& program, Id self);
-    Value read_ref(const Program& program, const Instr& instr, Id self);
+    Value read_ref(const Instr& instr, Id self);
     void store(const Target& target, Value value, Line line);
     void wait(const Target& target, Program& program, Id self, std::uint64_t key);
     void wake(std::uint64_t key);

@@ -195,6 +195,20 @@ Type ExpressionParser::unary()
     return failed_ ? Type::error : result;
 }
 
+namespace {
+
+// The fields of an object template, as a message lists them.
+std::string template_field_list()
+{
+    std::string list;
+    for (const Word w : template_field_word) {
+        list += (list.empty() ? "" : ", ") + std::string(text_of(w));
+    }
+    return list;
+}
+
+}  // namespace
+
 Type ExpressionParser::quoted_ref(Kind kind, Op op, Type type, Line line)
 {
     if (!expect(Tok::lbrace, "'{'")) {
@@ -333,12 +347,17 @@ Type ExpressionParser::primary()
         const Token& f = tokens_.peek();
         for (int i = 0; i < template_field_count; ++i) {
             if (f.is(template_field_word[static_cast<std::size_t>(i)])) {
-                out_->code.back().component = static_cast<std::uint8_t>(i);
+                Instr& use = out_->code.back();
+                use.component = static_cast<std::uint8_t>(i);
+                if (use.ref != no_id) {
+                    FieldUse& uses = model_.object_templates[use.ref].uses[static_cast<std::size_t>(i)];
+                    uses.first = uses.count++ == 0 ? line : uses.first;
+                }
                 tokens_.advance();
                 return type;
             }
         }
-        return fail(f.line, "expected a template field (mass, radius, damp, k, tolerance), found " + describe(f));
+        return fail(f.line, "expected a template field (" + template_field_list() + "), found " + describe(f));
     }
     default:
         break;

@@ -43,4 +43,27 @@ void report_unresolved(const Model& model, Diagnostics& diagnostics)
     }
 }
 
+void report_missing_template_fields(const Model& model, Diagnostics& diagnostics)
+{
+    const NameTable& templates = model.names[Kind::template_object];
+    for (Id id = 0; id < templates.size(); ++id) {
+        if (!templates.defined(id)) {
+            continue;
+        }
+        const ObjectTemplate& t = model.object_templates[id];
+        for (std::size_t f = 0; f < t.uses.size(); ++f) {
+            const FieldUse& use = t.uses[f];
+            if (use.count == 0 || t.gives(f)) {
+                continue;
+            }
+            const std::string field(text_of(template_field_word[f]));
+            const std::string more =
+                use.count == 1 ? " uses it" : " and " + std::to_string(use.count - 1) + " more use it";
+            diagnostics.error(templates.def_line(id), "template object " + quoted(templates.name(id)) + " has no " +
+                                                          field + "; line " + std::to_string(use.first) + more +
+                                                          ": give the template a " + field + " field");
+        }
+    }
+}
+
 }  // namespace check

@@ -29,6 +29,36 @@ void check_sphere_overlap(const Model& model, PhysicsReport& report, Diagnostics
                                                  brief(*report.shortest / 2.0) + " fits");
         }
     }
+    // An object's own radius stands for it: the largest that does not fit
+    // is reported, with the count of the others.
+    if (!report.shortest) {
+        return;
+    }
+    const OwnObjectFields* worst = nullptr;
+    std::uint64_t others = 0;
+    for (const OwnObjectFields& own : model.own_objects) {
+        const Cell& radius = own.field[radius_slot];
+        if (!radius.known() || !(radius.value.v.x > *report.shortest / 2.0)) {
+            continue;
+        }
+        if (worst != nullptr) {
+            ++others;
+        }
+        if (worst == nullptr || radius.value.v.x > worst->field[radius_slot].value.v.x) {
+            worst = &own;
+        }
+    }
+    if (worst == nullptr) {
+        return;
+    }
+    const Cell& radius = worst->field[radius_slot];
+    const std::string more =
+        others == 0 ? std::string() : " (and " + std::to_string(others) + " more objects' own radii)";
+    diagnostics.warning(radius.line, "the radius " + brief(radius.value.v.x) + " of object " +
+                                         quoted(model.names[Kind::object].name(worst->object)) +
+                                         " is more than half the shortest spring, " + brief(*report.shortest) + more +
+                                         ": the spheres of joined masses overlap; a radius up to " +
+                                         brief(*report.shortest / 2.0) + " fits");
 }
 
 }  // namespace check

@@ -14,10 +14,17 @@ const Cell* known_cell(const Cell& cell)
     return cell.known() ? &cell : nullptr;
 }
 
-// The values that decide the step, with the templates that give them.
+// A template that gives a value deciding the step, as messages name it.
+std::string template_text(const Model& model, Kind kind, Id templ)
+{
+    return std::string(kind_name(kind)) + " " + quoted(model.names[kind].name(templ));
+}
+
+// The values that decide the step, with who gives them.
 struct Deciding {
     double k = -1.0, damp = 0.0, mass = 0.0;
-    Id spring_template = no_id, mass_template = no_id;
+    std::string spring_source, mass_source;
+    bool have_mass = false;
 };
 
 // The network in flat arrays, or false when some mass, position, k or
@@ -27,8 +34,14 @@ struct FlatNetwork {
     std::vector<std::uint32_t> springs;
     Deciding deciding;
     double total_mass = 0.0;
-    bool masses_known = true;  // every defined mass has a known template mass
+    bool masses_known = true;  // every defined mass has a known mass
 };
+
+// True when the cell is an object's or a spring's own, not its template's.
+bool own_cell(const Cell* cell, const Cell* template_cell)
+{
+    return cell != nullptr && cell != template_cell;
+}
 
 bool gather_masses(const Model& model, FlatNetwork& net, std::vector<std::uint32_t>& index)
 {
@@ -44,9 +57,8 @@ bool gather_masses(const Model& model, FlatNetwork& net, std::vector<std::uint32
         }
         const Mass& mass = model.masses[id];
         const Vec3* position = known_position(model, id);
-        const Cell* m = mass.templ != no_id && templates.defined(mass.templ)
-                            ? known_cell(model.object_templates[mass.templ].field[0])
-                            : nullptr;
+        const Cell* field = model.object_field(id, TemplateField::mass);
+        const Cell* m = field != nullptr ? known_cell(*field) : nullptr;
         if (m == nullptr) {
             net.masses_known = false;
         } else {
@@ -60,9 +72,15 @@ bool gather_masses(const Model& model, FlatNetwork& net, std::vector<std::uint32
         index[id] = static_cast<std::uint32_t>(net.masses.size());
         net.masses.push_back(value);
         net.positions.insert(net.positions.end(), {position->x, position->y, position->z});
-        if (net.deciding.mass_template == no_id || value < net.deciding.mass) {
+        if (!net.deciding.have_mass || value < net.deciding.mass) {
+            const Cell* template_cell = mass.templ != no_id && templates.defined(mass.templ)
+                                            ? &model.object_templates[mass.templ].field[0]
+                                            : nullptr;
             net.deciding.mass = value;
-            net.deciding.mass_template = mass.templ;
+            net.deciding.have_mass = true;
+            net.deciding.mass_source = own_cell(m, template_cell)
+                                           ? "object " + quoted(objects.name(id))
+                                           : template_text(model, Kind::template_object, mass.templ);
         }
     }
     return whole;
@@ -84,6 +102,14 @@ void add_value(std::vector<double>& values, double value, std::size_t count)
     }
 }
 
+// The name a spring's messages give it: its own name, kept with its own fields.
+std::string own_spring_text(const Model& model, std::uint32_t spring)
+{
+    const auto own = model.own_spring_index.find(spring);
+    return own == model.own_spring_index.end() ? std::string("a connection")
+                                               : "connection " + quoted(model.own_springs[own->second].name);
+}
+
 bool gather_springs(const Model& model, FlatNetwork& net, const std::vector<std::uint32_t>& index)
 {
     const NameTable& templates = model.names[Kind::template_connection];
@@ -91,11 +117,10 @@ bool gather_springs(const Model& model, FlatNetwork& net, const std::vector<std:
     net.springs.reserve(std::size_t{2} * model.springs.size());
     model.springs.for_each([&](std::uint64_t key, const Spring& spring) {
         const auto a = static_cast<Id>(key >> 32), b = static_cast<Id>(key);
-        const Id templ = model.spring_template(spring.ordinal);
-        const ConnectionTemplate* t =
-            templ != no_id && templates.defined(templ) ? &model.connection_templates[templ] : nullptr;
-        const Cell* damp = t != nullptr ? known_cell(t->field[0]) : nullptr;
-        const Cell* k = t != nullptr ? known_cell(t->field[1]) : nullptr;
+        const Cell* damp_field = model.spring_field(spring.ordinal, SpringField::damp);
+        const Cell* k_field = model.spring_field(spring.ordinal, SpringField::k);
+        const Cell* damp = damp_field != nullptr ? known_cell(*damp_field) : nullptr;
+        const Cell* k = k_field != nullptr ? known_cell(*k_field) : nullptr;
         if (index[a] == no_id || index[b] == no_id || k == nullptr || damp == nullptr) {
             whole = false;
             return;
@@ -104,7 +129,14 @@ bool gather_springs(const Model& model, FlatNetwork& net, const std::vector<std:
         add_value(net.stiffness, k->value.v.x, net.springs.size() / 2);
         add_value(net.damping, damp->value.v.x, net.springs.size() / 2);
         if (k->value.v.x > net.deciding.k) {
-            net.deciding = {k->value.v.x, damp->value.v.x, net.deciding.mass, templ, net.deciding.mass_template};
+            const Id templ = model.spring_template(spring.ordinal);
+            const ConnectionTemplate* t =
+                templ != no_id && templates.defined(templ) ? &model.connection_templates[templ] : nullptr;
+            const bool own = t == nullptr || own_cell(k, &t->field[1]) || own_cell(damp, &t->field[0]);
+            net.deciding.k = k->value.v.x;
+            net.deciding.damp = damp->value.v.x;
+            net.deciding.spring_source =
+                own ? own_spring_text(model, spring.ordinal) : template_text(model, Kind::template_connection, templ);
         }
     });
     return whole;
@@ -134,11 +166,8 @@ void check_time_step(const Model& model, PhysicsReport& report, Diagnostics& dia
     const Deciding& d = net.deciding;
     const std::string longest = brief(report.step.longest_step);
     diagnostics.warning(dt.line, "dt " + brief(*report.dt) + " is longer than the longest stable step " + longest +
-                                     " of the springs (k " + brief(d.k) + " and damp " + brief(d.damp) +
-                                     " of template connection " +
-                                     quoted(model.names[Kind::template_connection].name(d.spring_template)) +
-                                     ", mass " + brief(d.mass) + " of template object " +
-                                     quoted(model.names[Kind::template_object].name(d.mass_template)) +
+                                     " of the springs (k " + brief(d.k) + " and damp " + brief(d.damp) + " of " +
+                                     d.spring_source + ", mass " + brief(d.mass) + " of " + d.mass_source +
                                      "); make dt at most " + longest + ", or the springs softer");
 }
 

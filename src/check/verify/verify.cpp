@@ -76,6 +76,7 @@ SurfaceReport verify_surface(const Model& model, const std::vector<std::string>&
 SurfaceReport verify_model(const Model& model, Diagnostics& diagnostics)
 {
     report_unresolved(model, diagnostics);
+    report_missing_template_fields(model, diagnostics);
     const std::vector<std::string> turned = check_bases(model, diagnostics);
     check_settings(model, diagnostics);
     if (model.triangle_count == 0) {
