@@ -1,6 +1,8 @@
 #include "language/diagnostics.hpp"
 
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -102,12 +104,51 @@ std::string reason(int error)
 
 std::string brief(double x)
 {
+    if (!std::isfinite(x)) {
+        return "out of range";  // no figure is shown that is not a number
+    }
     if (x == 0.0) {
         x = 0.0;  // no "-0"
     }
     char text[64];
     std::snprintf(text, sizeof text, "%.6g", x);
     return text;
+}
+
+std::string brief_at_most(double x)
+{
+    if (!std::isfinite(x) || x == 0.0) {
+        return brief(x);
+    }
+    char text[64];
+    for (int digits = 6; digits <= 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, x);
+        const double shown = std::strtod(text, nullptr);
+        if (shown <= x) {
+            return text;
+        }
+        // Rounded up: one unit of the last digit shown less.
+        const double unit = std::pow(10.0, std::floor(std::log10(std::fabs(shown))) - (digits - 1));
+        std::snprintf(text, sizeof text, "%.*g", digits, shown - unit);
+        if (std::strtod(text, nullptr) <= x) {
+            return text;
+        }
+    }
+    std::snprintf(text, sizeof text, "%.17g", x);
+    return text;
+}
+
+std::string brief_apart(double x, double other)
+{
+    char text[64], other_text[64];
+    for (int digits = 6; digits <= 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, x);
+        std::snprintf(other_text, sizeof other_text, "%.*g", digits, other);
+        if (std::strcmp(text, other_text) != 0 || x == other) {
+            return digits == 6 ? brief(x) : std::string(text);
+        }
+    }
+    return brief(x);
 }
 
 }  // namespace language

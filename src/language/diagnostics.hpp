@@ -88,8 +88,17 @@ private:
 // Quotes a name for a message: "ball 0_1" with its double quotes.
 std::string quoted(std::string_view name);
 
-// A number written briefly: up to six significant digits, no trailing zeros.
+// A number written briefly: up to six significant digits, no trailing
+// zeros; "out of range" for a value that is not finite.
 std::string brief(double x);
+
+// The number of brief() digits, or more, that is not above x: a limit
+// given as advice that, followed, keeps within the limit.
+std::string brief_at_most(double x);
+
+// x with as many digits as it takes to tell it from `other`, six at least:
+// a comparison that never reads "a is above a".
+std::string brief_apart(double x, double other);
 
 // The system's words for an errno, as a message ends with them; EIO's when
 // the cause is not known.

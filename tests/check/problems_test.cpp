@@ -646,6 +646,14 @@ std::vector<Problem> warnings()
          },
          [](const std::string& t) { return line_of(t, "{ \"ball center\" }") - 4; },
          "is not zero and the pivot is not the centre"},
+        {"TemplateGivesNoMass", [](const std::string& t) { return replace_once(t, "\tmass\t\t{ 10 }\n", ""); },
+         [](const std::string& t) { return line_of(t, "\tname\t\t{ \"ball\" }"); },
+         "the time step cannot be estimated: template object \"ball\" gives no mass; give the template a mass field"},
+        {"NoSpringHoldsAnything",
+         [](const std::string& t) {
+             return replace_once(t, "\tdamp\t\t{ 5E2 }\n\tk\t\t\t{ 1E4 }", "\tdamp\t\t{ 0 }\n\tk\t\t\t{ 0 }");
+         },
+         [](const std::string& t) { return line_of(t, "\tk\t\t\t{ 0 }"); }, "no spring has a k or a damp above zero"},
         {"CameraLooksAwayFromTheBody",
          [](const std::string& t) {
              return replace_once(t, "lookat\t\t{ vector { 0, 0, 0 } }", "lookat\t\t{ vector { 0, 0, 20 } }");
@@ -670,6 +678,76 @@ TEST_P(WarningKind, IsWarnedOnItsLineAndLeavesTheDocumentSound)
 
 INSTANTIATE_TEST_SUITE_P(Edits, WarningKind, ::testing::ValuesIn(warnings()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Values beyond a double's reach still get a judgement, and a figure where
+// one exists: no check falls silent, and no figure is infinite or undefined.
+struct Extreme {
+    const char* name;
+    const char* from;
+    const char* to;
+    bool step_known;  // the time step still has a figure
+    const char* message;
+};
+
+void PrintTo(const Extreme& e, std::ostream* os)
+{
+    *os << e.name;
+}
+
+class BeyondADouble : public ::testing::TestWithParam<Extreme> {};
+
+TEST_P(BeyondADouble, IsWarnedAndNoFigureIsInfinite)
+{
+    const Extreme& e = GetParam();
+    const std::string t = replace_once(generate(2, 3), e.from, e.to);
+    Checked c = check_text(t);
+    EXPECT_GT(c.warnings + c.problems, 0u) << "a value beyond reach passed in silence";
+    EXPECT_EQ(c.result->physics.step.known, e.step_known) << c.summary;
+    const bool said = std::any_of(c.diagnostics.begin(), c.diagnostics.end(),
+                                  [&](const std::string& d) { return d.find(e.message) != std::string::npos; });
+    EXPECT_TRUE(said) << e.message << "\n" << (c.diagnostics.empty() ? "" : c.diagnostics.front());
+    std::string everything = c.summary;
+    for (const std::string& d : c.diagnostics) {
+        everything += d + "\n";
+    }
+    EXPECT_EQ(everything.find("inf"), std::string::npos) << everything;
+    EXPECT_EQ(everything.find("nan"), std::string::npos) << everything;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, BeyondADouble,
+    ::testing::Values(
+        Extreme{"StiffSprings", "\tk\t\t\t{ 1E4 }", "\tk\t\t\t{ 1e200 }", true, "longest stable step 2."},
+        Extreme{"LightMasses", "\tmass\t\t{ 10 }", "\tmass\t\t{ 1e-200 }", true, "longest stable step 5.4"},
+        Extreme{"HeavyMasses", "\tmass\t\t{ 10 }", "\tmass\t\t{ 1e308 }", true, "the total mass is out of range"},
+        Extreme{"SubnormalMass", "\tmass\t\t{ 10 }", "\tmass\t\t{ 1e-320 }", true, "below the least normal double"},
+        Extreme{"StepBelowADouble", "\tmass\t\t{ 10 }", "\tmass\t\t{ 1e-306 }", true,
+                "the longest stable step, below 2.22507e-308,"},
+        Extreme{"SubnormalStep", "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 4.9e-324 }", true,
+                "the dt setting is 4.94066e-324, below the least normal double"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The advice of a time-step warning, followed, silences it: the limit it
+// gives is rounded toward the stable side.
+TEST(TimeStepAdvice, FollowedItSilencesTheWarning)
+{
+    const auto dt_warning = [](const Checked& c) {
+        const auto found = std::find_if(c.diagnostics.begin(), c.diagnostics.end(), [](const std::string& d) {
+            return d.find(": warning: dt ") != std::string::npos;
+        });
+        return found == c.diagnostics.end() ? std::string() : *found;
+    };
+    for (const int size : {3, 5, 8}) {
+        const std::string t = replace_once(generate(size, 2 * size), "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 1 }");
+        const std::string warning = dt_warning(check_text(t));
+        const std::string advice = "make dt at most ";
+        const std::size_t at = warning.find(advice);
+        ASSERT_NE(at, std::string::npos) << size << ": " << warning;
+        const std::string limit = warning.substr(at + advice.size(), warning.find(',', at) - at - advice.size());
+        Checked followed = check_text(replace_once(t, "dt\t\t\t{ 1 }", "dt\t\t\t{ " + limit + " }"));
+        EXPECT_EQ(dt_warning(followed), "") << size << ": dt " << limit;
+    }
+}
 
 // A rest length may be a number of its own.
 TEST(RestLength, FixedLengthIsSound)

@@ -308,6 +308,30 @@ TEST(TimeStep, MixedDampingPairsTheWorstFrequencyWithTheWorstRate)
     EXPECT_NEAR(e.longest_step, 4.0 / (100.0 + std::sqrt(10800.0)), 1e-12);
 }
 
+// Damping alone limits the step: with no k, x' decays at rate gamma and
+// explicit Euler is stable for dt < 2 / gamma; gamma = 2 damp / m for two
+// equal masses.
+TEST(TimeStep, DampingAloneLimitsTheStep)
+{
+    Net n = pair({0, 0, 0}, 2.0, {1, 0, 0}, 2.0, 0.0);
+    n.damp = {5.0};
+    const check::StepEstimate e = n.estimate();
+    ASSERT_TRUE(e.known);
+    EXPECT_NEAR(e.gamma, 5.0, 1e-9);
+    EXPECT_NEAR(e.longest_step, 0.4, 1e-12);
+}
+
+// Values far beyond the range where k / m is a double still give the
+// step, which only scales with them: k 1e200 and m 1e-200 against k 1, m 1.
+TEST(TimeStep, ExtremeValuesScaleTheStep)
+{
+    const check::StepEstimate unit = pair({0, 0, 0}, 1.0, {1, 0, 0}, 1.0, 1.0).estimate();
+    const check::StepEstimate extreme = pair({0, 0, 0}, 1e-200, {1, 0, 0}, 1e-200, 1e200).estimate();
+    ASSERT_TRUE(unit.known);
+    ASSERT_TRUE(extreme.known);
+    EXPECT_NEAR(extreme.longest_step / unit.longest_step, 1e-200, 1e-210);
+}
+
 TEST(TimeStep, NothingToEstimate)
 {
     const Net two = pair({0, 0, 0}, 1.0, {1, 0, 0}, 1.0, 1.0);
@@ -326,7 +350,7 @@ TEST(TimeStep, NothingToEstimate)
     with("a negative mass", [](Net& n) { n.masses[1] = -1.0; });
     with("an index out of range", [](Net& n) { n.springs[1] = 2; });
     with("a spring to itself only", [](Net& n) { n.springs[1] = 0; });
-    with("no stiffness", [](Net& n) { n.k = {0.0}; });
+    with("no stiffness and no damping", [](Net& n) { n.k = {0.0}; });
     with("a negative stiffness", [](Net& n) { n.k = {-1.0}; });
     with("a stiffness list of the wrong size", [](Net& n) { n.k = {1.0, 1.0}; });
     with("a position that is not a number", [](Net& n) { n.positions[4] = std::nan(""); });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "check/front_end.hpp"
@@ -116,8 +117,11 @@ std::string time_step_line(const PhysicsReport& physics)
         physics.step.known ? std::optional<double>(physics.step.longest_step) : std::nullopt;
     const std::optional<double> margin =
         longest && physics.dt && *physics.dt > 0.0 ? std::optional<double>(*longest / *physics.dt) : std::nullopt;
-    return "time step: dt " + brief_or_unknown(physics.dt) + ", longest stable " + brief_or_unknown(longest) +
-           ", margin " + brief_or_unknown(margin) + "\n";
+    const std::string longest_text = longest && *longest < std::numeric_limits<double>::min()
+                                         ? "below " + brief(std::numeric_limits<double>::min())
+                                         : brief_or_unknown(longest);
+    return "time step: dt " + brief_or_unknown(physics.dt) + ", longest stable " + longest_text + ", margin " +
+           brief_or_unknown(margin) + "\n";
 }
 
 std::string surface_line(const Model& model, const SurfaceReport& surface)
@@ -158,7 +162,10 @@ std::string summary_text(const CheckResult& result, const std::string& document_
     text +=
         counts_text({no_id, {}, model.object_count, model.connection_count, model.triangle_count, model.vertex_count}) +
         "\n";
-    text += "total mass " + brief_or_unknown(result.physics.total_mass) + "\n";
+    text += "total mass " +
+            (result.physics.total_mass_out_of_range ? std::string("out of range")
+                                                    : brief_or_unknown(result.physics.total_mass)) +
+            "\n";
     text += extent_line(model);
     text += spring_lines(model, result.physics);
     text += time_step_line(result.physics);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -116,46 +117,69 @@ bool check_camera(const Model& model, Diagnostics& diagnostics, std::uint8_t slo
 
 }  // namespace
 
+namespace {
+
+// A numeric field's rule and how messages name it, for the targets that
+// are fields: "the mass of template object "ball"".
+struct FieldRule {
+    bool is_field = false;
+    Rule rule = Rule::none;
+    std::string what;
+};
+
+FieldRule field_rule(const Model& model, const Target& target)
+{
+    const auto field_text = [](Word word) { return "the " + std::string(text_of(word)); };
+    switch (target.to) {
+    case Target::To::template_field:
+        return {true, template_field_rule[target.slot],
+                field_text(template_field_word[target.slot]) + " of template object " +
+                    quoted(model.names[Kind::template_object].name(target.id))};
+    case Target::To::spring_field:
+        return {true, spring_field_rule[target.slot],
+                field_text(spring_field_word[target.slot]) + " of template connection " +
+                    quoted(model.names[Kind::template_connection].name(target.id))};
+    case Target::To::object_field:
+        return {true, template_field_rule[target.slot],
+                field_text(template_field_word[target.slot]) + " of object " +
+                    quoted(model.names[Kind::object].name(model.own_objects[target.id].object))};
+    case Target::To::connection_field:
+        return {
+            true, spring_field_rule[target.slot],
+            field_text(spring_field_word[target.slot]) + " of connection " + quoted(model.own_springs[target.id].name)};
+    case Target::To::setting:
+        return {true, setting_rule[target.slot], field_text(setting_word[target.slot]) + " setting"};
+    default:
+        return {};
+    }
+}
+
+// A value so small that a double keeps only part of its digits.
+bool subnormal(double x)
+{
+    return x != 0.0 && std::fabs(x) < std::numeric_limits<double>::min();
+}
+
+}  // namespace
+
 void apply_value_rules(const Model& model, Diagnostics& diagnostics, const Target& target, Value& value, Line line)
 {
     if (value.state != State::known) {
         return;
     }
     bool holds = true;
-    switch (target.to) {
-    case Target::To::template_field:
-        holds = check_field(diagnostics, line, template_field_rule[target.slot], value.v.x,
-                            "the " + std::string(text_of(template_field_word[target.slot])) + " of template object " +
-                                quoted(model.names[Kind::template_object].name(target.id)));
-        break;
-    case Target::To::spring_field:
-        holds = check_field(diagnostics, line, spring_field_rule[target.slot], value.v.x,
-                            "the " + std::string(text_of(spring_field_word[target.slot])) + " of template connection " +
-                                quoted(model.names[Kind::template_connection].name(target.id)));
-        break;
-    case Target::To::object_field:
-        holds = check_field(diagnostics, line, template_field_rule[target.slot], value.v.x,
-                            "the " + std::string(text_of(template_field_word[target.slot])) + " of object " +
-                                quoted(model.names[Kind::object].name(model.own_objects[target.id].object)));
-        break;
-    case Target::To::connection_field:
-        holds = check_field(diagnostics, line, spring_field_rule[target.slot], value.v.x,
-                            "the " + std::string(text_of(spring_field_word[target.slot])) + " of connection " +
-                                quoted(model.own_springs[target.id].name));
-        break;
-    case Target::To::setting:
-        holds = check_field(diagnostics, line, setting_rule[target.slot], value.v.x,
-                            "the " + std::string(text_of(setting_word[target.slot])) + " setting");
-        break;
-    case Target::To::camera:
+    if (const FieldRule field = field_rule(model, target); field.is_field) {
+        holds = check_field(diagnostics, line, field.rule, value.v.x, field.what);
+        if (holds && subnormal(value.v.x)) {
+            diagnostics.warning(line, field.what + " is " + brief(value.v.x) + ", below the least normal double " +
+                                          brief(std::numeric_limits<double>::min()) +
+                                          ": it keeps only part of its digits; give it a value of normal size");
+        }
+    } else if (target.to == Target::To::camera) {
         holds = check_camera(model, diagnostics, target.slot, value, line);
-        break;
-    case Target::To::constant:
+    } else if (target.to == Target::To::constant) {
         holds = target.kind == Kind::constant_vector ? check_axis(model, diagnostics, target.id, value, line)
                                                      : check_semi_axis(model, diagnostics, target.id, value, line);
-        break;
-    default:
-        break;
     }
     if (!holds) {
         value.state = State::failed;

@@ -1,5 +1,7 @@
 #include "check/verify/spring_network.hpp"
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,20 @@ struct Deciding {
     bool have_mass = false;
 };
 
+// Why a value the step needs is unknown, when no message has said so: a
+// field the template does not give, or a block with no template.
+struct Silent {
+    Line line = 0;  // 0: every unknown value has been reported
+    std::string why;
+    void note(Line at, std::string text)
+    {
+        if (line == 0) {
+            line = at;
+            why = std::move(text);
+        }
+    }
+};
+
 // The network in flat arrays, or false when some mass, position, k or
 // damp is unknown.
 struct FlatNetwork {
@@ -34,8 +50,27 @@ struct FlatNetwork {
     std::vector<std::uint32_t> springs;
     Deciding deciding;
     double total_mass = 0.0;
+    Line heaviest_line = 0;  // of the largest mass
+    double heaviest = 0.0;
     bool masses_known = true;  // every defined mass has a known mass
+    Silent silent;
 };
+
+// Notes why the cell of a field is unknown, when nothing has said so yet:
+// `field` null is a block with no template, a cell with no line a field
+// its template does not give.
+void note_unknown(const Model& model, Silent& silent, const Cell* field, Kind template_kind, Id templ,
+                  const std::string& block, Line block_line, std::string_view word)
+{
+    const std::string name(word);
+    if (field == nullptr && templ == no_id) {
+        silent.note(block_line, block + " has no template and no " + name + " of its own; give it a template");
+    } else if (field != nullptr && field->line == 0 && model.names[template_kind].defined(templ)) {
+        silent.note(model.names[template_kind].def_line(templ), template_text(model, template_kind, templ) +
+                                                                    " gives no " + name + "; give the template a " +
+                                                                    name + " field");
+    }
+}
 
 // True when the cell is an object's or a spring's own, not its template's.
 bool own_cell(const Cell* cell, const Cell* template_cell)
@@ -61,8 +96,14 @@ bool gather_masses(const Model& model, FlatNetwork& net, std::vector<std::uint32
         const Cell* m = field != nullptr ? known_cell(*field) : nullptr;
         if (m == nullptr) {
             net.masses_known = false;
+            note_unknown(model, net.silent, field, Kind::template_object, mass.templ,
+                         "object " + quoted(objects.name(id)), mass.line, "mass");
         } else {
             net.total_mass += m->value.v.x;
+            if (m->value.v.x > net.heaviest) {
+                net.heaviest = m->value.v.x;
+                net.heaviest_line = m->line;
+            }
         }
         if (position == nullptr || m == nullptr) {
             whole = false;
@@ -123,6 +164,16 @@ bool gather_springs(const Model& model, FlatNetwork& net, const std::vector<std:
         const Cell* k = k_field != nullptr ? known_cell(*k_field) : nullptr;
         if (index[a] == no_id || index[b] == no_id || k == nullptr || damp == nullptr) {
             whole = false;
+            const Id templ = model.spring_template(spring.ordinal);
+            const std::string block =
+                "the connection at line " + std::to_string(model.connection_lines.at(spring.ordinal));
+            const Line line = model.connection_lines.at(spring.ordinal);
+            if (k == nullptr) {
+                note_unknown(model, net.silent, k_field, Kind::template_connection, templ, block, line, "k");
+            }
+            if (damp == nullptr) {
+                note_unknown(model, net.silent, damp_field, Kind::template_connection, templ, block, line, "damp");
+            }
             return;
         }
         net.springs.insert(net.springs.end(), {index[a], index[b]});
@@ -144,6 +195,26 @@ bool gather_springs(const Model& model, FlatNetwork& net, const std::vector<std:
 
 }  // namespace
 
+namespace {
+
+// The longest stable step as messages give it.
+std::string step_text(double step)
+{
+    return step < std::numeric_limits<double>::min() ? "below " + brief(std::numeric_limits<double>::min())
+                                                     : brief(step);
+}
+
+// The line of the k that the first spring takes: where its stiffness is given.
+Line first_k_line(const Model& model)
+{
+    const Cell* k = model.springs.size() == 0 ? nullptr : model.spring_field(0, SpringField::k);
+    return k != nullptr && k->line != 0         ? k->line
+           : model.connection_lines.size() != 0 ? model.connection_lines.at(0)
+                                                : 0;
+}
+
+}  // namespace
+
 void check_time_step(const Model& model, PhysicsReport& report, Diagnostics& diagnostics)
 {
     const Cell& dt = model.settings.value[static_cast<std::size_t>(Setting::dt)];
@@ -153,22 +224,50 @@ void check_time_step(const Model& model, PhysicsReport& report, Diagnostics& dia
     FlatNetwork net;
     std::vector<std::uint32_t> index;
     const bool masses_whole = gather_masses(model, net, index);
-    if (net.masses_known) {
+    if (net.masses_known && std::isfinite(net.total_mass)) {
         report.total_mass = net.total_mass;
+    } else if (net.masses_known) {
+        report.total_mass_out_of_range = true;
+        diagnostics.warning(net.heaviest_line, "the masses add up to more than " +
+                                                   brief(std::numeric_limits<double>::max()) +
+                                                   ": the total mass is out of range; make the masses lighter");
     }
-    if (!gather_springs(model, net, index) || !masses_whole || net.springs.empty()) {
+    const bool springs_whole = gather_springs(model, net, index);
+    if (!springs_whole || !masses_whole) {
+        // A value the step needs is unknown: said once, unless its cause
+        // has been reported already.
+        if (net.silent.line != 0) {
+            diagnostics.warning(net.silent.line, "the time step cannot be estimated: " + net.silent.why);
+        }
+        return;
+    }
+    if (net.springs.empty()) {
         return;
     }
     report.step = estimate_time_step({net.positions, net.masses, net.springs, net.stiffness, net.damping});
-    if (!report.step.known || !report.dt || *report.dt <= report.step.longest_step) {
+    if (!report.step.known) {
+        diagnostics.warning(first_k_line(model),
+                            "no spring has a k or a damp above zero: nothing holds the masses "
+                            "together and the time step cannot be estimated; give the springs a k");
+        return;
+    }
+    if (!report.dt || *report.dt <= report.step.longest_step) {
         return;
     }
     const Deciding& d = net.deciding;
-    const std::string longest = brief(report.step.longest_step);
-    diagnostics.warning(dt.line, "dt " + brief(*report.dt) + " is longer than the longest stable step " + longest +
-                                     " of the springs (k " + brief(d.k) + " and damp " + brief(d.damp) + " of " +
-                                     d.spring_source + ", mass " + brief(d.mass) + " of " + d.mass_source +
-                                     "); make dt at most " + longest + ", or the springs softer");
+    const double longest = report.step.longest_step;
+    const std::string values = " of the springs (k " + brief(d.k) + " and damp " + brief(d.damp) + " of " +
+                               d.spring_source + ", mass " + brief(d.mass) + " of " + d.mass_source + ")";
+    if (longest < std::numeric_limits<double>::min()) {
+        diagnostics.warning(dt.line, "dt " + brief(*report.dt) + " is longer than the longest stable step, " +
+                                         step_text(longest) + "," + values +
+                                         ": no time step can follow them; make the springs softer or the masses "
+                                         "heavier");
+        return;
+    }
+    diagnostics.warning(dt.line, "dt " + brief_apart(*report.dt, longest) + " is longer than the longest stable step " +
+                                     brief_apart(longest, *report.dt) + values + "; make dt at most " +
+                                     brief_at_most(longest) + ", or the springs softer");
 }
 
 }  // namespace check

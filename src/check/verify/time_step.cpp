@@ -297,9 +297,10 @@ double highest_eigenvalue(const NetworkMatrix& matrix)
     return std::min(estimate, bound);
 }
 
-bool all_finite(std::span<const double> values, double least)
+bool all_finite(std::span<const double> values, bool positive)
 {
-    return std::all_of(values.begin(), values.end(), [least](double x) { return std::isfinite(x) && x >= least; });
+    return std::all_of(values.begin(), values.end(),
+                       [positive](double x) { return std::isfinite(x) && (positive ? x > 0.0 : x >= 0.0); });
 }
 
 bool well_formed(const SpringNetwork& network)
@@ -313,12 +314,50 @@ bool well_formed(const SpringNetwork& network)
         !per_spring(network.stiffness, false) || !per_spring(network.damping, true)) {
         return false;
     }
-    const double smallest_positive = std::numeric_limits<double>::min();
-    return all_finite(network.positions, -std::numeric_limits<double>::infinity()) &&
-           all_finite(network.masses, smallest_positive) && all_finite(network.stiffness, 0.0) &&
-           all_finite(network.damping, 0.0) &&
+    return std::all_of(network.positions.begin(), network.positions.end(), [](double x) { return std::isfinite(x); }) &&
+           all_finite(network.masses, true) && all_finite(network.stiffness, false) &&
+           all_finite(network.damping, false) &&
            std::all_of(
                network.springs.begin(), network.springs.end(), [masses](std::uint32_t i) { return i < masses; });
+}
+
+// A list divided by its largest value, or left as it is when that is 0.
+std::vector<double> scaled_by_largest(std::span<const double> values, double& largest)
+{
+    largest = values.empty() ? 0.0 : *std::max_element(values.begin(), values.end());
+    std::vector<double> scaled(values.begin(), values.end());
+    if (largest > 0.0) {
+        for (double& x : scaled) {
+            x /= largest;
+        }
+    }
+    return scaled;
+}
+
+// The longest step from omega^2 = a k0 / m0 and gamma = b d0 / m0, where a
+// and b are the eigenvalues of the scaled network and k0, d0 and m0 its
+// scales: the positive root of omega^2 dt^2 + 2 gamma dt - 4 = 0, in the
+// form that does not cancel when gamma is large. Where a product leaves
+// the range of doubles, in logarithms, so that only a step that is itself
+// beyond that range is lost.
+double longest_step_of(double a, double k0, double b, double d0, double m0, StepEstimate& estimate)
+{
+    const double omega2 = a * (k0 / m0), gamma = b * (d0 / m0);
+    const bool in_range = std::isfinite(omega2) && std::isfinite(gamma) && (a == 0.0 || std::isnormal(omega2)) &&
+                          (b == 0.0 || std::isnormal(gamma));
+    if (in_range) {
+        estimate.omega = std::sqrt(omega2);
+        estimate.gamma = gamma;
+        return 4.0 / (gamma + std::hypot(gamma, 2.0 * estimate.omega));
+    }
+    const double log_m0 = std::log(m0);
+    const double log_omega = a > 0.0 ? 0.5 * (std::log(a) + std::log(k0) - log_m0) : -HUGE_VAL;
+    const double log_gamma = b > 0.0 ? std::log(b) + std::log(d0) - log_m0 : -HUGE_VAL;
+    const double top = std::max(log_omega, log_gamma);
+    const double w = std::exp(log_omega - top), g = std::exp(log_gamma - top);
+    estimate.omega = std::exp(log_omega);
+    estimate.gamma = std::exp(log_gamma);
+    return std::exp(std::log(4.0) - top - std::log(g + std::hypot(g, 2.0 * w)));
 }
 
 // The one damp / k that every spring with a damp shares, or a negative
@@ -353,25 +392,38 @@ StepEstimate estimate_time_step(const SpringNetwork& network)
     if (!well_formed(network)) {
         return estimate;
     }
-    const NetworkMatrix stiffness(network, network.stiffness);
-    if (stiffness.empty()) {
+    // The network scaled so that its least mass, its largest k and its
+    // largest damp are 1: the eigenvalues stay in range whatever the
+    // magnitudes of the values, which only scale the step.
+    const double least_mass = *std::min_element(network.masses.begin(), network.masses.end());
+    std::vector<double> masses(network.masses.begin(), network.masses.end());
+    for (double& m : masses) {
+        m /= least_mass;
+    }
+    double k0 = 0.0, d0 = 0.0;
+    const std::vector<double> stiffness = scaled_by_largest(network.stiffness, k0);
+    const std::vector<double> damping = scaled_by_largest(network.damping, d0);
+    const SpringNetwork scaled{network.positions, masses, network.springs, stiffness, damping};
+
+    const NetworkMatrix stiff(scaled, scaled.stiffness);
+    const double a = stiff.empty() ? 0.0 : highest_eigenvalue(stiff);
+    if (!stiff.empty() && !(a > 0.0)) {
         return estimate;
     }
-    const double omega2 = highest_eigenvalue(stiffness);
-    if (!(omega2 > 0.0)) {
-        return estimate;
-    }
-    estimate.omega = std::sqrt(omega2);
-    const double ratio = common_ratio(network);
-    if (ratio >= 0.0) {
-        estimate.gamma = omega2 * ratio;
+    double b = 0.0;
+    const double ratio = d0 > 0.0 ? common_ratio(scaled) : 0.0;
+    if (ratio >= 0.0 && a > 0.0) {
+        b = a * ratio;
     } else {
-        const NetworkMatrix damping(network, network.damping);
-        estimate.gamma = damping.empty() ? 0.0 : highest_eigenvalue(damping);
+        // Damping of its own: the springs' damp, or damping alone where no
+        // spring has a k.
+        const NetworkMatrix damp(scaled, scaled.damping);
+        b = damp.empty() ? 0.0 : highest_eigenvalue(damp);
     }
-    // The positive root of omega^2 dt^2 + 2 gamma dt - 4 = 0, in the form
-    // that does not cancel when gamma is large.
-    estimate.longest_step = 4.0 / (estimate.gamma + std::sqrt(estimate.gamma * estimate.gamma + 4.0 * omega2));
+    if (!(a > 0.0) && !(b > 0.0)) {
+        return estimate;  // no spring holds anything
+    }
+    estimate.longest_step = longest_step_of(a, k0, b, d0, least_mass, estimate);
     estimate.known = true;
     return estimate;
 }
