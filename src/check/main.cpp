@@ -15,12 +15,12 @@
 #include "check/export/atomic_file.hpp"
 #include "check/export/export_table.hpp"
 #include "check/export/summary.hpp"
+#include "check/verdict.hpp"
 #include "check/version.hpp"
 
 namespace {
 
-constexpr int status_sound = 0;
-constexpr int status_problems = 1;
+constexpr int status_sound = check::Verdict::status_sound;
 constexpr int status_failure = 2;  // usage error, or a file that cannot be read or written
 
 const char* program = "ellipsoid-check";
@@ -104,15 +104,13 @@ int check_input(const check::CommandLine& line, const Input& input)
         diagnostics.finish();
         return fail("cannot read " + input.name + ": " + check::reason(result->read_error));
     }
-    // With --strict a warning is a problem too.
-    const std::uint64_t problems = diagnostics.count() + (line.strict ? diagnostics.warnings() : 0);
-    const std::uint64_t warnings = line.strict ? 0 : diagnostics.warnings();
-    int status = problems == 0 ? status_sound : status_problems;
-    if (!write_exports(line, {*result, diagnostics})) {
+    const check::Verdict verdict = check::judge(diagnostics, line.strict);
+    int status = verdict.status();
+    if (!write_exports(line, {*result, diagnostics, verdict})) {
         status = status_failure;
     }
     diagnostics.finish();
-    check::write_summary(stdout, *result, input.name, problems, warnings);
+    check::write_summary(stdout, *result, input.name, verdict);
     // A summary that did not reach its reader is no success.
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         return fail(std::string("cannot write standard output: ") + check::reason(errno));

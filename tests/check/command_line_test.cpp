@@ -69,6 +69,20 @@ TEST(CommandLine, StrictCountsWarningsAsProblems)
     EXPECT_EQ(run(checker + " --strict", generate(2, 3)).status, 0);
 }
 
+// The page gives the verdict the terminal gives, --strict included.
+TEST(CommandLine, ThePageTakesTheTerminalsVerdict)
+{
+    const std::string html = temp_path("strict.html");
+    const std::string doc = replace_once(generate(2, 3), "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 0.1 }");
+    for (const std::string flags : {"", " --strict"}) {
+        RunResult r = run(checker + flags + " --html '" + html + "'", doc);
+        const std::string verdict = r.out.substr(0, r.out.find('\n'));
+        EXPECT_EQ(verdict, flags.empty() ? "<stdin>: sound, 1 warning" : "<stdin>: 1 problem");
+        EXPECT_NE(read_file(html).find(check::view::json_string(verdict)), std::string::npos) << flags;
+    }
+    std::remove(html.c_str());
+}
+
 // An export of a body whose positions are unknown is not written.
 TEST(CommandLine, ExportOfUnknownPositionsIsNotWritten)
 {

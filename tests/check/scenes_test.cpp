@@ -167,6 +167,24 @@ TEST(Scene, EachBodyIsClosedAndOrientedOnItsOwn)
     EXPECT_TRUE(named_the_body) << (c.diagnostics.empty() ? "" : c.diagnostics[0]);
 }
 
+// A scene's bodies each need triangles: a sound body and a second whose
+// camera block is cut off is no sound scene, as the second alone is not.
+TEST(Scene, ABodyWithoutTrianglesIsReportedAsItsOwn)
+{
+    const std::string moon = generate(2, 3, "moon");
+    const std::string headless = moon.substr(0, moon.find("camera\n{"));
+    const std::string scene = generate(2, 3, "ball") + headless;
+    Checked c = check_text(scene, "scene");
+    EXPECT_EQ(c.problems, 1u) << (c.diagnostics.empty() ? "" : c.diagnostics[0]);
+    const std::string first_moon_mass = "object\n{\n\ttemplate\t{ \"moon\" }";
+    const std::size_t at = scene.find(first_moon_mass);
+    ASSERT_NE(at, std::string::npos);
+    const auto line = static_cast<std::uint32_t>(
+        std::count(scene.begin(), scene.begin() + static_cast<std::ptrdiff_t>(at), '\n') + 1);
+    EXPECT_TRUE(reports(c, line, "the body \"moon\" has no triangles: it has no surface"))
+        << (c.diagnostics.empty() ? "" : c.diagnostics[0]);
+}
+
 // Every body is drawn: the picture of the scene has the faces that the
 // pictures of the two documents have alone, from the same camera.
 TEST(Scene, SvgDrawsEveryBody)

@@ -75,7 +75,7 @@ Checked check_text(const std::string& text, const std::string& name)
     }
     std::fclose(sink);
     std::FILE* out = std::tmpfile();
-    check::write_summary(out, *c.result, name, c.problems, c.warnings);
+    check::write_summary(out, *c.result, name, {c.problems, c.warnings});
     std::rewind(out);
     for (int ch; (ch = std::fgetc(out)) != EOF;) {
         c.summary += static_cast<char>(ch);

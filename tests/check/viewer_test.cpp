@@ -113,7 +113,7 @@ Viewed view_of(const std::string& text, std::uint64_t limit = 100)
     check::Diagnostics diagnostics("doc", nullptr, limit);
     diagnostics.keep_records();
     auto result = check::check_document(source, diagnostics);
-    v.data = check::viewer_data(*result, diagnostics);
+    v.data = check::viewer_data(*result, diagnostics, check::judge(diagnostics, false));
     v.records = diagnostics.records();
     return v;
 }

@@ -7,6 +7,7 @@
 
 #include "check/checker.hpp"
 #include "check/front_end.hpp"
+#include "check/verdict.hpp"
 #include "language/diagnostics.hpp"
 
 namespace check {
@@ -17,6 +18,7 @@ namespace check {
 struct ExportInput {
     const CheckResult& result;
     const Diagnostics& diagnostics;
+    const Verdict& verdict;
 };
 
 // One way of writing a checked document to a file, chosen on the command

@@ -70,15 +70,6 @@ std::vector<Ellipsoid> ellipsoids(const Model& model)
 
 namespace {
 
-std::string verdict(std::uint64_t problems, std::uint64_t warnings)
-{
-    std::string text = problems == 0 ? "sound" : n(problems) + (problems == 1 ? " problem" : " problems");
-    if (warnings != 0) {
-        text += ", " + n(warnings) + (warnings == 1 ? " warning" : " warnings");
-    }
-    return text;
-}
-
 std::string extent_line(const Model& model)
 {
     const Extent e = mass_extent(model);
@@ -154,11 +145,10 @@ std::string volume_text(const Ellipsoid& el)
 
 }  // namespace
 
-std::string summary_text(const CheckResult& result, const std::string& document_name, std::uint64_t problems,
-                         std::uint64_t warnings)
+std::string summary_text(const CheckResult& result, const std::string& document_name, const Verdict& verdict)
 {
     const Model& model = result.model;
-    std::string text = document_name + ": " + verdict(problems, warnings) + "\n";
+    std::string text = document_name + ": " + verdict.text() + "\n";
     text +=
         counts_text({no_id, {}, model.object_count, model.connection_count, model.triangle_count, model.vertex_count}) +
         "\n";
@@ -197,10 +187,9 @@ std::string summary_text(const CheckResult& result, const std::string& document_
     return text;
 }
 
-void write_summary(std::FILE* out, const CheckResult& result, const std::string& document_name, std::uint64_t problems,
-                   std::uint64_t warnings)
+void write_summary(std::FILE* out, const CheckResult& result, const std::string& document_name, const Verdict& verdict)
 {
-    const std::string text = summary_text(result, document_name, problems, warnings);
+    const std::string text = summary_text(result, document_name, verdict);
     std::fwrite(text.data(), 1, text.size(), out);
 }
 

@@ -7,6 +7,7 @@
 
 #include "check/checker.hpp"
 #include "check/model/model.hpp"
+#include "check/verdict.hpp"
 #include "check/verify/body_size.hpp"
 
 namespace check {
@@ -28,11 +29,9 @@ std::vector<Ellipsoid> ellipsoids(const Model& model);
 // time step, surface area and volume beside the ellipsoid's own. What
 // could not be evaluated is "unknown". In a scene of several bodies each
 // body's counts follow its ellipsoid's line.
-std::string summary_text(const CheckResult& result, const std::string& document_name, std::uint64_t problems,
-                         std::uint64_t warnings);
+std::string summary_text(const CheckResult& result, const std::string& document_name, const Verdict& verdict);
 
 // Writes summary_text to `out`.
-void write_summary(std::FILE* out, const CheckResult& result, const std::string& document_name, std::uint64_t problems,
-                   std::uint64_t warnings);
+void write_summary(std::FILE* out, const CheckResult& result, const std::string& document_name, const Verdict& verdict);
 
 }  // namespace check

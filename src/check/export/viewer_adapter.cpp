@@ -153,7 +153,7 @@ SpringKind spring_kind(const NameTable& objects, Id a, Id b)
     return SpringKind::other;
 }
 
-view::ViewerData viewer_data(const CheckResult& result, const Diagnostics& diagnostics)
+view::ViewerData viewer_data(const CheckResult& result, const Diagnostics& diagnostics, const Verdict& verdict)
 {
     const Model& model = result.model;
     view::ViewerData data;
@@ -266,7 +266,7 @@ view::ViewerData viewer_data(const CheckResult& result, const Diagnostics& diagn
     }
 
     data.bodies = body_ranges(scene, shown_counts(scene, mass_of_object, shown_triangle, shown_spring), data.title);
-    data.summary = lines_of(summary_text(result, data.title, diagnostics.count(), diagnostics.warnings()));
+    data.summary = lines_of(summary_text(result, data.title, verdict));
     return data;
 }
 

@@ -22,6 +22,7 @@ SceneBodies scene_bodies(const Model& model)
             body_of_template.try_emplace(templ, static_cast<std::uint32_t>(scene.bodies.size()));
         if (added) {
             scene.bodies.push_back({templ, templ == no_id ? std::string() : templates.name(templ)});
+            scene.bodies.back().first_mass_line = model.masses[mass].line;
         }
         scene.of_mass[mass] = found->second;
         ++scene.bodies[found->second].masses;

@@ -20,6 +20,7 @@ struct SceneBodies {
         Id templ = no_id;
         std::string name;  // the template's name, or empty for no template
         std::uint64_t masses = 0, springs = 0, triangles = 0, vertices = 0;
+        Line first_mass_line = 0;  // of the block of its first mass
     };
     std::vector<Body> bodies;                // in the order of their first masses
     std::vector<std::uint32_t> of_mass;      // by object id; none where the name is not defined

@@ -44,6 +44,17 @@ SurfaceReport verify_surface(const Model& model, const std::vector<std::string>&
     SurfaceReport report;
     report.measured = check_body_size(model, mass_extent(model), diagnostics);
     const SceneBodies scene = scene_bodies(model);
+    // Each body of a scene has a surface of its own: one without triangles
+    // is reported as such, even when the others have theirs.
+    if (model.triangle_count != 0 && scene.bodies.size() > 1) {
+        for (const SceneBodies::Body& body : scene.bodies) {
+            if (body.templ != no_id && body.triangles == 0) {
+                diagnostics.error(body.first_mass_line, "the body " + quoted(body.name) +
+                                                            " has no triangles: it has no surface; give its "
+                                                            "camera block the triangles of its surface");
+            }
+        }
+    }
     const Orientation orientation(model, scene, turned);
     Topology topology(model.names[Kind::vertex].size(), model.triangles.size());
     for (std::uint32_t index = 0; index < model.triangles.size(); ++index) {
