@@ -30,6 +30,11 @@ struct Size {
     int slices;
 };
 
+void PrintTo(const Size& size, std::ostream* os)
+{
+    *os << size.stacks << 'x' << size.slices;
+}
+
 class DocumentProperties : public ::testing::TestWithParam<Size> {
 protected:
     void SetUp() override

@@ -21,7 +21,8 @@ struct CheckResult {
 
 // Reads a whole document from `source` and runs every check on it,
 // reporting problems to `diagnostics` (which counts them). `workers` lex
-// the input in parallel: 0 chooses from the cores, 1 uses none.
+// the input in parallel, never more than the CPUs the calling thread may
+// run on and none for a document of one piece: 0 chooses, 1 uses none.
 std::unique_ptr<CheckResult> check_document(Source& source, Diagnostics& diagnostics, unsigned workers = 0);
 
 }  // namespace check

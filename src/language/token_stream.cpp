@@ -1,6 +1,9 @@
 #include "language/token_stream.hpp"
 
+#include <sched.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 
@@ -11,6 +14,56 @@ namespace {
 // Pieces of about this size: large enough that handing one over costs
 // little, small enough that the pieces in flight take a few MiB.
 constexpr std::size_t piece_bytes = std::size_t{128} << 10;
+
+// The CPUs the calling thread may run on, and so the threads it starts:
+// its affinity mask, which taskset and cgroups narrow, rather than the
+// machine's count. At least 1.
+unsigned usable_cpus()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+    }
+    // A kernel with more CPUs than a cpu_set_t holds: larger masks, until
+    // one holds them all.
+    for (int cpus = 2 * CPU_SETSIZE; cpus <= (1 << 16) && errno == EINVAL; cpus *= 2) {
+        cpu_set_t* wide = CPU_ALLOC(cpus);
+        if (wide == nullptr) {
+            break;
+        }
+        const std::size_t size = CPU_ALLOC_SIZE(cpus);
+        CPU_ZERO_S(size, wide);
+        const bool got = sched_getaffinity(0, size, wide) == 0;
+        const int error = errno;
+        const int count = got ? CPU_COUNT_S(size, wide) : 0;
+        CPU_FREE(wide);
+        if (got) {
+            return static_cast<unsigned>(std::max(1, count));
+        }
+        errno = error;
+    }
+    return 1;
+}
+
+// The lexer threads for the `workers` asked for (0: a choice), never more
+// than the CPUs; 0 lexes on the calling thread, as one CPU always does.
+unsigned lexer_count(unsigned workers)
+{
+    if (workers == 1) {
+        return 0;
+    }
+    const unsigned cpus = usable_cpus();
+    if (cpus < 2) {
+        return 0;
+    }
+    if (workers == 0) {
+        // One CPU builds the model, the rest lex; the reading thread mostly
+        // waits for the source and shares one.
+        return std::min(cpus - 1, 4u);
+    }
+    return std::min(workers, cpus);
+}
 
 }  // namespace
 
@@ -42,20 +95,8 @@ void TokenStream::retire(std::unique_ptr<TokenBatch> batch)
 }
 
 TokenStream::TokenStream(Source& source, Diagnostics& diagnostics, unsigned workers)
-    : source_(source), diagnostics_(diagnostics), current_(std::make_unique<TokenBatch>())
+    : source_(source), diagnostics_(diagnostics), current_(std::make_unique<TokenBatch>()), workers_(workers)
 {
-    if (workers == 0) {
-        const unsigned cores = std::thread::hardware_concurrency();
-        // One core reads and one builds the model; the rest lex.
-        workers = cores <= 2 ? 1 : std::min(cores - 1, 4u);
-    }
-    if (workers > 1) {
-        max_pieces_ = workers + 1;
-        threads_.emplace_back([this] { produce(); });
-        for (unsigned w = 0; w < workers; ++w) {
-            threads_.emplace_back([this] { work(); });
-        }
-    }
     end_token_.kind = Tok::end;
 }
 
@@ -162,8 +203,55 @@ void TokenStream::work()
     }
 }
 
+std::unique_ptr<TokenBatch> TokenStream::first_piece()
+{
+    // Threads pay only for a second piece, and only when there are CPUs to
+    // run them on. Once the source is done, the rest of the document (at
+    // most the end of its last line) is already in hand.
+    auto first = new_batch();
+    if (!read_piece(*first)) {
+        return nullptr;
+    }
+    if (source_done_) {
+        return first;
+    }
+    const unsigned lexers = lexer_count(workers_);
+    if (lexers == 0) {
+        return first;
+    }
+    auto second = new_batch();
+    if (!read_piece(*second)) {
+        retire(std::move(second));
+        return first;
+    }
+    // Both pieces wait for the lexers; the reading thread goes on from here.
+    const auto queue = [this](std::unique_ptr<TokenBatch> batch) {
+        auto piece = std::make_unique<Piece>();
+        piece->batch = std::move(batch);
+        pieces_.push_back(std::move(piece));
+    };
+    queue(std::move(first));
+    queue(std::move(second));
+    max_pieces_ = lexers + 1;
+    threads_.emplace_back([this] { produce(); });
+    for (unsigned w = 0; w < lexers; ++w) {
+        threads_.emplace_back([this] { work(); });
+    }
+    return nullptr;
+}
+
 std::unique_ptr<TokenBatch> TokenStream::take_piece()
 {
+    if (!begun_) {
+        begun_ = true;
+        std::unique_ptr<TokenBatch> first = first_piece();
+        if (threads_.empty()) {
+            if (first) {
+                lex_batch(*first);
+            }
+            return first;
+        }
+    }
     if (threads_.empty()) {
         auto batch = new_batch();
         if (!read_piece(*batch)) {

@@ -17,15 +17,19 @@ namespace language {
 
 // The document's tokens in order, with the lookahead the grammar needs.
 // The input is cut into pieces at line ends; each piece is lexed on its
-// own, by worker threads when the machine has cores to spare, and the
-// pieces are handed over in document order, so the tokens, their lines and
-// the lexer's problems are the same whatever the number of workers.
+// own, and the pieces are handed over in document order, so the tokens,
+// their lines and the lexer's problems are the same whatever the number of
+// workers. Threads start only when the document has a second piece and the
+// process may run on more than one CPU: a reading thread and the lexers.
+// Otherwise the calling thread reads and lexes each piece as it needs it.
 class TokenStream {
 public:
     // The most tokens the grammar looks ahead, the current one included.
     static constexpr std::size_t lookahead = 3;
 
-    // `workers` 0 chooses from the cores; 1 lexes on the calling thread.
+    // `workers` 0 chooses from the CPUs the calling thread may run on; any
+    // other count is the most lexers to start, and never more than those
+    // CPUs. 1, like a single CPU, lexes on the calling thread.
     TokenStream(Source& source, Diagnostics& diagnostics, unsigned workers = 0);
     ~TokenStream();
     TokenStream(const TokenStream&) = delete;
@@ -60,6 +64,9 @@ public:
     Line last_line() const { return end_line_; }
     // The errno of a failed read, or 0.
     int read_error() const { return source_error_; }
+    // The lexer threads started so far: 0 while the pieces are lexed on
+    // the calling thread.
+    std::size_t lexers_started() const { return threads_.empty() ? 0 : threads_.size() - 1; }
 
 private:
     struct Piece;
@@ -67,8 +74,9 @@ private:
     void advance_slow();
     bool next_piece();  // makes the following piece current; false at the end
     void report_problems(std::size_t upto);
-    std::unique_ptr<TokenBatch> take_piece();  // the next piece in order, or null at the end
-    std::unique_ptr<TokenBatch> new_batch();   // a spare piece's storage, or a new one
+    std::unique_ptr<TokenBatch> take_piece();   // the next piece in order, or null at the end
+    std::unique_ptr<TokenBatch> first_piece();  // read, unlexed; starts the threads when they pay
+    std::unique_ptr<TokenBatch> new_batch();    // a spare piece's storage, or a new one
     void retire(std::unique_ptr<TokenBatch> batch);
     bool read_piece(TokenBatch& batch);  // the next piece of text, or false at the end
     void produce();
@@ -104,8 +112,10 @@ private:
     std::uint64_t next_to_lex_ = 0, first_in_queue_ = 0;
     bool produced_all_ = false, stopping_ = false;
     std::vector<std::unique_ptr<TokenBatch>> spare_;  // passed pieces, their storage kept for new ones
-    std::vector<std::thread> threads_;
+    std::vector<std::thread> threads_;                // the reader first, then the lexers
     std::size_t max_pieces_ = 0;
+    unsigned workers_;    // as asked for
+    bool begun_ = false;  // the first piece has been read
 };
 
 }  // namespace language

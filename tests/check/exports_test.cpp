@@ -67,7 +67,10 @@ TEST_P(ObjExport, HasOneVertexPerSurfaceMassAndOneFacePerTriangle)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, ObjExport, ::testing::Values(std::pair{2, 3}, std::pair{3, 4}, std::pair{5, 9}));
+INSTANTIATE_TEST_SUITE_P(Sizes, ObjExport, ::testing::Values(std::pair{2, 3}, std::pair{3, 4}, std::pair{5, 9}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
 
 TEST(ObjExport, FacesKeepTheTrianglesVertexOrder)
 {

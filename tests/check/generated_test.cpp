@@ -16,6 +16,11 @@ struct Size {
     int stacks, slices;
 };
 
+void PrintTo(const Size& size, std::ostream* os)
+{
+    *os << size.stacks << 'x' << size.slices;
+}
+
 class GeneratedDocument : public ::testing::TestWithParam<Size> {};
 
 TEST_P(GeneratedDocument, IsSoundWithTheCountsOfItsLattice)

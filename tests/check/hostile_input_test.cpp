@@ -47,6 +47,11 @@ struct Case {
     std::function<std::uint32_t(const std::string&)> line;
 };
 
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 std::vector<Case> cases()
 {
     auto no_line = [](const std::string&) { return 0u; };

@@ -198,6 +198,11 @@ struct Damage {
     std::uint32_t index;
 };
 
+void PrintTo(const Damage& damage, std::ostream* os)
+{
+    *os << damage.name;
+}
+
 class ProblemSubjects : public ::testing::TestWithParam<Damage> {};
 
 TEST_P(ProblemSubjects, TieTheProblemToTheBlockHoldingItsLine)

@@ -1,0 +1,176 @@
+// The token stream starts threads only where they pay: none for a document
+// of one piece, and never more lexers than the CPUs the process may run on.
+// Whoever lexes, the tokens are the same.
+#include <gtest/gtest.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "check/read/source.hpp"
+#include "check/read/token_stream.hpp"
+#include "support.hpp"
+
+using namespace check_test;
+
+namespace {
+
+// The threads of this process, as the kernel lists them.
+std::size_t threads_now()
+{
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        ++n;
+    }
+    return n;
+}
+
+// Every token of a stream, one a line: kind, line, offset and text.
+std::string walk(check::TokenStream& tokens)
+{
+    std::string out;
+    for (; !tokens.peek().is(check::Tok::end); tokens.advance()) {
+        const check::Token& t = tokens.peek();
+        out += std::to_string(static_cast<int>(t.kind)) + " " + std::to_string(t.line) + " ";
+        if (t.is(check::Tok::number)) {
+            out += std::to_string(t.number);
+        } else {
+            out += std::to_string(tokens.offset(t)) + " " + std::string(t.view());
+        }
+        out += '\n';
+    }
+    return out + "end " + std::to_string(tokens.last_line());
+}
+
+struct Walked {
+    std::string tokens;
+    std::size_t lexers = 0;
+};
+
+Walked walk_text(const std::string& text, unsigned workers)
+{
+    check::MemorySource source(text);
+    check::Diagnostics diagnostics("doc", nullptr);
+    check::TokenStream tokens(source, diagnostics, workers);
+    Walked w;
+    w.tokens = walk(tokens);
+    w.lexers = tokens.lexers_started();
+    return w;
+}
+
+// Narrows the calling thread, and so the threads it starts, to the first
+// `count` CPUs of its mask for the scope's life. count() tells how many it
+// could have.
+class Affinity {
+public:
+    explicit Affinity(int count)
+    {
+        CPU_ZERO(&saved_);
+        if (sched_getaffinity(0, sizeof saved_, &saved_) != 0) {
+            ADD_FAILURE() << "sched_getaffinity failed";
+            return;
+        }
+        cpu_set_t narrow;
+        CPU_ZERO(&narrow);
+        for (int cpu = 0; cpu < CPU_SETSIZE && count_ < count; ++cpu) {
+            if (CPU_ISSET(cpu, &saved_)) {
+                CPU_SET(cpu, &narrow);
+                ++count_;
+            }
+        }
+        set_ = sched_setaffinity(0, sizeof narrow, &narrow) == 0;
+        EXPECT_TRUE(set_) << "sched_setaffinity failed";
+    }
+    ~Affinity()
+    {
+        if (set_) {
+            EXPECT_EQ(sched_setaffinity(0, sizeof saved_, &saved_), 0);
+        }
+    }
+    Affinity(const Affinity&) = delete;
+    Affinity& operator=(const Affinity&) = delete;
+    int count() const { return count_; }
+
+private:
+    cpu_set_t saved_;
+    int count_ = 0;
+    bool set_ = false;
+};
+
+int cpus_allowed()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    EXPECT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+    return CPU_COUNT(&set);
+}
+
+// A document that fits in one piece, whole or cut anywhere, is read and
+// lexed on the calling thread, however many workers are asked for: one a
+// read fills, and one that fills a piece but has nothing after it.
+TEST(TokenStream, OnePieceStartsNoThread)
+{
+    const std::string small = generate(2, 3);
+    const std::string full = generate(4, 8);
+    ASSERT_LT(small.size(), std::size_t{64} << 10);
+    ASSERT_GT(full.size(), std::size_t{64} << 10);
+    ASSERT_LT(full.size(), std::size_t{128} << 10);
+    for (const std::string& text : {small, small.substr(0, small.size() / 2 + 3), full}) {
+        for (const unsigned workers : {0u, 4u}) {
+            const std::size_t before = threads_now();
+            check::MemorySource source(text);
+            check::Diagnostics diagnostics("doc", nullptr);
+            check::TokenStream tokens(source, diagnostics, workers);
+            ASSERT_TRUE(tokens.peek().is(check::Tok::word));
+            EXPECT_EQ(threads_now(), before) << "workers " << workers << ", " << text.size() << " bytes";
+            const std::string walked = walk(tokens);
+            EXPECT_EQ(threads_now(), before);
+            EXPECT_EQ(tokens.lexers_started(), 0u);
+            EXPECT_EQ(walked, walk_text(text, 1).tokens);
+        }
+    }
+}
+
+// A document of several pieces gets the lexers asked for, as far as the
+// CPUs go, and the very tokens of lexing on the calling thread.
+TEST(TokenStream, ManyPiecesGetNoMoreLexersThanCpus)
+{
+    const std::string text = generate(12, 13);
+    ASSERT_GT(text.size(), std::size_t{3} << 17);
+    const std::string alone = walk_text(text, 1).tokens;
+    const Walked four = walk_text(text, 4);
+    EXPECT_EQ(four.tokens, alone);
+    const int cpus = cpus_allowed();
+    EXPECT_EQ(four.lexers, cpus < 2 ? 0u : static_cast<std::size_t>(std::min(4, cpus)));
+    if (cpus < 2) {
+        GTEST_SKIP() << "one CPU: two cannot be allowed";
+    }
+    const Affinity two(2);
+    ASSERT_EQ(two.count(), 2);
+    const Walked capped = walk_text(text, 4);
+    EXPECT_EQ(capped.lexers, 2u);
+    EXPECT_EQ(capped.tokens, alone);
+    // Chosen on two CPUs: one builds the model, one lexes.
+    const Walked chosen = walk_text(text, 0);
+    EXPECT_EQ(chosen.lexers, 1u);
+    EXPECT_EQ(chosen.tokens, alone);
+}
+
+// On one CPU nothing runs beside the calling thread: not for the workers
+// chosen, nor for those asked for.
+TEST(TokenStream, OneCpuLexesOnTheCallingThread)
+{
+    const std::string text = generate(12, 13);
+    const std::string alone = walk_text(text, 1).tokens;
+    const Affinity one(1);
+    ASSERT_EQ(one.count(), 1);
+    for (const unsigned workers : {0u, 4u}) {
+        const Walked w = walk_text(text, workers);
+        EXPECT_EQ(w.lexers, 0u) << "workers " << workers;
+        EXPECT_EQ(w.tokens, alone);
+    }
+}
+
+}  // namespace
