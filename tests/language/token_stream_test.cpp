@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <string>
 
-#include "check/read/source.hpp"
-#include "check/read/token_stream.hpp"
-#include "support.hpp"
+#include "language/source.hpp"
+#include "language/token_stream.hpp"
+#include "check/support.hpp"
 
 using namespace check_test;
 
@@ -28,13 +28,13 @@ std::size_t threads_now()
 }
 
 // Every token of a stream, one a line: kind, line, offset and text.
-std::string walk(check::TokenStream& tokens)
+std::string walk(language::TokenStream& tokens)
 {
     std::string out;
-    for (; !tokens.peek().is(check::Tok::end); tokens.advance()) {
-        const check::Token& t = tokens.peek();
+    for (; !tokens.peek().is(language::Tok::end); tokens.advance()) {
+        const language::Token& t = tokens.peek();
         out += std::to_string(static_cast<int>(t.kind)) + " " + std::to_string(t.line) + " ";
-        if (t.is(check::Tok::number)) {
+        if (t.is(language::Tok::number)) {
             out += std::to_string(t.number);
         } else {
             out += std::to_string(tokens.offset(t)) + " " + std::string(t.view());
@@ -51,9 +51,9 @@ struct Walked {
 
 Walked walk_text(const std::string& text, unsigned workers)
 {
-    check::MemorySource source(text);
-    check::Diagnostics diagnostics("doc", nullptr);
-    check::TokenStream tokens(source, diagnostics, workers);
+    language::MemorySource source(text);
+    language::Diagnostics diagnostics("doc", nullptr);
+    language::TokenStream tokens(source, diagnostics, workers);
     Walked w;
     w.tokens = walk(tokens);
     w.lexers = tokens.lexers_started();
@@ -120,10 +120,10 @@ TEST(TokenStream, OnePieceStartsNoThread)
     for (const std::string& text : {small, small.substr(0, small.size() / 2 + 3), full}) {
         for (const unsigned workers : {0u, 4u}) {
             const std::size_t before = threads_now();
-            check::MemorySource source(text);
-            check::Diagnostics diagnostics("doc", nullptr);
-            check::TokenStream tokens(source, diagnostics, workers);
-            ASSERT_TRUE(tokens.peek().is(check::Tok::word));
+            language::MemorySource source(text);
+            language::Diagnostics diagnostics("doc", nullptr);
+            language::TokenStream tokens(source, diagnostics, workers);
+            ASSERT_TRUE(tokens.peek().is(language::Tok::word));
             EXPECT_EQ(threads_now(), before) << "workers " << workers << ", " << text.size() << " bytes";
             const std::string walked = walk(tokens);
             EXPECT_EQ(threads_now(), before);
