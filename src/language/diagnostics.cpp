@@ -13,20 +13,18 @@ Diagnostics::Diagnostics(std::string document_name, std::FILE* out, std::uint64_
 {
 }
 
-void Diagnostics::error(std::uint64_t line, std::string_view message, Subject subject)
-{
-    ++errors_;
-    emit(line, Severity::error, message, subject);
-}
+#ifndef LANGUAGE_SILENCED_DIAGNOSTIC
+#define LANGUAGE_SILENCED_DIAGNOSTIC -1
+#endif
 
-void Diagnostics::warning(std::uint64_t line, std::string_view message, Subject subject)
+void Diagnostics::emit(Diag id, std::uint64_t line, std::string message, Subject subject)
 {
-    ++warnings_;
-    emit(line, Severity::warning, message, subject);
-}
-
-void Diagnostics::emit(std::uint64_t line, Severity severity, std::string_view message, Subject subject)
-{
+    // A build for finding untested checks may switch one diagnostic off.
+    if (static_cast<int>(id) == LANGUAGE_SILENCED_DIAGNOSTIC) {
+        return;
+    }
+    const Severity severity = row_of(id).severity;
+    ++(severity == Severity::error ? errors_ : warnings_);
     ++shown_;
     const bool within = shown_ <= limit_;
     const bool write = out_ != nullptr && within;
@@ -45,7 +43,24 @@ void Diagnostics::emit(std::uint64_t line, Severity severity, std::string_view m
         text.pop_back();
     }
     if (keep) {
-        records_.push_back({line, severity, subject, within, std::move(text)});
+        records_.push_back({line, id, severity, subject, within, std::move(text)});
+    }
+}
+
+std::string fill(std::string_view format, std::initializer_list<std::string_view> values)
+{
+    std::string text;
+    text.reserve(format.size() + 32 * values.size());
+    const std::string_view* value = values.begin();
+    for (std::size_t at = 0;;) {
+        const std::size_t hole = format.find("{}", at);
+        if (hole == std::string_view::npos || value == values.end()) {
+            text.append(format.substr(at));
+            return text;
+        }
+        text.append(format.substr(at, hole - at));
+        text.append(*value++);
+        at = hole + 2;
     }
 }
 

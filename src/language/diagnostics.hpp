@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
+
+#include "language/catalogue.hpp"
 
 namespace language {
 
@@ -21,10 +24,9 @@ inline Subject constant_subject(std::uint64_t line)
     return {SubjectKind::constant, static_cast<std::uint32_t>(line < 0xffffffffu ? line : 0xffffffffu)};
 }
 
-enum class Severity : std::uint8_t { error, warning };
-
 struct DiagnosticRecord {
     std::uint64_t line = 0;
+    Diag id{};
     Severity severity = Severity::error;
     Subject subject;
     bool shown = true;  // within the limit: written to the terminal
@@ -44,8 +46,14 @@ public:
     // counted (the fuzz target uses this).
     Diagnostics(std::string document_name, std::FILE* out, std::uint64_t limit = default_limit);
 
-    void error(std::uint64_t line, std::string_view message, Subject subject = {});
-    void warning(std::uint64_t line, std::string_view message, Subject subject = {});
+    // Reports diagnostic `id` at `line`, its message filled with `values`
+    // in order; about `subject` when one is given first.
+    template <Diag id, typename... Values>
+    void report(std::uint64_t line, const Values&... values);
+    template <Diag id, typename... Values>
+    void report(Subject subject, std::uint64_t line, const Values&... values);
+    // Reports a message made earlier with message<id>(), where it was found.
+    void emit(Diag id, std::uint64_t line, std::string message, Subject subject = {});
 
     // Writes the count of the problems beyond the limit, if there were any.
     void finish();
@@ -72,7 +80,6 @@ public:
     std::string overflow_line() const;
 
 private:
-    void emit(std::uint64_t line, Severity severity, std::string_view message, Subject subject);
     void tie_since(std::size_t mark, Subject subject);
 
     std::string name_;
@@ -84,6 +91,49 @@ private:
     bool keep_ = false;
     std::vector<DiagnosticRecord> records_;
 };
+
+// A value as a message shows it. Numbers are given as text by the caller
+// (brief() and the like), so that each message chooses its digits.
+inline std::string_view message_text(const std::string& text)
+{
+    return text;
+}
+inline std::string_view message_text(std::string_view text)
+{
+    return text;
+}
+inline std::string_view message_text(const char* text)
+{
+    return text;
+}
+template <typename Integer>
+requires std::is_integral_v<Integer> std::string message_text(Integer value)
+{
+    return std::to_string(value);
+}
+
+// `format` with each "{}" replaced by the next of `values`.
+std::string fill(std::string_view format, std::initializer_list<std::string_view> values);
+
+// The message of diagnostic `id` with its values filled in.
+template <Diag id, typename... Values>
+std::string message(const Values&... values)
+{
+    static_assert(holes(row_of(id).format) == sizeof...(Values), "a diagnostic takes one value for each {}");
+    return fill(row_of(id).format, {std::string_view(message_text(values))...});
+}
+
+template <Diag id, typename... Values>
+void Diagnostics::report(std::uint64_t line, const Values&... values)
+{
+    emit(id, line, message<id>(values...));
+}
+
+template <Diag id, typename... Values>
+void Diagnostics::report(Subject subject, std::uint64_t line, const Values&... values)
+{
+    emit(id, line, message<id>(values...), subject);
+}
 
 // Quotes a name for a message: "ball 0_1" with its double quotes.
 std::string quoted(std::string_view name);

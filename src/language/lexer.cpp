@@ -91,7 +91,17 @@ public:
     }
 
 private:
-    void problem(std::string message) { batch_.problems.push_back({batch_.tokens.size(), line_, std::move(message)}); }
+    // A problem at the token being scanned, or at `token` of the batch.
+    template <Diag id, typename... Values>
+    void problem(const Values&... values)
+    {
+        problem_at<id>(batch_.tokens.size(), line_, values...);
+    }
+    template <Diag id, typename... Values>
+    void problem_at(std::uint64_t token, Line line, const Values&... values)
+    {
+        batch_.problems.push_back({token, line, id, message<id>(values...)});
+    }
 
     void skip_blanks()
     {
@@ -142,7 +152,7 @@ private:
             t.length = static_cast<std::uint32_t>(n < max_name_bytes ? n : max_name_bytes);
             t.word = n <= longest_word ? word_of({begin, n}) : Word::other;
             if (n > max_name_bytes) {
-                batch_.problems.push_back({batch_.tokens.size() - 1, line_, "word is too long"});
+                problem_at<Diag::word_too_long>(batch_.tokens.size() - 1, line_);
             }
             return;
         }
@@ -198,14 +208,11 @@ private:
             return;
         }
         if (c >= 0x21 && c < 0x7f) {
-            std::string message = "unexpected character '";
-            message += static_cast<char>(c);
-            message += '\'';
-            problem(std::move(message));
+            problem<Diag::unexpected_character>(std::string(1, static_cast<char>(c)));
         } else {
-            char message[64];
-            std::snprintf(message, sizeof message, "unexpected byte 0x%02x", c);
-            problem(message);
+            char byte[8];
+            std::snprintf(byte, sizeof byte, "0x%02x", c);
+            problem<Diag::unexpected_byte>(byte);
         }
     }
 
@@ -222,12 +229,12 @@ private:
         t.text = begin;
         t.length = static_cast<std::uint32_t>(n < max_name_bytes ? n : max_name_bytes);
         if (p_ == end_ || *p_ != '"') {
-            batch_.problems.push_back({batch_.tokens.size() - 1, line, "quoted name is not closed on its line"});
+            problem_at<Diag::quoted_name_not_closed>(batch_.tokens.size() - 1, line);
             return;
         }
         ++p_;
         if (n > max_name_bytes) {
-            batch_.problems.push_back({batch_.tokens.size() - 1, line, "quoted name is too long"});
+            problem_at<Diag::quoted_name_too_long>(batch_.tokens.size() - 1, line);
         }
     }
 
@@ -257,10 +264,10 @@ private:
         }
         const auto n = static_cast<std::size_t>(p_ - begin);
         if (bad_exponent) {
-            batch_.problems.push_back({index, line_, "number has an exponent without digits"});
+            problem_at<Diag::exponent_without_digits>(index, line_);
         }
         if (p_ != end_ && word_start(static_cast<unsigned char>(*p_))) {
-            batch_.problems.push_back({index, line_, "number runs into a word"});
+            problem_at<Diag::number_runs_into_word>(index, line_);
             // The word is part of the bad number, not a token of its own.
             while (p_ != end_ && word_char(static_cast<unsigned char>(*p_))) {
                 ++p_;
@@ -269,7 +276,7 @@ private:
         Token& t = start(Tok::number);
         t.number = 0.0;
         if (n > max_number_bytes) {
-            batch_.problems.push_back({index, line_, "number is too long"});
+            problem_at<Diag::number_too_long>(index, line_);
             return;
         }
         // A number that starts with its point reads as if a 0 stood before it.
@@ -284,7 +291,7 @@ private:
         auto [ptr, ec] = std::from_chars(text, text + len, value);
         (void)ptr;
         if (ec == std::errc::result_out_of_range || (ec == std::errc() && !std::isfinite(value))) {
-            batch_.problems.push_back({index, line_, "number is out of range"});
+            problem_at<Diag::number_out_of_range>(index, line_);
             value = 0.0;
         } else if (ec != std::errc()) {
             value = 0.0;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "language/catalogue.hpp"
+#include "language/diagnostics.hpp"
 #include "language/token.hpp"
 
 namespace language {
@@ -14,6 +16,7 @@ namespace language {
 struct LexProblem {
     std::uint64_t token = 0;  // index of the token being scanned, within its batch
     Line line = 0;
+    Diag id{};
     std::string message;
 };
 

@@ -315,7 +315,7 @@ void TokenStream::report_problems(std::size_t upto)
     // next problem's token, looking needs no call here.
     const std::vector<LexProblem>& problems = current_->problems;
     while (problem_ < problems.size() && problems[problem_].token <= upto) {
-        diagnostics_.error(problems[problem_].line, problems[problem_].message);
+        diagnostics_.emit(problems[problem_].id, problems[problem_].line, problems[problem_].message);
         ++problem_;
     }
     reported_ = problem_ < problems.size() ? static_cast<std::size_t>(problems[problem_].token) : ~std::size_t{0};

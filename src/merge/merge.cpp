@@ -172,9 +172,8 @@ private:
             const std::string more = with.count == 1 ? std::string()
                                                      : ", and " + std::to_string(with.count - 1) +
                                                            " more names of this document are defined there too";
-            diag.error(with.line, with.first + " is already defined at " +
-                                      place_text(documents_[e].input->name(), with.earlier_line) + more +
-                                      ": give the bodies of the two documents different prefixes");
+            diag.report<language::Diag::names_shared>(
+                with.line, with.first, place_text(documents_[e].input->name(), with.earlier_line), more);
         }
         if (doc.read_error != 0) {
             read_error_ = doc.read_error;
@@ -199,9 +198,9 @@ private:
         refused_ = true;
         const std::string word(
             language::word_text[static_cast<std::size_t>(language::setting_word[static_cast<std::size_t>(s.setting)])]);
-        diag.error(s.line, word + " { " + s.value + " } disagrees with " + word + " { " + first.text->value + " } at " +
-                               place_text(documents_[first.document].input->name(), first.text->line) +
-                               ": give every document the same " + word);
+        diag.report<language::Diag::documents_disagree>(
+            s.line, word, s.value, word, first.text->value,
+            place_text(documents_[first.document].input->name(), first.text->line), word);
     }
 
     bool copy(std::size_t document, ByteRange range, Output& out)

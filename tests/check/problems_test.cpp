@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "support.hpp"
@@ -11,7 +13,10 @@ using namespace check_test;
 
 namespace {
 
+using language::Diag;
+
 struct Problem {
+    Diag id;  // the catalogue's diagnostic the edit must give
     const char* name;
     // Makes the faulty document from the sound 2 x 3 one.
     std::function<std::string(const std::string&)> edit;
@@ -24,9 +29,9 @@ const std::string spring_0_0_to_0_1 =
     "connection\n{\n\ttemplate\t{ \"ball\" }\n\tconnect\t\t{ \"ball 0_0\", \"ball 0_1\" }";
 // A row whose edit replaces the text `from` by `to`, reported on the line
 // that now holds `to`.
-Problem replaced(const char* name, const std::string& from, const std::string& to, const char* message)
+Problem replaced(Diag id, const char* name, const std::string& from, const std::string& to, const char* message)
 {
-    return {name, [from, to](const std::string& t) { return replace_once(t, from, to); },
+    return {id, name, [from, to](const std::string& t) { return replace_once(t, from, to); },
             [to](const std::string& t) { return line_of(t, to); }, message};
 }
 
@@ -34,18 +39,19 @@ const std::string first_triangle_vertices = "\t\t\tvertex\t{\"ball vx 1_0\"},\n\
 
 // A row whose faulty document is `from` replaced by `to` in the sound one,
 // with the problem `below` lines after the `nth` line that holds `at`.
-Problem replaced(const char* name, const std::string& from, const std::string& to, const std::string& at,
+Problem replaced(Diag id, const char* name, const std::string& from, const std::string& to, const std::string& at,
                  const char* message, int nth = 0, int below = 0)
 {
-    return {name, [from, to](const std::string& t) { return replace_once(t, from, to); },
+    return {id, name, [from, to](const std::string& t) { return replace_once(t, from, to); },
             [at, nth, below](const std::string& t) { return line_of(t, at, nth) + static_cast<std::uint32_t>(below); },
             message};
 }
 
 // A row whose faulty document is written out whole, the problem on `line`.
-Problem written(const char* name, const std::string& text, std::uint32_t line, const char* message)
+Problem written(Diag id, const char* name, const std::string& text, std::uint32_t line, const char* message)
 {
-    return {name, [text](const std::string&) { return text; }, [line](const std::string&) { return line; }, message};
+    return {
+        id, name, [text](const std::string&) { return text; }, [line](const std::string&) { return line; }, message};
 }
 
 // A constant real block named "a" around `expression`, whose line is 4.
@@ -95,26 +101,27 @@ std::string repeat(const std::string& piece, int count)
 std::vector<Problem> problems()
 {
     return {
-        {"MissingSpring", [](const std::string& t) { return remove_block(t, spring_0_0_to_0_1); },
+        {Diag::depend_not_joined, "MissingSpring",
+         [](const std::string& t) { return remove_block(t, spring_0_0_to_0_1); },
          [](const std::string& t) {
              // The first triangle over the edge 0_0-0_1 depends on it.
              return line_of(t, "depend\t{ connection{ object{\"ball 0_1\"}, object{\"ball 0_0\"} } }");
          },
          "which no connection joins"},
-        {"RenamedMass",
+        {Diag::unresolved, "RenamedMass",
          [](const std::string& t) {
              return replace_once(
                  t, "\tname\t\t{ \"ball 0_1\" }\n}\n\nobject", "\tname\t\t{ \"ball zero one\" }\n}\n\nobject");
          },
          [](const std::string& t) { return line_of(t, "\tconnect\t\t{ \"ball 0_0\", \"ball 0_1\" }"); },
          "no object named \"ball 0_1\""},
-        {"SwappedTriangleVertices",
+        {Diag::triangle_clockwise, "SwappedTriangleVertices",
          [](const std::string& t) {
              return replace_once(
                  t, first_triangle_vertices, "\t\t\tvertex\t{\"ball vx 1_1\"},\n\t\t\tvertex\t{\"ball vx 1_0\"},\n");
          },
          [](const std::string& t) { return line_of(t, "\ttriangle"); }, "clockwise seen from outside"},
-        {"SwappedVerticesBreakTheEdgeOrientation",
+        {Diag::edge_same_way, "SwappedVerticesBreakTheEdgeOrientation",
          [](const std::string& t) {
              return replace_once(
                  t, first_triangle_vertices, "\t\t\tvertex\t{\"ball vx 1_1\"},\n\t\t\tvertex\t{\"ball vx 1_0\"},\n");
@@ -122,7 +129,7 @@ std::vector<Problem> problems()
          // Its neighbour across 1_1-0_0 is the second triangle.
          [](const std::string& t) { return line_of(t, "\ttriangle", 1); },
          "runs the same way here and in the triangle at line"},
-        {"UnbalancedBraceInAnObject",
+        {Diag::block_not_closed_before_block, "UnbalancedBraceInAnObject",
          [](const std::string& t) {
              // The closing brace of the centre object is lost.
              return replace_once(t, "\tname\t\t{ \"ball center\" }\n}\n", "\tname\t\t{ \"ball center\" }\n");
@@ -131,99 +138,105 @@ std::vector<Problem> problems()
              return line_of(t, "\tname\t\t{ \"ball center\" }") - 4;  // its "object" line
          },
          "object block is not closed"},
-        {"UnmatchedClosingBrace",
+        {Diag::unmatched_close, "UnmatchedClosingBrace",
          [](const std::string& t) { return replace_once(t, "dt\t\t\t{ 0.001 }\n", "dt\t\t\t{ 0.001 }\n}\n"); },
          [](const std::string&) { return 3u; }, "'}' without a matching '{'"},
-        {"SecondDtDisagrees",
+        {Diag::setting_disagrees, "SecondDtDisagrees",
          [](const std::string& t) {
              return replace_once(t, "dt\t\t\t{ 0.001 }\n", "dt\t\t\t{ 0.001 }\ndt { 0.002 }\n");
          },
          [](const std::string&) { return 3u; }, "dt { 0.002 } disagrees with dt { 0.001 } at line 2"},
-        {"UnclosedCamera", [](const std::string& t) { return t.substr(0, t.size() - 2); },
+        {Diag::block_not_closed_at_end, "UnclosedCamera",
+         [](const std::string& t) { return t.substr(0, t.size() - 2); },
          [](const std::string& t) { return line_of(t, "camera"); }, "camera block is not closed"},
-        {"DuplicateName",
+        {Diag::defined_twice, "DuplicateName",
          [](const std::string& t) {
              return replace_once(
                  t, "\tname\t\t{ \"ball 0_2\" }\n}\n\nobject", "\tname\t\t{ \"ball 0_1\" }\n}\n\nobject");
          },
          [](const std::string& t) { return line_of(t, "\tname\t\t{ \"ball 0_1\" }", 1); },
          "object \"ball 0_1\" is already defined at line"},
-        {"ParallelYAxis",
+        {Diag::axes_parallel, "ParallelYAxis",
          [](const std::string& t) {
              return replace_once(t, "\"ball y axis\" }\n\texpression\t{ vector { 0, 1, 0 } }",
                                  "\"ball y axis\" }\n\texpression\t{ vector { -3, 0, 0 } }");
          },
          [](const std::string& t) { return line_of(t, "vector { -3, 0, 0 }"); }, "is parallel to the x axis"},
-        {"ZeroXAxis",
+        {Diag::axis_zero, "ZeroXAxis",
          [](const std::string& t) {
              return replace_once(t, "\texpression\t{ vector { 1, 0, 0 } }", "\texpression\t{ vector { 0, 0, 0 } }");
          },
          [](const std::string& t) { return line_of(t, "{ \"ball x axis\" }") + 1; }, "is a zero vector"},
-        {"DivisionByZero", [](const std::string& t) { return set_real(t, "width", "1 / 0"); },
+        {Diag::division_by_zero, "DivisionByZero", [](const std::string& t) { return set_real(t, "width", "1 / 0"); },
          [](const std::string& t) { return line_of(t, "{ 1 / 0 }"); }, "division by zero"},
-        {"Overflow",
+        {Diag::overflow, "Overflow",
          [](const std::string& t) { return replace_once(t, "mass\t\t{ 10 }", "mass\t\t{ 1E300 * 1E300 }"); },
          [](const std::string& t) { return line_of(t, "1E300 * 1E300"); }, "overflow: the value is too large"},
-        replaced("TemplateMassZero", "mass\t\t{ 10 }", "mass\t\t{ 0 }",
+        replaced(Diag::breaks_rule, "TemplateMassZero", "mass\t\t{ 10 }", "mass\t\t{ 0 }",
                  "the mass of template object \"ball\" is 0; it must be above zero"),
-        replaced("TemplateRadiusNegative", "radius\t\t{ 0.2 }", "radius\t\t{ -0.2 }",
+        replaced(Diag::breaks_rule, "TemplateRadiusNegative", "radius\t\t{ 0.2 }", "radius\t\t{ -0.2 }",
                  "the radius of template object \"ball\" is -0.2; it must be zero or more"),
-        replaced("TemplateDampNegative", "damp\t\t{ 1E2 }", "damp\t\t{ -1E2 }", "the damp of template object"),
-        replaced("TemplateKNegative", "k\t\t\t{ 1E5 }", "k\t\t\t{ -1E5 }", "the k of template object"),
-        replaced("SpringKNegative", "k\t\t\t{ 1E4 }", "k\t\t\t{ -1E4 }",
+        replaced(Diag::breaks_rule, "TemplateDampNegative", "damp\t\t{ 1E2 }", "damp\t\t{ -1E2 }",
+                 "the damp of template object"),
+        replaced(
+            Diag::breaks_rule, "TemplateKNegative", "k\t\t\t{ 1E5 }", "k\t\t\t{ -1E5 }", "the k of template object"),
+        replaced(Diag::breaks_rule, "SpringKNegative", "k\t\t\t{ 1E4 }", "k\t\t\t{ -1E4 }",
                  "the k of template connection \"ball\" is -10000; it must be zero or more"),
-        replaced("SpringDampNegative", "damp\t\t{ 5E2 }", "damp\t\t{ -5E2 }", "the damp of template connection"),
-        {"AirNegative", [](const std::string& t) { return replace_once(t, "air\t\t\t{ 0.1 }", "air\t\t\t{ -0.1 }"); },
+        replaced(Diag::breaks_rule, "SpringDampNegative", "damp\t\t{ 5E2 }", "damp\t\t{ -5E2 }",
+                 "the damp of template connection"),
+        {Diag::breaks_rule, "AirNegative",
+         [](const std::string& t) { return replace_once(t, "air\t\t\t{ 0.1 }", "air\t\t\t{ -0.1 }"); },
          [](const std::string&) { return 1u; }, "the air setting is -0.1; it must be zero or more"},
-        {"DtZero", [](const std::string& t) { return replace_once(t, "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 0 }"); },
+        {Diag::breaks_rule, "DtZero",
+         [](const std::string& t) { return replace_once(t, "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 0 }"); },
          [](const std::string&) { return 2u; }, "the dt setting is 0; it must be above zero"},
-        {"TemplateFieldOfTheWrongType",
+        {Diag::wrong_type, "TemplateFieldOfTheWrongType",
          // The variable vectors refer to the radius and hear nothing more.
          [](const std::string& t) {
              return replace_once(t, "radius\t\t{ 0.2 }", "radius\t\t{ vector { 0.2, 0, 0 } }");
          },
          [](const std::string& t) { return line_of(t, "radius\t\t{ vector"); },
          "the radius field must be a real, found a vector"},
-        {"CameraMountOnItsLookat",
+        {Diag::camera_looks_nowhere, "CameraMountOnItsLookat",
          [](const std::string& t) {
              return replace_once(t, "lookat\t\t{ vector { 0, 0, 0 } }", "lookat\t\t{ vector { 0, 0, 10 } }");
          },
          [](const std::string& t) { return line_of(t, "lookat\t\t{"); }, "the camera mount is the lookat point"},
-        {"WindowOfNoHeight",
+        {Diag::breaks_rule, "WindowOfNoHeight",
          [](const std::string& t) { return replace_once(t, "window\t\t{ 300, 300 }", "window\t\t{ 300, 0 }"); },
          [](const std::string& t) { return line_of(t, "window\t\t{"); },
          "the window height is 0; it must be above zero"},
-        {"LeftHandedBasis",
+        {Diag::basis_left_handed, "LeftHandedBasis",
          [](const std::string& t) {
              return replace_once(t, "constant vector {\"ball x unit\"} x constant vector {\"ball y unit\"}",
                                  "constant vector {\"ball y unit\"} x constant vector {\"ball x unit\"}");
          },
          [](const std::string& t) { return line_of(t, "{\"ball y unit\"} x constant"); },
          "is left-handed: the body is turned inside out"},
-        {"UnknownBlockKind",
+        {Diag::expected_block, "UnknownBlockKind",
          [](const std::string& t) { return replace_once(t, "template connection\n", "template spring\n"); },
          [](const std::string& t) { return line_of(t, "template spring"); }, "expected a block or a setting"},
-        {"SpringJoinedTwice",
+        {Diag::already_joined, "SpringJoinedTwice",
          [](const std::string& t) {
              return replace_once(
                  t, "\tconnect\t\t{ \"ball 0_0\", \"ball 1_1\" }", "\tconnect\t\t{ \"ball 0_1\", \"ball 0_0\" }");
          },
          [](const std::string& t) { return line_of(t, "\tconnect\t\t{ \"ball 0_1\", \"ball 0_0\" }"); },
          "are already joined by the connection at line"},
-        {"LengthOfOtherMasses",
+        {Diag::length_measures_others, "LengthOfOtherMasses",
          [](const std::string& t) {
              return replace_once(t, "\tlength\t\t{ | object{\"ball 0_0\"}.position - object{\"ball 0_1\"}.position | }",
                                  "\tlength\t\t{ | object{\"ball 0_0\"}.position - object{\"ball 0_2\"}.position | }");
          },
          [](const std::string& t) { return line_of(t, "object{\"ball 0_0\"}.position - object{\"ball 0_2\"}"); },
          "not the connected objects"},
-        {"SpringToItself",
+        {Diag::joins_itself, "SpringToItself",
          [](const std::string& t) {
              return replace_once(
                  t, "\tconnect\t\t{ \"ball 0_0\", \"ball 0_1\" }", "\tconnect\t\t{ \"ball 0_0\", \"ball 0_0\" }");
          },
          [](const std::string& t) { return line_of(t, "{ \"ball 0_0\", \"ball 0_0\" }"); }, "to itself"},
-        {"ZeroRestLength",
+        {Diag::rest_length_not_positive, "ZeroRestLength",
          [](const std::string& t) {
              // Still names the spring's own two objects, but measures
              // |a - a - b + b| = 0.
@@ -233,7 +246,7 @@ std::vector<Problem> problems()
          },
          [](const std::string& t) { return line_of(t, "position + object{\"ball 0_1\"}.position | }"); },
          "rest length is not greater than zero"},
-        {"DependNotAnEdge",
+        {Diag::depend_not_an_edge, "DependNotAnEdge",
          [](const std::string& t) {
              return replace_once(t, "\t\tdepend\t{ connection{ object{\"ball 1_1\"}, object{\"ball 0_0\"} } }",
                                  "\t\tdepend\t{ connection{ object{\"ball 0_0\"}, object{\"ball 0_1\"} } }");
@@ -242,30 +255,30 @@ std::vector<Problem> problems()
              return line_of(t, "\tdepend\t{ connection{ object{\"ball 0_0\"}, object{\"ball 0_1\"} } }");
          },
          "not an edge of this triangle"},
-        {"VertexOnMissingVariableVector",
+        {Diag::unresolved, "VertexOnMissingVariableVector",
          [](const std::string& t) {
              return replace_once(
                  t, "\t\tmount\t\t{ variable vector{\"ball 0_2\"} }", "\t\tmount\t\t{ variable vector{\"ball 0_7\"} }");
          },
          [](const std::string& t) { return line_of(t, "variable vector{\"ball 0_7\"}"); },
          "no variable vector named \"ball 0_7\""},
-        {"CrossProductOfAReal",
+        {Diag::cross_needs_vectors, "CrossProductOfAReal",
          [](const std::string& t) {
              return replace_once(t, "constant vector {\"ball x unit\"} x constant vector {\"ball y unit\"}",
                                  "constant vector {\"ball x unit\"} x constant real {\"ball width\"}");
          },
          [](const std::string& t) { return line_of(t, "x constant real {\"ball width\"}"); },
          "the cross product x needs two vectors"},
-        {"RealConstantUsedAsVector",
+        {Diag::unresolved_other_kind, "RealConstantUsedAsVector",
          [](const std::string& t) {
              return replace_once(t, "constant vector {\"ball x axis\"} / |", "constant vector {\"ball width\"} / |");
          },
          [](const std::string& t) { return line_of(t, "constant vector {\"ball width\"} / |"); },
          "there is a constant real of that name"},
-        {"UnclosedQuote",
+        {Diag::quoted_name_not_closed, "UnclosedQuote",
          [](const std::string& t) { return replace_once(t, "{ \"ball height\" }", "{ \"ball height }"); },
          [](const std::string& t) { return line_of(t, "\"ball height }"); }, "quoted name is not closed"},
-        {"MissingTriangle",
+        {Diag::edge_open, "MissingTriangle",
          [](const std::string& t) {
              return remove_block(t, "triangle\n\t{\n\t\ttemplate\t{ \"ball triangle\" "
                                     "}\n\t\tmount\n\t\t{\n\t\t\tvertex\t{\"ball vx end1\"}");
@@ -275,24 +288,24 @@ std::vector<Problem> problems()
          "belongs to this triangle only"},
 
         // The basis of the body's axes.
-        replaced("UnitsNotOrthonormal",
+        replaced(Diag::basis_not_orthonormal, "UnitsNotOrthonormal",
                  "constant vector {\"ball y ortho x\"} / | constant vector {\"ball y ortho x\"} |",
                  "constant vector {\"ball y ortho x\"} * 2", "{ \"ball z unit\" }", "is not orthonormal", 0, 1),
-        replaced("ZeroYAxis", "\"ball y axis\" }\n\texpression\t{ vector { 0, 1, 0 } }",
+        replaced(Diag::axis_zero, "ZeroYAxis", "\"ball y axis\" }\n\texpression\t{ vector { 0, 1, 0 } }",
                  "\"ball y axis\" }\n\texpression\t{ vector { 0, 0, 0 } }", "{ \"ball y axis\" }", "is a zero vector",
                  0, 1),
 
         // The surface as a whole and the triangles one by one.
-        {"SurfaceNotASphere",
+        {Diag::not_a_sphere, "SurfaceNotASphere",
          [](const std::string& t) {
              return remove_block(t, "triangle\n\t{\n\t\ttemplate\t{ \"ball triangle\" "
                                     "}\n\t\tmount\n\t\t{\n\t\t\tvertex\t{\"ball vx end1\"}");
          },
          [](const std::string& t) { return line_of(t, "\ttriangle"); }, "V - E + F = 1, not 2"},
-        {"EdgeInThreeTriangles",
+        {Diag::edge_overused, "EdgeInThreeTriangles",
          [](const std::string& t) { return replace_once(t, "\n\twindow", "\n" + first_triangle(t) + "\n\twindow"); },
          [](const std::string& t) { return line_of(t, "\ttriangle", 12); }, "belongs to 3 triangles, not two"},
-        {"DegenerateTriangle",
+        {Diag::triangle_degenerate, "DegenerateTriangle",
          [](const std::string& t) {
              // Mass 1_1 halfway between 1_0 and 0_0: the first triangle's corners are on one line.
              const std::size_t name = t.find("\tname\t\t{ \"ball 1_1\" }");
@@ -304,25 +317,29 @@ std::vector<Problem> problems()
              return out;
          },
          [](const std::string& t) { return line_of(t, "\ttriangle"); }, "the triangle is degenerate"},
-        replaced("SameVertexTwice", first_triangle_vertices,
+        replaced(Diag::same_vertex_twice, "SameVertexTwice", first_triangle_vertices,
                  "\t\t\tvertex\t{\"ball vx 1_0\"},\n\t\t\tvertex\t{\"ball vx 1_0\"},\n", "\ttriangle",
                  "mounted on the same vertex twice"),
-        replaced("TwoVerticesFollowOneObject", "((object{\"ball 0_1\"}.position - object{\"ball center\"}.position)",
+        replaced(Diag::vertices_follow_one_object, "TwoVerticesFollowOneObject",
+                 "((object{\"ball 0_1\"}.position - object{\"ball center\"}.position)",
                  "((object{\"ball 0_0\"}.position - object{\"ball center\"}.position)", "\ttriangle",
                  "two vertices of the triangle follow the same object", 1),  // the second has 0_0 and 0_1
-        replaced("DependMissesAnEdge", "\t\tdepend\t{ connection{ object{\"ball 0_0\"}, object{\"ball 1_0\"} } }",
+        replaced(Diag::edge_without_depend, "DependMissesAnEdge",
+                 "\t\tdepend\t{ connection{ object{\"ball 0_0\"}, object{\"ball 1_0\"} } }",
                  "\t\tdepend\t{ connection{ object{\"ball 1_0\"}, object{\"ball 1_1\"} } }", "\ttriangle",
                  "no depend line names the edge between"),
-        replaced("DependNamesOneObjectTwice",
+        replaced(Diag::depend_object_twice, "DependNamesOneObjectTwice",
                  "\t\tdepend\t{ connection{ object{\"ball 0_0\"}, object{\"ball 1_0\"} } }",
                  "\t\tdepend\t{ connection{ object{\"ball 0_0\"}, object{\"ball 0_0\"} } }",
                  "object{\"ball 0_0\"}, object{\"ball 0_0\"} } }", "the depend names object \"ball 0_0\" twice"),
 
         // Definitions and templates.
-        written("ConstantUsesItself", real_constant("constant real{\"a\"} + 1"), 4, "is used in its own definition"),
-        replaced("TemplateFieldUsesItself", "\tmass\t\t{ 10 }", "\tmass\t\t{ template object{\"ball\"}.mass * 2 }",
-                 "template object{\"ball\"}.mass * 2", "the mass field of template object \"ball\" is used in its own"),
-        {"TemplateMissingAField",
+        written(Diag::used_in_own_definition, "ConstantUsesItself", real_constant("constant real{\"a\"} + 1"), 4,
+                "is used in its own definition"),
+        replaced(Diag::used_in_own_definition, "TemplateFieldUsesItself", "\tmass\t\t{ 10 }",
+                 "\tmass\t\t{ template object{\"ball\"}.mass * 2 }", "template object{\"ball\"}.mass * 2",
+                 "the mass field of template object \"ball\" is used in its own"),
+        {Diag::template_lacks_field, "TemplateMissingAField",
          [](const std::string& t) {
              return replace_once(replace_once(t, "\tradius\t\t{ 0.2 }\n", ""), "\tmass\t\t{ 10 }",
                                  "\tmass\t\t{ template object{\"ball\"}.radius * 50 }");
@@ -331,94 +348,116 @@ std::vector<Problem> problems()
          "template object \"ball\" has no radius; line "},
         // Every variable vector uses the radius too: one error at the
         // template, with the first use and the count of the others.
-        {"TemplateFieldUsedButNotGiven",
+        {Diag::template_lacks_field, "TemplateFieldUsedButNotGiven",
          [](const std::string& t) { return replace_once(t, "\tradius\t\t{ 0.2 }\n", ""); },
          [](const std::string& t) { return line_of(t, "\tname\t\t{ \"ball\" }"); },
          "template object \"ball\" has no radius; line "},
-        replaced("ObjectOwnMassNotPositive", "\tname\t\t{ \"ball 0_0\" }", "\tmass { -5 }\n\tname\t\t{ \"ball 0_0\" }",
-                 "\tmass { -5 }", "the mass of object \"ball 0_0\" is -5; it must be above zero"),
-        replaced("ObjectOwnRadiusNegative", "\tname\t\t{ \"ball 0_1\" }", "\tradius { -1 }\n\tname\t\t{ \"ball 0_1\" }",
-                 "\tradius { -1 }", "the radius of object \"ball 0_1\" is -1; it must be zero or more"),
-        replaced("ConnectionOwnStiffnessNegative", spring_0_0_to_0_1, spring_0_0_to_0_1 + "\n\tk { -1 }", "\tk { -1 }",
+        replaced(Diag::breaks_rule, "ObjectOwnMassNotPositive", "\tname\t\t{ \"ball 0_0\" }",
+                 "\tmass { -5 }\n\tname\t\t{ \"ball 0_0\" }", "\tmass { -5 }",
+                 "the mass of object \"ball 0_0\" is -5; it must be above zero"),
+        replaced(Diag::breaks_rule, "ObjectOwnRadiusNegative", "\tname\t\t{ \"ball 0_1\" }",
+                 "\tradius { -1 }\n\tname\t\t{ \"ball 0_1\" }", "\tradius { -1 }",
+                 "the radius of object \"ball 0_1\" is -1; it must be zero or more"),
+        replaced(Diag::breaks_rule, "ConnectionOwnStiffnessNegative", spring_0_0_to_0_1,
+                 spring_0_0_to_0_1 + "\n\tk { -1 }", "\tk { -1 }",
                  "the k of connection \"ball 0_0->0_1\" is -1; it must be zero or more"),
-        replaced("ConnectionOwnDampingNegative", spring_0_0_to_0_1, spring_0_0_to_0_1 + "\n\tdamp { -2 }",
-                 "\tdamp { -2 }", "the damp of connection \"ball 0_0->0_1\" is -2; it must be zero or more"),
-        written("ProductTooLarge", real_constant("1e300 * 1e300"), 4, "too large to represent"),
-        written("ConstantWithoutExpression", "constant real\n{\n\tname { \"a\" }\n}\n", 1,
+        replaced(Diag::breaks_rule, "ConnectionOwnDampingNegative", spring_0_0_to_0_1,
+                 spring_0_0_to_0_1 + "\n\tdamp { -2 }", "\tdamp { -2 }",
+                 "the damp of connection \"ball 0_0->0_1\" is -2; it must be zero or more"),
+        written(Diag::overflow, "ProductTooLarge", real_constant("1e300 * 1e300"), 4, "too large to represent"),
+        written(Diag::block_lacks_field, "ConstantWithoutExpression", "constant real\n{\n\tname { \"a\" }\n}\n", 1,
                 "constant real block has no expression"),
-        written(
-            "ConstantWithoutName", "constant real\n{\n\texpression { 1 }\n}\n", 1, "constant real block has no name"),
+        written(Diag::block_lacks_field, "ConstantWithoutName", "constant real\n{\n\texpression { 1 }\n}\n", 1,
+                "constant real block has no name"),
 
         // The size of the body, beyond what doubles can measure.
-        {"BodyTooLarge", [](const std::string& t) { return sized(t, "1e150"); },
+        {Diag::body_too_large, "BodyTooLarge", [](const std::string& t) { return sized(t, "1e150"); },
          [](const std::string& t) { return line_of(t, "{ \"ball width\" }") + 1; },
          "constant real \"ball width\" is 1e+150, which makes the body 2e+150 across: its area and volume overflow"},
-        {"BodyTooSmall", [](const std::string& t) { return sized(t, "1e-100"); },
+        {Diag::body_too_small, "BodyTooSmall", [](const std::string& t) { return sized(t, "1e-100"); },
          [](const std::string& t) { return line_of(t, "{ \"ball width\" }") + 1; },
          "constant real \"ball width\" is 1e-100, which makes the body 2e-100 across: its area and volume underflow"},
 
         // Blocks and fields.
-        written("FieldGivenTwice", "constant real\n{\n\tname { \"a\" }\n\tname { \"b\" }\n\texpression { 1 }\n}\n", 4,
+        written(Diag::field_twice, "FieldGivenTwice",
+                "constant real\n{\n\tname { \"a\" }\n\tname { \"b\" }\n\texpression { 1 }\n}\n", 4,
                 "field 'name' is given twice"),
-        written("UnknownField", "constant real\n{\n\tname { \"a\" }\n\tcolour { 1 }\n\texpression { 1 }\n}\n", 4,
+        written(Diag::unknown_field, "UnknownField",
+                "constant real\n{\n\tname { \"a\" }\n\tcolour { 1 }\n\texpression { 1 }\n}\n", 4,
                 "unknown field 'colour' in a constant real block"),
-        written("UnknownSetting", "spring { 1 }\n", 1, "unknown block kind or setting 'spring'"),
-        written("SettingNotClosed", "air { 1 2 }\n", 1, "expected '}' to close the air setting"),
-        written("SettingOfTheWrongType", "air { vector { 1, 2, 3 } }\n", 1,
-                "the air setting must be a real, found a vector"),
-        written("BlockEndsWithTheDocument", "constant real\n{\n\tname { \"a\" }\n", 1,
-                "constant real block is not closed: the document ends before its '}'"),
-        written("FieldWithoutBrace", "constant real\n{\n\tname \"a\"\n}\n", 3, "expected '{' after field 'name'"),
-        written("FieldNotClosed", "constant real\n{\n\tname { \"a\" \"b\" }\n\texpression { 1 }\n}\n", 3,
-                "expected '}' to close field 'name'"),
+        written(Diag::unknown_setting, "UnknownSetting", "spring { 1 }\n", 1, "unknown block kind or setting 'spring'"),
         written(
-            "NoFieldName", "constant real\n{\n\t5\n}\n", 3, "expected a field name or '}' in the constant real block"),
-        written("NameNotQuoted", "constant real\n{\n\tname { 5 }\n}\n", 3, "expected a quoted name, found a number"),
+            Diag::setting_not_closed, "SettingNotClosed", "air { 1 2 }\n", 1, "expected '}' to close the air setting"),
+        written(Diag::wrong_type, "SettingOfTheWrongType", "air { vector { 1, 2, 3 } }\n", 1,
+                "the air setting must be a real, found a vector"),
+        written(Diag::block_not_closed_at_end, "BlockEndsWithTheDocument", "constant real\n{\n\tname { \"a\" }\n", 1,
+                "constant real block is not closed: the document ends before its '}'"),
+        written(Diag::expected_field_value, "FieldWithoutBrace", "constant real\n{\n\tname \"a\"\n}\n", 3,
+                "expected '{' after field 'name'"),
+        written(Diag::field_not_closed, "FieldNotClosed",
+                "constant real\n{\n\tname { \"a\" \"b\" }\n\texpression { 1 }\n}\n", 3,
+                "expected '}' to close field 'name'"),
+        written(Diag::expected_field, "NoFieldName", "constant real\n{\n\t5\n}\n", 3,
+                "expected a field name or '}' in the constant real block"),
+        written(Diag::expected_quoted_name, "NameNotQuoted", "constant real\n{\n\tname { 5 }\n}\n", 3,
+                "expected a quoted name, found a number"),
 
         // Expressions.
-        written("ThisOutsideAnObject", "air { object{this}.position.x }\n", 1,
+        written(Diag::this_outside_object, "ThisOutsideAnObject", "air { object{this}.position.x }\n", 1,
                 "object{this} is used outside an object block"),
-        written("ArithmeticOnATruth", "air { true + 1 }\n", 1, "a truth value cannot take part in arithmetic"),
-        written("DivisionByAVector", "air { 1 / vector { 1, 2, 3 } }\n", 1, "cannot divide by a vector"),
-        written("NegatedTruth", "air { -true }\n", 1, "a truth value cannot be negated"),
-        written("ComponentOfAReal", "air { (1).x }\n", 1, "a component is selected from a real"),
-        written("UnknownComponent", "air { vector { 1, 2, 3 }.w }\n", 1, "expected x, y or z after '.'"),
-        written("LengthOfATruth", "air { |true| }\n", 1, "a truth value has no length"),
-        written("TruthAsAComponent", "air { vector { true, 1, 2 }.x }\n", 1, "a vector component must be a real"),
-        written("MissingValue", "air { * }\n", 1, "expected a value, found '*'"),
-        written("ReferenceNotQuoted", "air { constant real{5} }\n", 1, "expected a quoted name, found a number"),
-        written("UnknownConstantKind", "air { constant colour{\"a\"} }\n", 1, "expected vector or real after constant"),
-        written("UnknownObjectField", "air { object{\"a\"}.speed.x }\n", 1, "expected position after object{...}."),
-        written("UnknownTemplateKind", "air { template colour{\"a\"}.mass }\n", 1, "expected object after template"),
-        written("UnknownTemplateField", "air { template object{\"a\"}.colour }\n", 1, "expected a template field"),
+        written(Diag::truth_in_arithmetic, "ArithmeticOnATruth", "air { true + 1 }\n", 1,
+                "a truth value cannot take part in arithmetic"),
+        written(Diag::divide_by_vector, "DivisionByAVector", "air { 1 / vector { 1, 2, 3 } }\n", 1,
+                "cannot divide by a vector"),
+        written(Diag::truth_negated, "NegatedTruth", "air { -true }\n", 1, "a truth value cannot be negated"),
+        written(Diag::component_of_non_vector, "ComponentOfAReal", "air { (1).x }\n", 1,
+                "a component is selected from a real"),
+        written(Diag::expected_component, "UnknownComponent", "air { vector { 1, 2, 3 }.w }\n", 1,
+                "expected x, y or z after '.'"),
+        written(Diag::truth_has_no_length, "LengthOfATruth", "air { |true| }\n", 1, "a truth value has no length"),
+        written(Diag::vector_component_not_real, "TruthAsAComponent", "air { vector { true, 1, 2 }.x }\n", 1,
+                "a vector component must be a real"),
+        written(Diag::expected_value, "MissingValue", "air { * }\n", 1, "expected a value, found '*'"),
+        written(Diag::expected_quoted_name, "ReferenceNotQuoted", "air { constant real{5} }\n", 1,
+                "expected a quoted name, found a number"),
+        written(Diag::expected_constant_kind, "UnknownConstantKind", "air { constant colour{\"a\"} }\n", 1,
+                "expected vector or real after constant"),
+        written(Diag::expected_position, "UnknownObjectField", "air { object{\"a\"}.speed.x }\n", 1,
+                "expected position after object{...}."),
+        written(Diag::expected_template_object, "UnknownTemplateKind", "air { template colour{\"a\"}.mass }\n", 1,
+                "expected object after template"),
+        written(Diag::expected_template_field, "UnknownTemplateField", "air { template object{\"a\"}.colour }\n", 1,
+                "expected a template field"),
 
         // Numbers and characters.
-        written("ExponentWithoutDigits", "air { 1e }\n", 1, "number has an exponent without digits"),
-        written("NumberRunsIntoAWord", "air { 12abc }\n", 1, "number runs into a word"),
-        written("NumberOutOfRange", "air { 1e999 }\n", 1, "number is out of range"),
-        written("NumberTooLong", "air { " + std::string(401, '1') + " }\n", 1, "number is too long"),
-        written("UnexpectedCharacter", "air { 1 }\n@\n", 2, "unexpected character '@'"),
-        written("UnexpectedByte", "air { 1 }\n\x01\n", 2, "unexpected byte 0x01"),
+        written(Diag::exponent_without_digits, "ExponentWithoutDigits", "air { 1e }\n", 1,
+                "number has an exponent without digits"),
+        written(Diag::number_runs_into_word, "NumberRunsIntoAWord", "air { 12abc }\n", 1, "number runs into a word"),
+        written(Diag::number_out_of_range, "NumberOutOfRange", "air { 1e999 }\n", 1, "number is out of range"),
+        written(
+            Diag::number_too_long, "NumberTooLong", "air { " + std::string(401, '1') + " }\n", 1, "number is too long"),
+        written(Diag::unexpected_character, "UnexpectedCharacter", "air { 1 }\n@\n", 2, "unexpected character '@'"),
+        written(Diag::unexpected_byte, "UnexpectedByte", "air { 1 }\n\x01\n", 2, "unexpected byte 0x01"),
 
         // Mounts, connections and positions.
-        replaced("VertexMountNotAVariableVector", "\t\tmount\t\t{ variable vector{\"ball 0_2\"} }",
-                 "\t\tmount\t\t{ vector{\"ball 0_2\"} }", "\t\tmount\t\t{ vector{\"ball 0_2\"} }",
-                 "expected variable vector{...} in the mount"),
-        replaced("VertexMountWithoutVector", "\t\tmount\t\t{ variable vector{\"ball 0_2\"} }",
-                 "\t\tmount\t\t{ variable constant{\"ball 0_2\"} }", "variable constant{",
-                 "expected vector after variable"),
-        replaced("TriangleMountNotAVertex", first_triangle_vertices,
+        replaced(Diag::expected_mount_vector, "VertexMountNotAVariableVector",
+                 "\t\tmount\t\t{ variable vector{\"ball 0_2\"} }", "\t\tmount\t\t{ vector{\"ball 0_2\"} }",
+                 "\t\tmount\t\t{ vector{\"ball 0_2\"} }", "expected variable vector{...} in the mount"),
+        replaced(Diag::expected_vector_after_variable, "VertexMountWithoutVector",
+                 "\t\tmount\t\t{ variable vector{\"ball 0_2\"} }", "\t\tmount\t\t{ variable constant{\"ball 0_2\"} }",
+                 "variable constant{", "expected vector after variable"),
+        replaced(Diag::expected_mount_vertex, "TriangleMountNotAVertex", first_triangle_vertices,
                  "\t\t\tpoint\t{\"ball vx 1_0\"},\n\t\t\tvertex\t{\"ball vx 1_1\"},\n", "\t\t\tpoint\t{",
                  "expected vertex{...} in the mount"),
-        replaced("ConnectWithoutComma", "\tconnect\t\t{ \"ball 0_0\", \"ball 0_1\" }",
+        replaced(Diag::expected, "ConnectWithoutComma", "\tconnect\t\t{ \"ball 0_0\", \"ball 0_1\" }",
                  "\tconnect\t\t{ \"ball 0_0\" \"ball 0_1\" }", "{ \"ball 0_0\" \"ball 0_1\" }",
                  "expected ',' between the two objects"),
-        replaced("VertexWithoutName", "\t\tname\t\t{ \"ball vx end2\" }\n", "",
+        replaced(Diag::block_lacks_field, "VertexWithoutName", "\t\tname\t\t{ \"ball vx end2\" }\n", "",
                  "mount\t\t{ variable vector{\"ball end2\"} }", "vertex block has no name", 0, -2),
-        replaced("PositionAddsARealToAVector", "\tposition {\tconstant vector{\"ball position\"} + vector {",
-                 "\tposition {\t1 + vector {", "\tposition {\t1 + vector {",
-                 "adds a real to a vector and has no place"),
-        {"TriangleJoinsTwoBodies",
+        replaced(Diag::position_without_place, "PositionAddsARealToAVector",
+                 "\tposition {\tconstant vector{\"ball position\"} + vector {", "\tposition {\t1 + vector {",
+                 "\tposition {\t1 + vector {", "adds a real to a vector and has no place"),
+        {Diag::triangle_joins_bodies, "TriangleJoinsTwoBodies",
          [](const std::string& t) {
              // The mass "ball 1_1" made the only one of a second body, "rock".
              const std::string rock = "template object\n{\n\tmass\t\t{ 10 }\n\tradius\t\t{ 0.2 }\n\tdamp\t\t{ 1E2 }\n"
@@ -432,7 +471,7 @@ std::vector<Problem> problems()
                  std::count(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(t.find(first_triangle_head)), '\n') + 1);
          },
          "the triangle joins the bodies \"ball\" and \"rock\": vertex \"ball vx 1_1\" is on the second"},
-        {"TemplateFieldsUseEachOther",
+        {Diag::used_in_own_definition, "TemplateFieldsUseEachOther",
          [](const std::string& t) {
              return replace_once(replace_once(t, "\tmass\t\t{ 10 }", "\tmass\t\t{ template object{\"ball\"}.radius }"),
                                  "\tradius\t\t{ 0.2 }", "\tradius\t\t{ template object{\"ball\"}.mass }");
@@ -441,23 +480,25 @@ std::vector<Problem> problems()
          "is used in its own definition"},
 
         // Blocks short of a field they need, and fields of the wrong shape.
-        replaced("DependWithoutConnection", first_depend,
+        replaced(Diag::expected_depend_connection, "DependWithoutConnection", first_depend,
                  "\t\tdepend\t{ link{ object{\"ball 1_0\"}, object{\"ball 1_1\"} } }",
                  "expected connection{...} in the depend field"),
-        replaced("DependWithoutObject", first_depend,
+        replaced(Diag::expected_depend_object, "DependWithoutObject", first_depend,
                  "\t\tdepend\t{ connection{ mass{\"ball 1_0\"}, object{\"ball 1_1\"} } }",
                  "expected object{...} in the depend field"),
-        replaced("ObjectWithoutPosition", "\tposition {\tconstant vector{\"ball position\"} }\n", "",
-                 "\tname\t\t{ \"ball center\" }", "object block has no position", 0, -3),
-        replaced("ConnectionWithoutConnect", "\tconnect\t\t{ \"ball 0_0\", \"ball 0_1\" }\n", "",
-                 "\tlength\t\t{ | object{\"ball 0_0\"}.position - object{\"ball 0_1\"}.position | }",
+        replaced(Diag::block_lacks_field, "ObjectWithoutPosition",
+                 "\tposition {\tconstant vector{\"ball position\"} }\n", "", "\tname\t\t{ \"ball center\" }",
+                 "object block has no position", 0, -3),
+        replaced(Diag::block_lacks_field, "ConnectionWithoutConnect", "\tconnect\t\t{ \"ball 0_0\", \"ball 0_1\" }\n",
+                 "", "\tlength\t\t{ | object{\"ball 0_0\"}.position - object{\"ball 0_1\"}.position | }",
                  "connection block has no connect field", 0, -3),
-        replaced("ConnectionWithoutLength",
+        replaced(Diag::block_lacks_field, "ConnectionWithoutLength",
                  "\tlength\t\t{ | object{\"ball 0_0\"}.position - object{\"ball 0_1\"}.position | }\n", "",
                  "\tconnect\t\t{ \"ball 0_0\", \"ball 0_1\" }", "connection block has no length", 0, -3),
-        replaced("SpringNamedAfterAnotherPair", "\tname\t\t{ \"ball 0_0->1_1\" }", "\tname\t\t{ \"ball 0_0->0_1\" }",
-                 "\tname\t\t{ \"ball 0_0->0_1\" }", "connection \"ball 0_0->0_1\" is already defined at line", 1),
-        {"SpringGivenTwice",
+        replaced(Diag::defined_twice, "SpringNamedAfterAnotherPair", "\tname\t\t{ \"ball 0_0->1_1\" }",
+                 "\tname\t\t{ \"ball 0_0->0_1\" }", "\tname\t\t{ \"ball 0_0->0_1\" }",
+                 "connection \"ball 0_0->0_1\" is already defined at line", 1),
+        {Diag::defined_twice, "SpringGivenTwice",
          [](const std::string& t) {
              const std::size_t at = t.find(spring_0_0_to_0_1);
              const std::size_t end = t.find("}\n\n", at) + 3;
@@ -467,33 +508,102 @@ std::vector<Problem> problems()
          },
          [](const std::string& t) { return line_of(t, "\tname\t\t{ \"ball 0_0->0_1\" }", 1); },
          "connection \"ball 0_0->0_1\" is already defined at line"},
-        replaced("VariableVectorWithoutFunction", first_function, "", "\t\tname\t\t{ \"ball 0_0\" }",
-                 "variable vector block has no function", 0, -2),
-        replaced("FunctionFollowsNoObject", first_function, "\t\tfunction\n\t\t{\n\t\t\tvector { 0, 0, 0 }\n\t\t}\n",
-                 "\t\t\tvector { 0, 0, 0 }", "cannot tell which object the variable vector follows"),
-        replaced("VertexWithoutMount", "\t\tmount\t\t{ variable vector{\"ball 0_0\"} }\n", "",
+        replaced(Diag::block_lacks_field, "VariableVectorWithoutFunction", first_function, "",
+                 "\t\tname\t\t{ \"ball 0_0\" }", "variable vector block has no function", 0, -2),
+        replaced(Diag::follows_nothing, "FunctionFollowsNoObject", first_function,
+                 "\t\tfunction\n\t\t{\n\t\t\tvector { 0, 0, 0 }\n\t\t}\n", "\t\t\tvector { 0, 0, 0 }",
+                 "cannot tell which object the variable vector follows"),
+        replaced(Diag::block_lacks_field, "VertexWithoutMount", "\t\tmount\t\t{ variable vector{\"ball 0_0\"} }\n", "",
                  "\t\tname\t\t{ \"ball vx 0_0\" }", "vertex block has no mount", 0, -2),
-        replaced("TriangleWithoutMount", first_triangle_mount, "", "\ttriangle", "triangle block has no mount"),
-        replaced("TriangleOfTwoVertices", first_triangle_mount,
+        replaced(Diag::block_lacks_field, "TriangleWithoutMount", first_triangle_mount, "", "\ttriangle",
+                 "triangle block has no mount"),
+        replaced(Diag::triangle_vertex_count, "TriangleOfTwoVertices", first_triangle_mount,
                  "\t\tmount\n\t\t{\n\t\t\tvertex\t{\"ball vx 1_0\"},\n\t\t\tvertex\t{\"ball vx 1_1\"}\n\t\t}\n",
                  "\t\tmount", "a triangle is mounted on three vertices, not 2", 8),
-        replaced("TriangleOfTwoDepends", first_depend + "\n", "", "\ttriangle",
+        replaced(Diag::triangle_depend_count, "TriangleOfTwoDepends", first_depend + "\n", "", "\ttriangle",
                  "a triangle has one depend line for each of its three edges, not 2"),
 
         // Expressions that cannot be read.
-        replaced("VectorWithoutComma", "\texpression\t{ vector { 1, 0, 0 } }", "\texpression\t{ vector { 1, 0 0 } }",
-                 "expected ',' between vector components, found a number"),
-        written("ExpressionTooLong", "air { 0" + repeat(" + 0", 500000) + " }\n", 1, "expression is too long"),
-        written("ExpressionNestedTooDeeply", "air { " + repeat("(", 160) + "1" + repeat(")", 160) + " }\n", 1,
-                "expression is nested too deeply"),
-        written("WordThatIsNoValue", "air { foo }\n", 1, "expected a value, found 'foo'"),
+        replaced(Diag::expected, "VectorWithoutComma", "\texpression\t{ vector { 1, 0, 0 } }",
+                 "\texpression\t{ vector { 1, 0 0 } }", "expected ',' between vector components, found a number"),
+        written(Diag::expression_too_long, "ExpressionTooLong", "air { 0" + repeat(" + 0", 500000) + " }\n", 1,
+                "expression is too long"),
+        written(Diag::nested_too_deeply, "ExpressionNestedTooDeeply",
+                "air { " + repeat("(", 160) + "1" + repeat(")", 160) + " }\n", 1, "expression is nested too deeply"),
+        written(Diag::expected_value, "WordThatIsNoValue", "air { foo }\n", 1, "expected a value, found 'foo'"),
         // Tokens beyond the longest the reader keeps (4 MiB).
-        written("WordTooLong", "air { " + repeat("a", (1 << 22) + 1) + " }\n", 1, "word is too long"),
-        written("QuotedNameTooLong",
+        written(
+            Diag::word_too_long, "WordTooLong", "air { " + repeat("a", (1 << 22) + 1) + " }\n", 1, "word is too long"),
+        written(Diag::quoted_name_too_long, "QuotedNameTooLong",
                 "constant real\n{\n\tname { \"" + repeat("a", (1 << 22) + 1) + "\" }\n\texpression { 1 }\n}\n", 3,
                 "quoted name is too long"),
+        {Diag::semi_axis_zero, "ZeroDepth", [](const std::string& t) { return set_real(t, "depth", "0"); },
+         [](const std::string& t) { return line_of(t, "{ \"ball depth\" }") + 1; },
+         "the depth \"ball depth\" is zero: the body is flat"},
+        {Diag::semi_axes_negative, "NegativeWidth", [](const std::string& t) { return set_real(t, "width", "-1"); },
+         [](const std::string& t) { return line_of(t, "{ \"ball width\" }") + 1; },
+         "the width \"ball width\" is -1: the body is turned inside out"},
+        {Diag::no_triangles, "NoCamera", [](const std::string& t) { return t.substr(0, t.find("camera\n{")); },
+         // At the end of the document, after its last line.
+         [](const std::string& t) { return static_cast<std::uint32_t>(std::count(t.begin(), t.end(), '\n')) + 1; },
+         "the document has no triangles"},
+        {Diag::body_without_triangles, "SecondBodyWithoutCamera",
+         [](const std::string& t) {
+             const std::string moon = generate(2, 3, "moon");
+             return t + moon.substr(0, moon.find("camera\n{"));
+         },
+         [](const std::string& t) { return line_of(t, "\ttemplate\t{ \"moon\" }") - 2; },
+         "the body \"moon\" has no triangles"},
     };
 }
+
+// The diagnostics the merge gives, on the documents it is given: its
+// stderr says them in the same form.
+struct MergeProblem {
+    Diag id;
+    const char* name;
+    std::string second;   // the document merged after the sound "ball" one
+    std::string message;  // its diagnostic, whole, on the second document
+};
+
+std::vector<MergeProblem> merge_problems()
+{
+    const std::string ball = generate(2, 3);
+    return {
+        {Diag::names_shared, "SamePrefixTwice", ball,
+         "second:13: error: constant vector \"ball x axis\" is already defined at first:13, and 68 more names of this "
+         "document are defined there too: give the bodies of the two documents different prefixes"},
+        {Diag::documents_disagree, "OtherTimeStep",
+         replace_once(generate(2, 3, "moon"), "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 0.002 }"),
+         "second:2: error: dt { 0.002 } disagrees with dt { 0.001 } at first:2: give every document the same dt"},
+    };
+}
+
+void PrintTo(const MergeProblem& p, std::ostream* os)
+{
+    *os << p.name;
+}
+
+class MergeProblemKind : public ::testing::TestWithParam<MergeProblem> {};
+
+TEST_P(MergeProblemKind, IsReportedAndTheMergeRefused)
+{
+    const MergeProblem& p = GetParam();
+    // The documents by short names, in a folder of their own, as the messages name them.
+    const std::filesystem::path folder = temp_path(std::string("merge_") + p.name);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "first", std::ios::binary) << generate(2, 3);
+    std::ofstream(folder / "second", std::ios::binary) << p.second;
+    const RunResult r = run("cd '" + folder.string() + "' && " + std::string(ELLIPSOID_MERGE_PATH) + " first second");
+    EXPECT_NE(r.status, 0);
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_NE(r.err.find(p.message + "\n"), std::string::npos) << r.err;
+    std::filesystem::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Merge, MergeProblemKind, ::testing::ValuesIn(merge_problems()), [](const auto& info) {
+    return std::string(language::row_of(info.param.id).id) + "_" + info.param.name;
+});
 
 void PrintTo(const Problem& p, std::ostream* os)
 {
@@ -512,6 +622,7 @@ TEST_P(ProblemKind, IsReportedOnItsLine)
     ASSERT_NE(line, 0u);
     Checked c = check_text(faulty);
     EXPECT_GT(c.problems, 0u);
+    EXPECT_EQ(reported_id(c, line, p.message), p.id) << "expected " << language::row_of(p.id).id;
     EXPECT_TRUE(reports(c, line, p.message))
         << "expected on line " << line << ": " << p.message << "\nfirst diagnostics:\n"
         << (!c.diagnostics.empty() ? c.diagnostics[0] : "") << "\n"
@@ -521,8 +632,14 @@ TEST_P(ProblemKind, IsReportedOnItsLine)
     EXPECT_EQ(c.summary.find("doc: sound"), std::string::npos);
 }
 
+// A row is named by the diagnostic it gives, then by its own name.
+std::string row_name(const Problem& p)
+{
+    return std::string(language::row_of(p.id).id) + "_" + p.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Edits, ProblemKind, ::testing::ValuesIn(problems()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return row_name(info.param); });
 
 // A lost brace costs the block it belongs to, not the rest of the document:
 // the blocks after it are still read and checked.
@@ -624,19 +741,19 @@ std::vector<Problem> warnings()
 {
     return {
         replaced(
-            "SpheresOverlap", "radius\t\t{ 0.2 }", "radius\t\t{ 0.6 }",
+            Diag::spheres_overlap, "SpheresOverlap", "radius\t\t{ 0.2 }", "radius\t\t{ 0.6 }",
             "is more than half the shortest spring, 1: the spheres of joined masses overlap; a radius up to 0.5 fits"),
-        {"TimeStepTooLong",
+        {Diag::dt_too_long, "TimeStepTooLong",
          [](const std::string& t) { return replace_once(t, "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 0.1 }"); },
          [](const std::string&) { return 2u; }, "dt 0.1 is longer than the longest stable step 0.00"},
-        {"CentreLeftBehindByTheVelocity",
+        {Diag::centre_left_behind, "CentreLeftBehindByTheVelocity",
          [](const std::string& t) {
              return replace_once(t, "\"ball velocity\" }\n\texpression\t{ vector { 0, 0, 0 } }",
                                  "\"ball velocity\" }\n\texpression\t{ vector { 1, 0, 0 } }");
          },
          [](const std::string& t) { return line_of(t, "{ \"ball center\" }") - 4; },
          "the centre object \"ball center\" has no velocity and stays behind"},
-        {"CentreLeftBehindBySpinAboutAnotherPivot",
+        {Diag::centre_left_behind, "CentreLeftBehindBySpinAboutAnotherPivot",
          [](const std::string& t) {
              const std::string spun =
                  replace_once(t, "\"ball angular velocity\" }\n\texpression\t{ vector { 0, 0, 0 } }",
@@ -646,15 +763,23 @@ std::vector<Problem> warnings()
          },
          [](const std::string& t) { return line_of(t, "{ \"ball center\" }") - 4; },
          "is not zero and the pivot is not the centre"},
-        {"TemplateGivesNoMass", [](const std::string& t) { return replace_once(t, "\tmass\t\t{ 10 }\n", ""); },
+        {Diag::step_unknown, "TemplateGivesNoMass",
+         [](const std::string& t) { return replace_once(t, "\tmass\t\t{ 10 }\n", ""); },
          [](const std::string& t) { return line_of(t, "\tname\t\t{ \"ball\" }"); },
          "the time step cannot be estimated: template object \"ball\" gives no mass; give the template a mass field"},
-        {"NoSpringHoldsAnything",
+        {Diag::springs_hold_nothing, "NoSpringHoldsAnything",
          [](const std::string& t) {
              return replace_once(t, "\tdamp\t\t{ 5E2 }\n\tk\t\t\t{ 1E4 }", "\tdamp\t\t{ 0 }\n\tk\t\t\t{ 0 }");
          },
          [](const std::string& t) { return line_of(t, "\tk\t\t\t{ 0 }"); }, "no spring has a k or a damp above zero"},
-        {"CameraLooksAwayFromTheBody",
+        replaced(Diag::subnormal, "SubnormalSetting", "air\t\t\t{ 0.1 }", "air\t\t\t{ 1e-320 }", "air\t\t\t{ 1e-320 }",
+                 "the air setting is 9.99989e-321, below the least normal double 2.22507e-308"),
+        replaced(Diag::total_mass_out_of_range, "MassesBeyondADouble", "\tmass\t\t{ 10 }", "\tmass\t\t{ 1e308 }",
+                 "\tmass\t\t{ 1e308 }", "the masses add up to more than 1.79769e+308"),
+        {Diag::step_below_double, "StepBelowADouble",
+         [](const std::string& t) { return replace_once(t, "\tmass\t\t{ 10 }", "\tmass\t\t{ 1e-306 }"); },
+         [](const std::string&) { return 2u; }, "the longest stable step, below 2.22507e-308,"},
+        {Diag::camera_sees_nothing, "CameraLooksAwayFromTheBody",
          [](const std::string& t) {
              return replace_once(t, "lookat\t\t{ vector { 0, 0, 0 } }", "lookat\t\t{ vector { 0, 0, 20 } }");
          },
@@ -671,13 +796,14 @@ TEST_P(WarningKind, IsWarnedOnItsLineAndLeavesTheDocumentSound)
     const std::string faulty = p.edit(generate(2, 3));
     Checked c = check_text(faulty);
     EXPECT_EQ(c.problems, 0u) << c.diagnostics.front();
-    ASSERT_EQ(c.warnings, 1u);
+    ASSERT_EQ(c.warnings, 1u) << c.diagnostics.front();
+    EXPECT_EQ(reported_id(c, p.line(faulty), p.message), p.id) << "expected " << language::row_of(p.id).id;
     EXPECT_TRUE(reports(c, p.line(faulty), p.message, "warning")) << c.diagnostics.front();
     EXPECT_EQ(c.summary.rfind("doc: sound, 1 warning\n", 0), 0u) << c.summary;
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, WarningKind, ::testing::ValuesIn(warnings()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return row_name(info.param); });
 
 // Values beyond a double's reach still get a judgement, and a figure where
 // one exists: no check falls silent, and no figure is infinite or undefined.
@@ -813,6 +939,40 @@ TEST(TimeStepFigures, ThreeByFourAgainstTheHandComputation)
     EXPECT_NE(c.summary.find("total mass 150\n"), std::string::npos) << c.summary;
     EXPECT_NE(c.summary.find("radius 0.2, shortest spring 0.765367: a radius up to 0.382683 fits\n"), std::string::npos)
         << c.summary;
+}
+
+}  // namespace
+
+namespace {
+
+// Every diagnostic of the catalogue is given by some row of the problem
+// tables: a check that no row gives would go unnoticed when it breaks.
+TEST(ProblemTable, EveryDiagnosticHasARow)
+{
+    std::vector<bool> covered(language::catalogue.size(), false);
+    for (const Problem& p : problems()) {
+        covered[static_cast<std::size_t>(p.id)] = true;
+    }
+    for (const Problem& p : warnings()) {
+        covered[static_cast<std::size_t>(p.id)] = true;
+    }
+    for (const MergeProblem& p : merge_problems()) {
+        covered[static_cast<std::size_t>(p.id)] = true;
+    }
+    for (std::size_t id = 0; id < covered.size(); ++id) {
+        EXPECT_TRUE(covered[id]) << language::catalogue[id].id << " has no row in the problem tables";
+    }
+}
+
+// A row that names its diagnostic names one whose severity it expects.
+TEST(ProblemTable, RowsExpectTheirDiagnosticsSeverity)
+{
+    for (const Problem& p : problems()) {
+        EXPECT_EQ(language::row_of(p.id).severity, language::Severity::error) << row_name(p);
+    }
+    for (const Problem& p : warnings()) {
+        EXPECT_EQ(language::row_of(p.id).severity, language::Severity::warning) << row_name(p);
+    }
 }
 
 }  // namespace

@@ -58,10 +58,12 @@ Checked check_text(const std::string& text, const std::string& name)
     {
         check::MemorySource source(text);
         check::Diagnostics diagnostics(name, sink, 1000000);
+        diagnostics.keep_records();
         c.result = check::check_document(source, diagnostics);
         diagnostics.finish();
         c.problems = diagnostics.count();
         c.warnings = diagnostics.warnings();
+        c.records = diagnostics.records();
     }
     std::rewind(sink);
     std::string line;
@@ -153,6 +155,16 @@ bool reports(const Checked& c, std::uint32_t line, const std::string& fragment, 
         }
     }
     return false;
+}
+
+std::optional<language::Diag> reported_id(const Checked& c, std::uint32_t line, const std::string& fragment)
+{
+    for (const language::DiagnosticRecord& r : c.records) {
+        if (r.line == line && r.text.find(fragment) != std::string::npos) {
+            return r.id;
+        }
+    }
+    return std::nullopt;
 }
 
 std::string set_real(const std::string& text, const std::string& name, const std::string& expression)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,8 @@ std::string generate(int stacks, int slices, const std::string& prefix = "ball")
 // A document checked in memory, with its diagnostics captured.
 struct Checked {
     std::unique_ptr<check::CheckResult> result;
-    std::vector<std::string> diagnostics;  // "NAME:LINE: error: message" or "warning:", one each
+    std::vector<std::string> diagnostics;             // "NAME:LINE: error: message" or "warning:", one each
+    std::vector<language::DiagnosticRecord> records;  // the same, with their catalogue ids
     std::string summary;
     std::uint64_t problems = 0;  // errors
     std::uint64_t warnings = 0;
@@ -40,6 +42,10 @@ std::string remove_block(const std::string& text, const std::string& head_and_mo
 // True when a diagnostic of `severity` ("error" or "warning") on `line`
 // contains `fragment`.
 bool reports(const Checked& c, std::uint32_t line, const std::string& fragment, const char* severity = "error");
+
+// The catalogue id of the first diagnostic on `line` that contains
+// `fragment`, if there is one.
+std::optional<language::Diag> reported_id(const Checked& c, std::uint32_t line, const std::string& fragment);
 
 // Runs a command through the shell; returns its exit status and captures
 // standard output and standard error.

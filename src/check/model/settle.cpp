@@ -191,13 +191,13 @@ std::uint64_t Settler::first_unsettled(const Program& program, Id self, std::uin
 
 namespace {
 
-std::string own_definition_message(const char* what, std::uint64_t key, const std::string& name)
+// What is used in its own definition, as its message names it.
+std::string own_definition_subject(const char* what, std::uint64_t key)
 {
     if (tag_of(key) == template_field_tag) {
-        return std::string("the ") + what + " field of template object " + quoted(name) +
-               " is used in its own definition";
+        return std::string("the ") + what + " field of template object";
     }
-    return std::string(what) + " " + quoted(name) + " is used in its own definition";
+    return what;
 }
 
 }  // namespace
@@ -214,7 +214,7 @@ void Settler::settle(const Target& target, Program& program, Id self)
     if (missing != 0 && missing == own) {
         std::string name;
         const char* what = what_of(own, name);
-        diag_.error(own_line, own_definition_message(what, own, name));
+        diag_.report<Diag::used_in_own_definition>(own_line, own_definition_subject(what, own), quoted(name));
         settle_failed(target, program.line);
         return;
     }
@@ -257,17 +257,15 @@ void Settler::store(const Target& target, Value value, Line line)
     switch (target.to) {
     case Target::To::position:
         if (value.state == State::opaque) {
-            diag_.error(line,
-                        "the position of object " + quoted(model_.names[Kind::object].name(target.id)) +
-                            " adds a real to a vector and has no place",
-                        {SubjectKind::mass, target.id});
+            diag_.report<Diag::position_without_place>(
+                {SubjectKind::mass, target.id}, line, quoted(model_.names[Kind::object].name(target.id)));
             value.state = State::failed;
         }
         break;
     case Target::To::length:
         if (value.state == State::known) {
             if (!(value.v.x > 0.0)) {
-                diag_.error(line, "the rest length is not greater than zero");
+                diag_.report<Diag::rest_length_not_positive>(line);
             } else {
                 model_.lengths.add(value.v.x);
             }
@@ -372,7 +370,8 @@ void Settler::finish()
                 if (waiting_[producer->second].on_stack) {
                     std::string name;
                     const char* what = what_of(key, name);
-                    diag_.error(w.program.line_of(instr), own_definition_message(what, key, name));
+                    diag_.report<Diag::used_in_own_definition>(
+                        w.program.line_of(instr), own_definition_subject(what, key), quoted(name));
                     break;  // this one evaluates now, the reference failing
                 }
                 next = producer->second;
@@ -484,7 +483,7 @@ Value Settler::evaluate(const Program& program, Id self)
             break;
         case Op::divide:
             if (b.v.x == 0.0) {
-                diag_.error(program.line_of(n), "division by zero");
+                diag_.report<Diag::division_by_zero>(program.line_of(n));
                 r = {};
                 continue;
             }
@@ -504,8 +503,7 @@ Value Settler::evaluate(const Program& program, Id self)
             continue;
         }
         if (!finite(r)) {
-            diag_.error(program.line_of(n),
-                        "overflow: the value is too large to represent (beyond 1.8e+308): scale its numbers down");
+            diag_.report<Diag::overflow>(program.line_of(n));
             r = {};
         }
     }

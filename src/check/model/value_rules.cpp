@@ -33,7 +33,7 @@ bool check_field(Diagnostics& diagnostics, Line line, Rule rule, double x, const
     if (!breaks(rule, x)) {
         return true;
     }
-    diagnostics.error(line, what + " is " + brief(x) + "; it must be " + demand(rule));
+    diagnostics.report<Diag::breaks_rule>(line, what, brief(x), demand(rule));
     return false;
 }
 
@@ -50,8 +50,7 @@ bool check_axis(const Model& model, Diagnostics& diagnostics, Id id, const Value
     }
     const double norm = std::sqrt(dot(value.v, value.v));
     if (norm == 0.0) {
-        diagnostics.error(line, std::string("the ") + (is_x ? "x" : "y") + " axis " + quoted(name) +
-                                    " is a zero vector; give it a direction");
+        diagnostics.report<Diag::axis_zero>(line, is_x ? "x" : "y", quoted(name));
         return false;
     }
     const std::string prefix = name.substr(0, name.size() - 7);
@@ -72,9 +71,7 @@ bool check_axis(const Model& model, Diagnostics& diagnostics, Id id, const Value
     }
     const std::string& x_name = is_x ? name : other_name;
     const std::string& y_name = is_x ? other_name : name;
-    diagnostics.error(is_x ? partner.line : line, "the y axis " + quoted(y_name) + " is parallel to the x axis " +
-                                                      quoted(x_name) +
-                                                      ": they span no plane; turn the y axis away from the x axis");
+    diagnostics.report<Diag::axes_parallel>(is_x ? partner.line : line, quoted(y_name), quoted(x_name));
     return false;
 }
 
@@ -84,8 +81,7 @@ bool check_semi_axis(const Model& model, Diagnostics& diagnostics, Id id, const 
     const std::string name = model.names[Kind::constant_real].name(id);
     for (const char* semi_axis : {" width", " height", " depth"}) {
         if (name.ends_with(semi_axis) && value.v.x == 0.0) {
-            diagnostics.error(line, std::string("the") + semi_axis + " " + quoted(name) +
-                                        " is zero: the body is flat; give it a semi-axis other than zero");
+            diagnostics.report<Diag::semi_axis_zero>(line, semi_axis + 1, quoted(name));
             return false;
         }
     }
@@ -107,7 +103,7 @@ bool check_camera(const Model& model, Diagnostics& diagnostics, std::uint8_t slo
             value.v.z != other.value.v.z) {
             return true;
         }
-        diagnostics.error(line, "the camera mount is the lookat point: the camera looks nowhere; move one of them");
+        diagnostics.report<Diag::camera_looks_nowhere>(line);
         return false;
     }
     default:
@@ -171,9 +167,8 @@ void apply_value_rules(const Model& model, Diagnostics& diagnostics, const Targe
     if (const FieldRule field = field_rule(model, target); field.is_field) {
         holds = check_field(diagnostics, line, field.rule, value.v.x, field.what);
         if (holds && subnormal(value.v.x)) {
-            diagnostics.warning(line, field.what + " is " + brief(value.v.x) + ", below the least normal double " +
-                                          brief(std::numeric_limits<double>::min()) +
-                                          ": it keeps only part of its digits; give it a value of normal size");
+            diagnostics.report<Diag::subnormal>(
+                line, field.what, brief(value.v.x), brief(std::numeric_limits<double>::min()));
         }
     } else if (target.to == Target::To::camera) {
         holds = check_camera(model, diagnostics, target.slot, value, line);

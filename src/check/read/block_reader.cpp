@@ -111,7 +111,7 @@ bool BlockReader::expect(Tok kind, const char* what)
 {
     const Token& t = tokens_.peek();
     if (!t.is(kind)) {
-        diag_.error(t.line, std::string("expected ") + what + ", found " + describe(t));
+        diag_.report<Diag::expected>(t.line, what, describe(t));
         return false;
     }
     tokens_.advance();
@@ -122,7 +122,7 @@ bool BlockReader::name_value(std::string& out)
 {
     const Token& t = tokens_.peek();
     if (!t.is(Tok::string)) {
-        diag_.error(t.line, "expected a quoted name, found " + describe(t));
+        diag_.report<Diag::expected_quoted_name>(t.line, describe(t));
         return false;
     }
     out.assign(t.text, t.length);
@@ -137,7 +137,7 @@ bool BlockReader::check_type(const Program& program, Type expected, const std::s
         return false;
     }
     if (actual != expected) {
-        diag_.error(program.line, what + " must be " + type_name(expected) + ", found " + type_name(actual));
+        diag_.report<Diag::wrong_type>(program.line, what, type_name(expected), type_name(actual));
         return false;
     }
     return true;
@@ -156,8 +156,7 @@ Id BlockReader::define(Kind kind, std::string_view name, Line line)
     const Id id = model_.intern(kind, name);
     NameTable& t = model_.names[kind];
     if (t.defined(id)) {
-        diag_.error(line, std::string(kind_name(kind)) + " " + quoted(name) + " is already defined at line " +
-                              std::to_string(t.def_line(id)));
+        diag_.report<Diag::defined_twice>(line, kind_name(kind), quoted(name), t.def_line(id));
         return no_id;
     }
     t.define(id, line);
@@ -196,12 +195,12 @@ void BlockReader::read()
             }
         }
         if (t.is(Tok::rbrace)) {
-            diag_.error(line, "'}' without a matching '{'");
+            diag_.report<Diag::unmatched_close>(line);
             tokens_.advance();
             continue;
         }
         if (!lost_) {
-            diag_.error(line, "expected a block or a setting, found " + describe(t));
+            diag_.report<Diag::expected_block>(line, describe(t));
         }
         lost_ = true;
         if (t.is(Tok::lbrace)) {
@@ -217,7 +216,7 @@ void BlockReader::setting(Word key, std::string_view text, Line line)
 {
     const auto* found = std::find(setting_word.begin(), setting_word.end(), key);
     if (found == setting_word.end()) {
-        diag_.error(line, "unknown block kind or setting '" + std::string(text) + "'");
+        diag_.report<Diag::unknown_setting>(line, text);
         skip_value();
     } else if (parser_.parse(scratch_, false)) {
         // A setting given again is kept apart, to be compared with the first.
@@ -238,8 +237,7 @@ void BlockReader::setting(Word key, std::string_view text, Line line)
     if (close.is(Tok::rbrace)) {
         tokens_.advance();
     } else {
-        diag_.error(
-            close.line, "expected '}' to close the " + std::string(text) + " setting, found " + describe(close));
+        diag_.report<Diag::setting_not_closed>(close.line, text, describe(close));
     }
 }
 
@@ -274,7 +272,7 @@ bool BlockReader::body(Block& b)
             return true;
         }
         if (t.is(Tok::end)) {
-            diag_.error(b.line, kind + " block is not closed: the document ends before its '}'");
+            diag_.report<Diag::block_not_closed_at_end>(b.line, kind);
             return false;
         }
         if (t.is(Tok::word)) {
@@ -284,8 +282,7 @@ bool BlockReader::body(Block& b)
                                        : top == nullptr && schema.nests                ? head_at(Place::camera)
                                                                                        : nullptr;
             if (top != nullptr || (inner != nullptr && !schema.nests)) {
-                diag_.error(b.line, kind + " block is not closed: line " + std::to_string(line) +
-                                        " starts another block before its '}'");
+                diag_.report<Diag::block_not_closed_before_block>(b.line, kind, line);
                 return false;
             }
             if (inner != nullptr) {
@@ -299,7 +296,7 @@ bool BlockReader::body(Block& b)
             tokens_.advance();
             if (!tokens_.peek().is(Tok::lbrace)) {
                 if (!lost) {
-                    diag_.error(line, "expected '{' after field '" + key_text + "', found " + describe(tokens_.peek()));
+                    diag_.report<Diag::expected_field_value>(line, key_text, describe(tokens_.peek()));
                 }
                 lost = true;
                 continue;
@@ -310,9 +307,9 @@ bool BlockReader::body(Block& b)
             bool read = false;
             const bool repeats = f != nullptr && f->shape == Shape::depend;
             if (!repeats && !b.first(key, key_text)) {
-                diag_.error(line, "field '" + key_text + "' is given twice");
+                diag_.report<Diag::field_twice>(line, key_text);
             } else if (f == nullptr) {
-                diag_.error(line, "unknown field '" + key_text + "' in a " + kind + " block");
+                diag_.report<Diag::unknown_field>(line, key_text, kind);
             } else {
                 read = field(b, *f, line);
             }
@@ -323,7 +320,7 @@ bool BlockReader::body(Block& b)
             if (close.is(Tok::rbrace)) {
                 tokens_.advance();
             } else {
-                diag_.error(close.line, "expected '}' to close field '" + key_text + "', found " + describe(close));
+                diag_.report<Diag::field_not_closed>(close.line, key_text, describe(close));
                 skip_value();
                 if (tokens_.peek().is(Tok::rbrace)) {
                     tokens_.advance();
@@ -332,7 +329,7 @@ bool BlockReader::body(Block& b)
             continue;
         }
         if (!lost) {
-            diag_.error(t.line, "expected a field name or '}' in the " + kind + " block, found " + describe(t));
+            diag_.report<Diag::expected_field>(t.line, kind, describe(t));
         }
         lost = true;
         if (t.is(Tok::lbrace)) {
@@ -424,12 +421,12 @@ bool BlockReader::field(Block& b, const FieldSchema& f, Line line)
         b.mount_line = line;
         const Token& a = tokens_.peek();
         if (!a.is(Word::variable)) {
-            diag_.error(a.line, "expected variable vector{...} in the mount, found " + describe(a));
+            diag_.report<Diag::expected_mount_vector>(a.line, describe(a));
             return false;
         }
         tokens_.advance();
         if (!tokens_.peek().is(Word::vector)) {
-            diag_.error(tokens_.peek().line, "expected vector after variable, found " + describe(tokens_.peek()));
+            diag_.report<Diag::expected_vector_after_variable>(tokens_.peek().line, describe(tokens_.peek()));
             return false;
         }
         tokens_.advance();
@@ -441,7 +438,7 @@ bool BlockReader::field(Block& b, const FieldSchema& f, Line line)
         for (;;) {
             const Token& v = tokens_.peek();
             if (!v.is(Word::vertex)) {
-                diag_.error(v.line, "expected vertex{...} in the mount, found " + describe(v));
+                diag_.report<Diag::expected_mount_vertex>(v.line, describe(v));
                 return false;
             }
             const Line vline = v.line;
@@ -465,7 +462,7 @@ bool BlockReader::field(Block& b, const FieldSchema& f, Line line)
     case Shape::depend: {
         const Token& c = tokens_.peek();
         if (!c.is(Word::connection)) {
-            diag_.error(c.line, "expected connection{...} in the depend field, found " + describe(c));
+            diag_.report<Diag::expected_depend_connection>(c.line, describe(c));
             return false;
         }
         tokens_.advance();
@@ -475,7 +472,7 @@ bool BlockReader::field(Block& b, const FieldSchema& f, Line line)
         for (int i = 0; i < 2; ++i) {
             const Token& o = tokens_.peek();
             if (!o.is(Word::object)) {
-                diag_.error(o.line, "expected object{...} in the depend field, found " + describe(o));
+                diag_.report<Diag::expected_depend_object>(o.line, describe(o));
                 return false;
             }
             tokens_.advance();
@@ -506,12 +503,12 @@ void BlockReader::report_missing(const Block& b)
 {
     const BlockSchema& schema = *b.schema;
     if (schema.named && !b.name_read) {
-        diag_.error(b.line, std::string(schema.text()) + " block has no name");
+        diag_.report<Diag::block_lacks_field>(b.line, schema.text(), "name");
     }
     for (const FieldSchema& f : schema.fields) {
         if (f.required && !b.seen(f.key)) {
             const std::string_view noun = f.noun != nullptr ? std::string_view(f.noun) : text_of(f.key);
-            diag_.error(b.line, std::string(schema.text()) + " block has no " + std::string(noun));
+            diag_.report<Diag::block_lacks_field>(b.line, schema.text(), noun);
         }
     }
 }
@@ -732,8 +729,8 @@ bool BlockReader::spring_name_taken(const Block& b)
     if (spring == nullptr || !spring->canonical || spring->forward != (*ia < *ic)) {
         return false;
     }
-    diag_.error(b.name_line, "connection " + quoted(name) + " is already defined at line " +
-                                 std::to_string(model_.connection_lines.at(spring->ordinal) + spring->name_offset));
+    diag_.report<Diag::defined_twice>(b.name_line, kind_name(Kind::connection), quoted(name),
+                                      model_.connection_lines.at(spring->ordinal) + spring->name_offset);
     return true;
 }
 
@@ -754,7 +751,7 @@ void BlockReader::finish_connection(Block& b)
         a = parser_.resolve(Kind::object, b.ends[0], b.connect_line);
         c = parser_.resolve(Kind::object, b.ends[1], b.connect_line);
         if (a == c) {
-            diag_.error(b.connect_line, "connection joins object " + quoted(b.ends[0]) + " to itself");
+            diag_.report<Diag::joins_itself>(b.connect_line, quoted(b.ends[0]));
         } else {
             const Spring spring{static_cast<std::uint32_t>(model_.connection_lines.size()),
                                 static_cast<std::uint16_t>(canonical ? b.name_line - b.connect_line : 0), canonical,
@@ -768,12 +765,10 @@ void BlockReader::finish_connection(Block& b)
             } else {
                 const Line first_line = model_.connection_lines.at(found->ordinal);
                 if (canonical && found->canonical && found->forward == (a < c)) {
-                    diag_.error(b.name_line, "connection " + quoted(b.name) + " is already defined at line " +
-                                                 std::to_string(first_line + found->name_offset));
+                    diag_.report<Diag::defined_twice>(
+                        b.name_line, kind_name(Kind::connection), quoted(b.name), first_line + found->name_offset);
                 }
-                diag_.error(b.connect_line, "objects " + quoted(b.ends[0]) + " and " + quoted(b.ends[1]) +
-                                                " are already joined by the connection at line " +
-                                                std::to_string(first_line));
+                diag_.report<Diag::already_joined>(b.connect_line, quoted(b.ends[0]), quoted(b.ends[1]), first_line);
             }
         }
     }
@@ -803,8 +798,7 @@ void BlockReader::finish_connection(Block& b)
             for (std::size_t i = 0; i < named.size() && i < 4; ++i) {
                 list += (i == 0 ? "" : ", ") + quoted(model_.names[Kind::object].name(named[i]));
             }
-            diag_.error(length.line, "the length measures " + list + ", not the connected objects " +
-                                         quoted(b.ends[0]) + " and " + quoted(b.ends[1]));
+            diag_.report<Diag::length_measures_others>(length.line, list, quoted(b.ends[0]), quoted(b.ends[1]));
         }
     }
     settler_.settle({Target::To::length, Kind::connection, no_id, 0}, length);
@@ -839,7 +833,7 @@ void BlockReader::finish_variable_vector(Block& b)
         follows = named[0];
     }
     if (follows == no_id) {
-        diag_.error(function.line, "cannot tell which object the variable vector follows");
+        diag_.report<Diag::follows_nothing>(function.line);
         return;
     }
     if (id != no_id) {
@@ -868,12 +862,11 @@ void BlockReader::finish_triangle(Block& b)
         return;
     }
     if (b.vertex_count != 3) {
-        diag_.error(b.mount_line, "a triangle is mounted on three vertices, not " + std::to_string(b.vertex_count));
+        diag_.report<Diag::triangle_vertex_count>(b.mount_line, b.vertex_count);
         return;
     }
     if (b.depends != 3) {
-        diag_.error(
-            b.line, "a triangle has one depend line for each of its three edges, not " + std::to_string(b.depends));
+        diag_.report<Diag::triangle_depend_count>(b.line, b.depends);
     }
     tri.depend_count = static_cast<std::uint8_t>(std::min<std::uint32_t>(b.depends, 3));
     b.subject = {SubjectKind::triangle, static_cast<std::uint32_t>(model_.triangles.size())};

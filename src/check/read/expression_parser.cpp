@@ -27,20 +27,11 @@ bool ExpressionParser::parse(Program& out, bool allow_this)
     return true;
 }
 
-Type ExpressionParser::fail(Line line, const std::string& message)
-{
-    if (!failed_) {
-        diag_.error(line, message);
-    }
-    failed_ = true;
-    return Type::error;
-}
-
 bool ExpressionParser::expect(Tok kind, const char* what)
 {
     const Token& t = tokens_.peek();
     if (!t.is(kind)) {
-        fail(t.line, std::string("expected ") + what + ", found " + describe(t));
+        fail<Diag::expected>(t.line, what, describe(t));
         return false;
     }
     tokens_.advance();
@@ -50,7 +41,7 @@ bool ExpressionParser::expect(Tok kind, const char* what)
 Type ExpressionParser::emit(Op op, Type type, Line line)
 {
     if (out_->code.size() >= max_code) {
-        return fail(line, "expression is too long");
+        return fail<Diag::expression_too_long>(line);
     }
     Instr& i = out_->code.emplace_back();
     i.op = op;
@@ -65,7 +56,7 @@ Type ExpressionParser::binary(Op op, Type ta, Type tb, Line line)
     if (ta == Type::error || tb == Type::error) {
         result = Type::error;
     } else if (ta == Type::truth || tb == Type::truth) {
-        type_error(line, "a truth value cannot take part in arithmetic");
+        type_error<Diag::truth_in_arithmetic>(line);
     } else {
         switch (op) {
         case Op::add:
@@ -78,15 +69,14 @@ Type ExpressionParser::binary(Op op, Type ta, Type tb, Line line)
             break;
         case Op::divide:
             if (tb == Type::vector) {
-                type_error(line, "cannot divide by a vector");
+                type_error<Diag::divide_by_vector>(line);
             } else {
                 result = ta;
             }
             break;
         case Op::cross:
             if (ta != Type::vector || tb != Type::vector) {
-                type_error(line, std::string("the cross product x needs two vectors, found ") + type_name(ta) +
-                                     " and " + type_name(tb));
+                type_error<Diag::cross_needs_vectors>(line, type_name(ta), type_name(tb));
             } else {
                 result = Type::vector;
             }
@@ -152,7 +142,7 @@ Type ExpressionParser::unary()
 {
     const Token& t = tokens_.peek();
     if (++depth_ > max_depth) {
-        return fail(t.line, "expression is nested too deeply");
+        return fail<Diag::nested_too_deeply>(t.line);
     }
     Type result;
     if (t.is(Tok::minus)) {
@@ -164,7 +154,7 @@ Type ExpressionParser::unary()
         }
         Type type = Type::error;
         if (a == Type::truth) {
-            type_error(line, "a truth value cannot be negated");
+            type_error<Diag::truth_negated>(line);
         } else {
             type = a;
         }
@@ -177,15 +167,14 @@ Type ExpressionParser::unary()
             const Token& sel = tokens_.peek();
             const int component = sel.is(Word::x) ? 0 : sel.is(Word::y) ? 1 : sel.is(Word::z) ? 2 : -1;
             if (component < 0) {
-                return fail(sel.line, "expected x, y or z after '.', found " + describe(sel));
+                return fail<Diag::expected_component>(sel.line, describe(sel));
             }
             tokens_.advance();
             Type type = Type::error;
             if (result == Type::vector) {
                 type = Type::real;
             } else if (result != Type::error) {
-                type_error(
-                    line, std::string("a component is selected from ") + type_name(result) + ", not from a vector");
+                type_error<Diag::component_of_non_vector>(line, type_name(result));
             }
             result = emit(Op::select, type, line);
             out_->code.back().component = static_cast<std::uint8_t>(component);
@@ -221,11 +210,11 @@ Type ExpressionParser::quoted_ref(Kind kind, Op op, Type type, Line line)
         tokens_.advance();
     } else if (kind == Kind::object && name.is(Word::this_)) {
         if (!allow_this_) {
-            return fail(name.line, "object{this} is used outside an object block");
+            return fail<Diag::this_outside_object>(name.line);
         }
         tokens_.advance();
     } else {
-        return fail(name.line, "expected a quoted name, found " + describe(name));
+        return fail<Diag::expected_quoted_name>(name.line, describe(name));
     }
     if (!expect(Tok::rbrace, "'}'")) {
         return Type::error;
@@ -263,7 +252,7 @@ Type ExpressionParser::primary()
         }
         Type type = Type::error;
         if (inner == Type::truth) {
-            type_error(line, "a truth value has no length");
+            type_error<Diag::truth_has_no_length>(line);
         } else if (inner != Type::error) {
             type = Type::real;
         }
@@ -272,7 +261,7 @@ Type ExpressionParser::primary()
     case Tok::word:
         break;
     default:
-        return fail(line, "expected a value, found " + describe(t));
+        return fail<Diag::expected_value>(line, describe(t));
     }
     switch (t.word) {
     case Word::true_:
@@ -301,7 +290,7 @@ Type ExpressionParser::primary()
             if (part == Type::error) {
                 type = Type::error;
             } else if (part != Type::real) {
-                type_error(line, std::string("a vector component must be a real, not ") + type_name(part));
+                type_error<Diag::vector_component_not_real>(line, type_name(part));
                 type = Type::error;
             }
         }
@@ -318,7 +307,7 @@ Type ExpressionParser::primary()
             tokens_.advance();
             return quoted_ref(Kind::constant_real, Op::constant_real, Type::real, line);
         }
-        return fail(k.line, "expected vector or real after constant, found " + describe(k));
+        return fail<Diag::expected_constant_kind>(k.line, describe(k));
     }
     case Word::object: {
         tokens_.advance();
@@ -328,7 +317,7 @@ Type ExpressionParser::primary()
         }
         const Token& f = tokens_.peek();
         if (!f.is(Word::position)) {
-            return fail(f.line, "expected position after object{...}., found " + describe(f));
+            return fail<Diag::expected_position>(f.line, describe(f));
         }
         tokens_.advance();
         return type;
@@ -337,7 +326,7 @@ Type ExpressionParser::primary()
         tokens_.advance();
         const Token& k = tokens_.peek();
         if (!k.is(Word::object)) {
-            return fail(k.line, "expected object after template, found " + describe(k));
+            return fail<Diag::expected_template_object>(k.line, describe(k));
         }
         tokens_.advance();
         const Type type = quoted_ref(Kind::template_object, Op::template_field, Type::real, line);
@@ -357,12 +346,12 @@ Type ExpressionParser::primary()
                 return type;
             }
         }
-        return fail(f.line, "expected a template field (" + template_field_list() + "), found " + describe(f));
+        return fail<Diag::expected_template_field>(f.line, template_field_list(), describe(f));
     }
     default:
         break;
     }
-    return fail(line, "expected a value, found " + describe(t));
+    return fail<Diag::expected_value>(line, describe(t));
 }
 
 }  // namespace check

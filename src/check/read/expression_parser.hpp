@@ -53,8 +53,22 @@ private:
     Type emit(Op op, Type type, Line line);
     Type binary(Op op, Type a, Type b, Line line);
     bool expect(Tok kind, const char* what);
-    Type fail(Line line, const std::string& message);
-    void type_error(Line line, const std::string& message) { diag_.error(line, message); }
+    // Reports a problem that ends the parse: only the first is reported.
+    template <Diag id, typename... Values>
+    Type fail(Line line, const Values&... values)
+    {
+        if (!failed_) {
+            diag_.report<id>(line, values...);
+        }
+        failed_ = true;
+        return Type::error;
+    }
+    // Reports an ill-typed part; the parse goes on.
+    template <Diag id, typename... Values>
+    void type_error(Line line, const Values&... values)
+    {
+        diag_.report<id>(line, values...);
+    }
 
     TokenStream& tokens_;
     Diagnostics& diag_;

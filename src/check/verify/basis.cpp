@@ -64,11 +64,9 @@ bool check_semi_axes(const Model& model, const std::string& prefix, Diagnostics&
         return false;
     }
     const std::string name = prefix + names[first];
-    diagnostics.error(semi[first].line,
-                      std::string("the") + names[first] + " " + quoted(name) + " is " + brief(semi[first].v.x) +
-                          (negative == 1 ? "" : ", and so are the other two semi-axes") +
-                          ": the body is turned inside out; make the semi-axes positive",
-                      constant_subject(semi[first].line));
+    diagnostics.report<Diag::semi_axes_negative>(
+        constant_subject(semi[first].line), semi[first].line, std::string_view(names[first]).substr(1), quoted(name),
+        brief(semi[first].v.x), negative == 1 ? "" : ", and so are the other two semi-axes");
     return true;
 }
 
@@ -87,11 +85,12 @@ bool check_units(const Model& model, const std::string& prefix, Diagnostics& dia
                       std::fabs(norm(zu.v) - 1.0) <= tolerance;
     const bool orthogonal = std::fabs(dot(xu.v, yu.v)) <= tolerance && std::fabs(dot(yu.v, zu.v)) <= tolerance &&
                             std::fabs(dot(zu.v, xu.v)) <= tolerance;
-    const std::string basis = "the basis " + quoted(x_name) + ", " + quoted(y_name) + ", " + quoted(z_name);
     if (!unit || !orthogonal) {
-        diagnostics.error(zu.line, basis + " is not orthonormal", constant_subject(zu.line));
+        diagnostics.report<Diag::basis_not_orthonormal>(
+            constant_subject(zu.line), zu.line, quoted(x_name), quoted(y_name), quoted(z_name));
     } else if (!(dot(cross(xu.v, yu.v), zu.v) > 0.0)) {
-        diagnostics.error(zu.line, basis + " is left-handed: the body is turned inside out", constant_subject(zu.line));
+        diagnostics.report<Diag::basis_left_handed>(
+            constant_subject(zu.line), zu.line, quoted(x_name), quoted(y_name), quoted(z_name));
         return true;
     }
     return false;

@@ -114,11 +114,11 @@ bool check_body_size(const Model& model, const Extent& extent, Diagnostics& diag
         source = outermost_mass(model);
     }
     const std::string across = std::isfinite(size) ? brief(size) : "more than 1.8e+308";
-    diagnostics.error(
-        source.line, source.what + ", which makes the body " + across + " across: " +
-                         (too_large ? "its area and volume overflow; keep the body within " + brief(largest_body_size)
-                                    : "its area and volume underflow; keep the body at least " +
-                                          brief(smallest_body_size) + " across"));
+    if (too_large) {
+        diagnostics.report<Diag::body_too_large>(source.line, source.what, across, brief(largest_body_size));
+    } else {
+        diagnostics.report<Diag::body_too_small>(source.line, source.what, across, brief(smallest_body_size));
+    }
     return false;
 }
 

@@ -38,9 +38,7 @@ void check_camera_view(const Model& model, Diagnostics& diagnostics)
     }
     if (any_placed) {
         const Line line = camera.mount.line != 0 ? camera.mount.line : camera.line;
-        diagnostics.warning(line != 0 ? line : model.last_line,
-                            "the camera sees nothing: the body is behind the camera or cut by its plane; move "
-                            "the mount or turn it toward the body with the lookat point");
+        diagnostics.report<Diag::camera_sees_nothing>(line != 0 ? line : model.last_line);
     }
 }
 

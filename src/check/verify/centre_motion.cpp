@@ -53,10 +53,8 @@ void check_centre_motion(const Model& model, Diagnostics& diagnostics)
                     " is not zero and the pivot is not the centre";
         }
         if (!cause.empty()) {
-            diagnostics.warning(
-                model.masses[*centre].line, "the centre object " + quoted(objects.name(*centre)) +
-                                                " has no velocity and stays behind while the body moves (" + cause +
-                                                "); give it the body's velocity at the centre");
+            diagnostics.report<Diag::centre_left_behind>(
+                model.masses[*centre].line, quoted(objects.name(*centre)), cause);
         }
     }
 }

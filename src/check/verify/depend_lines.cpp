@@ -23,13 +23,13 @@ bool any_two_equal(const Id (&ids)[3])
 bool corners_distinct(const Triangle& triangle, const Corners& corners, Diagnostics& diagnostics, Subject subject)
 {
     if (any_two_equal(triangle.vertex)) {
-        diagnostics.error(triangle.line, "the triangle is mounted on the same vertex twice", subject);
+        diagnostics.report<Diag::same_vertex_twice>(subject, triangle.line);
         return false;
     }
     if (corners.resolved) {
         const Id masses[3] = {corners.at[0].mass, corners.at[1].mass, corners.at[2].mass};
         if (any_two_equal(masses)) {
-            diagnostics.error(triangle.line, "two vertices of the triangle follow the same object", subject);
+            diagnostics.report<Diag::vertices_follow_one_object>(subject, triangle.line);
             return false;
         }
     }
@@ -54,22 +54,18 @@ void check_depend_lines(const Model& model, const Triangle& triangle, const Corn
             continue;
         }
         if (a == b) {
-            diagnostics.error(line, "the depend names object " + quoted(objects.name(a)) + " twice", subject);
+            diagnostics.report<Diag::depend_object_twice>(subject, line, quoted(objects.name(a)));
             sound = false;
             continue;
         }
         const std::uint64_t key = pair_key(a, b);
         if (model.springs.find(key) == nullptr) {
-            diagnostics.error(
-                line, "the depend names objects " + pair_text(objects, a, b) + ", which no connection joins", subject);
+            diagnostics.report<Diag::depend_not_joined>(subject, line, pair_text(objects, a, b));
             sound = false;
         }
         const std::uint64_t* edge = std::find(edges, edges + 3, key);
         if (edge == edges + 3) {
-            diagnostics.error(
-                line,
-                "the depend names objects " + pair_text(objects, a, b) + ", which are not an edge of this triangle",
-                subject);
+            diagnostics.report<Diag::depend_not_an_edge>(subject, line, pair_text(objects, a, b));
             sound = false;
         } else {
             named[edge - edges] = true;
@@ -80,9 +76,8 @@ void check_depend_lines(const Model& model, const Triangle& triangle, const Corn
     }
     for (int e = 0; e < 3; ++e) {
         if (!named[e]) {
-            diagnostics.error(triangle.line,
-                              "no depend line names the edge between " + pair_text(objects, mass[e], mass[(e + 1) % 3]),
-                              subject);
+            diagnostics.report<Diag::edge_without_depend>(
+                subject, triangle.line, pair_text(objects, mass[e], mass[(e + 1) % 3]));
         }
     }
 }

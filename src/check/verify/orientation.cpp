@@ -74,7 +74,7 @@ void Orientation::measure(const Triangle& triangle, const Corners& corners, Surf
     report.area += 0.5 * twice_area;
     report.volume += dot(a, cross(b, c)) / 6.0;
     if (!(twice_area > 1e-12 * longest) || longest == 0.0) {
-        diagnostics.error(triangle.line, "the triangle is degenerate: its corners are on one line", subject);
+        diagnostics.report<Diag::triangle_degenerate>(subject, triangle.line);
         return;
     }
     Vec3 centre = mean_corner_[std::min<std::size_t>(scene_->of_triangle[subject.index], scene_->bodies.size())];
@@ -85,9 +85,7 @@ void Orientation::measure(const Triangle& triangle, const Corners& corners, Surf
     }
     const Vec3 middle = (1.0 / 3.0) * (a + b + c);
     if (!(dot(normal, middle - centre) > 0.0) && !turned(corners.at[0].mass)) {
-        diagnostics.error(triangle.line,
-                          "the triangle runs clockwise seen from outside: its normal points toward the centre",
-                          subject);
+        diagnostics.report<Diag::triangle_clockwise>(subject, triangle.line);
     }
 }
 

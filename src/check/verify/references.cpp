@@ -31,15 +31,16 @@ void report_unresolved(const Model& model, Diagnostics& diagnostics)
             continue;
         }
         const std::string name = table.name(reference.id);
-        std::string message = "no " + std::string(kind_name(reference.kind)) + " named " + quoted(name);
         Kind other{};
         if (other_constant_kind(reference.kind, other)) {
             const auto found = model.names[other].find(name);
             if (found && model.names[other].defined(*found)) {
-                message += " (there is a " + std::string(kind_name(other)) + " of that name)";
+                diagnostics.report<Diag::unresolved_other_kind>(
+                    reference.line, kind_name(reference.kind), quoted(name), kind_name(other));
+                continue;
             }
         }
-        diagnostics.error(reference.line, message);
+        diagnostics.report<Diag::unresolved>(reference.line, kind_name(reference.kind), quoted(name));
     }
 }
 
@@ -58,10 +59,9 @@ void report_missing_template_fields(const Model& model, Diagnostics& diagnostics
             }
             const std::string field(text_of(template_field_word[f]));
             const std::string more =
-                use.count == 1 ? " uses it" : " and " + std::to_string(use.count - 1) + " more use it";
-            diagnostics.error(templates.def_line(id), "template object " + quoted(templates.name(id)) + " has no " +
-                                                          field + "; line " + std::to_string(use.first) + more +
-                                                          ": give the template a " + field + " field");
+                use.count == 1 ? "uses it" : "and " + std::to_string(use.count - 1) + " more use it";
+            diagnostics.report<Diag::template_lacks_field>(
+                templates.def_line(id), quoted(templates.name(id)), field, use.first, more, field);
         }
     }
 }

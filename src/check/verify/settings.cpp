@@ -28,13 +28,8 @@ void check_settings(const Model& model, Diagnostics& diagnostics)
             if (!again.known() || again.value.v.x == first.value.v.x) {
                 continue;
             }
-            std::string message = word;
-            message += " { " + number_text(again.value.v.x) + " } disagrees with ";
-            message += word;
-            message += " { " + number_text(first.value.v.x) + " } at line " + std::to_string(first.line);
-            message += ": give the scene one ";
-            message += word;
-            diagnostics.error(again.line, message);
+            diagnostics.report<Diag::setting_disagrees>(
+                again.line, word, number_text(again.value.v.x), word, number_text(first.value.v.x), first.line, word);
         }
     }
 }

@@ -22,11 +22,9 @@ void check_sphere_overlap(const Model& model, PhysicsReport& report, Diagnostics
             report.radius = r;
         }
         if (report.shortest && r > *report.shortest / 2.0) {
-            diagnostics.warning(radius.line, "the radius " + brief(r) + " of template object " +
-                                                 quoted(templates.name(id)) +
-                                                 " is more than half the shortest spring, " + brief(*report.shortest) +
-                                                 ": the spheres of joined masses overlap; a radius up to " +
-                                                 brief(*report.shortest / 2.0) + " fits");
+            diagnostics.report<Diag::spheres_overlap>(radius.line, brief(r),
+                                                      "template object " + quoted(templates.name(id)),
+                                                      brief(*report.shortest), "", brief(*report.shortest / 2.0));
         }
     }
     // An object's own radius stands for it: the largest that does not fit
@@ -54,11 +52,9 @@ void check_sphere_overlap(const Model& model, PhysicsReport& report, Diagnostics
     const Cell& radius = worst->field[radius_slot];
     const std::string more =
         others == 0 ? std::string() : " (and " + std::to_string(others) + " more objects' own radii)";
-    diagnostics.warning(radius.line, "the radius " + brief(radius.value.v.x) + " of object " +
-                                         quoted(model.names[Kind::object].name(worst->object)) +
-                                         " is more than half the shortest spring, " + brief(*report.shortest) + more +
-                                         ": the spheres of joined masses overlap; a radius up to " +
-                                         brief(*report.shortest / 2.0) + " fits");
+    diagnostics.report<Diag::spheres_overlap>(radius.line, brief(radius.value.v.x),
+                                              "object " + quoted(model.names[Kind::object].name(worst->object)),
+                                              brief(*report.shortest), more, brief(*report.shortest / 2.0));
 }
 
 }  // namespace check

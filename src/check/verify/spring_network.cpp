@@ -228,16 +228,14 @@ void check_time_step(const Model& model, PhysicsReport& report, Diagnostics& dia
         report.total_mass = net.total_mass;
     } else if (net.masses_known) {
         report.total_mass_out_of_range = true;
-        diagnostics.warning(net.heaviest_line, "the masses add up to more than " +
-                                                   brief(std::numeric_limits<double>::max()) +
-                                                   ": the total mass is out of range; make the masses lighter");
+        diagnostics.report<Diag::total_mass_out_of_range>(net.heaviest_line, brief(std::numeric_limits<double>::max()));
     }
     const bool springs_whole = gather_springs(model, net, index);
     if (!springs_whole || !masses_whole) {
         // A value the step needs is unknown: said once, unless its cause
         // has been reported already.
         if (net.silent.line != 0) {
-            diagnostics.warning(net.silent.line, "the time step cannot be estimated: " + net.silent.why);
+            diagnostics.report<Diag::step_unknown>(net.silent.line, net.silent.why);
         }
         return;
     }
@@ -246,9 +244,7 @@ void check_time_step(const Model& model, PhysicsReport& report, Diagnostics& dia
     }
     report.step = estimate_time_step({net.positions, net.masses, net.springs, net.stiffness, net.damping});
     if (!report.step.known) {
-        diagnostics.warning(first_k_line(model),
-                            "no spring has a k or a damp above zero: nothing holds the masses "
-                            "together and the time step cannot be estimated; give the springs a k");
+        diagnostics.report<Diag::springs_hold_nothing>(first_k_line(model));
         return;
     }
     if (!report.dt || *report.dt <= report.step.longest_step) {
@@ -256,18 +252,14 @@ void check_time_step(const Model& model, PhysicsReport& report, Diagnostics& dia
     }
     const Deciding& d = net.deciding;
     const double longest = report.step.longest_step;
-    const std::string values = " of the springs (k " + brief(d.k) + " and damp " + brief(d.damp) + " of " +
-                               d.spring_source + ", mass " + brief(d.mass) + " of " + d.mass_source + ")";
+    const std::string values = "k " + brief(d.k) + " and damp " + brief(d.damp) + " of " + d.spring_source + ", mass " +
+                               brief(d.mass) + " of " + d.mass_source;
     if (longest < std::numeric_limits<double>::min()) {
-        diagnostics.warning(dt.line, "dt " + brief(*report.dt) + " is longer than the longest stable step, " +
-                                         step_text(longest) + "," + values +
-                                         ": no time step can follow them; make the springs softer or the masses "
-                                         "heavier");
+        diagnostics.report<Diag::step_below_double>(dt.line, brief(*report.dt), step_text(longest), values);
         return;
     }
-    diagnostics.warning(dt.line, "dt " + brief_apart(*report.dt, longest) + " is longer than the longest stable step " +
-                                     brief_apart(longest, *report.dt) + values + "; make dt at most " +
-                                     brief_at_most(longest) + ", or the springs softer");
+    diagnostics.report<Diag::dt_too_long>(
+        dt.line, brief_apart(*report.dt, longest), brief_apart(longest, *report.dt), values, brief_at_most(longest));
 }
 
 }  // namespace check

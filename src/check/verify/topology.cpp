@@ -107,20 +107,18 @@ void Topology::edge_problems(const Model& model, std::vector<std::int64_t>& eule
     for (const auto& [key, triangles] : faulty) {
         const EdgeUse& use = *edges_.find(key);
         const std::uint32_t uses = use.forward + use.backward;
-        const std::string between = "the edge between vertices " + quoted(vertices.name(low_vertex(key))) + " and " +
-                                    quoted(vertices.name(high_vertex(key)));
+        const std::string low = quoted(vertices.name(low_vertex(key)));
+        const std::string high = quoted(vertices.name(high_vertex(key)));
         const Line first_line = model.triangles[triangles.first].line;
         const Line last_line = model.triangles[triangles.last].line;
         if (uses == 1) {
-            problems.push_back(
-                {first_line, triangles.first, between + " belongs to this triangle only: the surface is not closed"});
+            problems.push_back({first_line, triangles.first, Diag::edge_open, message<Diag::edge_open>(low, high)});
         } else if (uses > 2) {
             problems.push_back(
-                {last_line, triangles.last, between + " belongs to " + std::to_string(uses) + " triangles, not two"});
+                {last_line, triangles.last, Diag::edge_overused, message<Diag::edge_overused>(low, high, uses)});
         } else {
-            problems.push_back({last_line, triangles.last,
-                                between + " runs the same way here and in the triangle at line " +
-                                    std::to_string(first_line) + ": the two are not oriented alike"});
+            problems.push_back(
+                {last_line, triangles.last, Diag::edge_same_way, message<Diag::edge_same_way>(low, high, first_line)});
         }
     }
 }
@@ -156,10 +154,8 @@ void Topology::piece_problems(const Model& model, const SceneBodies& scene, std:
             const std::string whose = scene.bodies.size() > 1 && body != SceneBodies::none
                                           ? " of body " + quoted(scene.bodies[body].name)
                                           : std::string();
-            findings.problems.push_back({model.triangles[piece_triangle[r]].line, piece_triangle[r],
-                                         "the surface" + whose +
-                                             " this triangle belongs to has V - E + F = " + std::to_string(euler[r]) +
-                                             ", not 2: it is not a closed sphere-like surface"});
+            findings.problems.push_back({model.triangles[piece_triangle[r]].line, piece_triangle[r], Diag::not_a_sphere,
+                                         message<Diag::not_a_sphere>(whose, euler[r])});
         }
     }
 }

@@ -6,6 +6,7 @@
 
 #include "check/model/model.hpp"
 #include "check/verify/scene_bodies.hpp"
+#include "language/catalogue.hpp"
 
 namespace check {
 
@@ -26,6 +27,7 @@ public:
     struct Problem {
         Line line;
         std::uint32_t triangle;  // the triangle it is reported at
+        Diag id;
         std::string message;
     };
     struct Findings {

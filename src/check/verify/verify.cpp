@@ -27,12 +27,9 @@ bool corners_on_one_body(const Model& model, const SceneBodies& scene, const Tri
     for (int k = 1; k < 3; ++k) {
         const std::uint32_t other = scene.of_corner(triangle, k);
         if (first != SceneBodies::none && other != SceneBodies::none && other != first) {
-            diagnostics.error(triangle.line,
-                              "the triangle joins the bodies " + quoted(scene.bodies[first].name) + " and " +
-                                  quoted(scene.bodies[other].name) + ": vertex " +
-                                  quoted(model.names[Kind::vertex].name(triangle.vertex[k])) +
-                                  " is on the second; give a triangle the vertices of one body",
-                              subject);
+            diagnostics.report<Diag::triangle_joins_bodies>(subject, triangle.line, quoted(scene.bodies[first].name),
+                                                            quoted(scene.bodies[other].name),
+                                                            quoted(model.names[Kind::vertex].name(triangle.vertex[k])));
             return false;
         }
     }
@@ -49,9 +46,7 @@ SurfaceReport verify_surface(const Model& model, const std::vector<std::string>&
     if (model.triangle_count != 0 && scene.bodies.size() > 1) {
         for (const SceneBodies::Body& body : scene.bodies) {
             if (body.templ != no_id && body.triangles == 0) {
-                diagnostics.error(body.first_mass_line, "the body " + quoted(body.name) +
-                                                            " has no triangles: it has no surface; give its "
-                                                            "camera block the triangles of its surface");
+                diagnostics.report<Diag::body_without_triangles>(body.first_mass_line, quoted(body.name));
             }
         }
     }
@@ -76,7 +71,7 @@ SurfaceReport verify_surface(const Model& model, const std::vector<std::string>&
     Topology::Findings findings = topology.finish(model, scene);
     report.pieces = findings.pieces;
     for (const Topology::Problem& problem : findings.problems) {
-        diagnostics.error(problem.line, problem.message, {SubjectKind::triangle, problem.triangle});
+        diagnostics.emit(problem.id, problem.line, problem.message, {SubjectKind::triangle, problem.triangle});
     }
     report.bodies = scene.bodies;
     return report;
@@ -91,7 +86,7 @@ SurfaceReport verify_model(const Model& model, Diagnostics& diagnostics)
     const std::vector<std::string> turned = check_bases(model, diagnostics);
     check_settings(model, diagnostics);
     if (model.triangle_count == 0) {
-        diagnostics.error(model.last_line, "the document has no triangles: the body has no surface");
+        diagnostics.report<Diag::no_triangles>(model.last_line);
     }
     return verify_surface(model, turned, diagnostics);
 }
