@@ -8,6 +8,7 @@
 #include "check/front_end.hpp"
 #include "check/verify/name_suffix.hpp"
 #include "language/diagnostics.hpp"
+#include "language/name_forms.hpp"
 
 namespace check {
 
@@ -57,10 +58,10 @@ std::string counts_text(const SceneBodies::Body& body)
 std::vector<Ellipsoid> ellipsoids(const Model& model)
 {
     std::vector<Ellipsoid> found;
-    for (const std::string& prefix : defined_prefixes(model.names[Kind::constant_real], " width")) {
-        const NamedReal width = real_constant(model, prefix + " width"),
-                        height = real_constant(model, prefix + " height"),
-                        depth = real_constant(model, prefix + " depth");
+    for (const std::string& prefix : defined_prefixes(model.names[Kind::constant_real], name_forms::width)) {
+        const NamedReal width = real_constant(model, name_forms::named(prefix, name_forms::width)),
+                        height = real_constant(model, name_forms::named(prefix, name_forms::height)),
+                        depth = real_constant(model, name_forms::named(prefix, name_forms::depth));
         if (width.defined && height.defined && depth.defined) {
             found.push_back({prefix, width.value, height.value, depth.value, {width.known, height.known, depth.known}});
         }

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "language/name_forms.hpp"
+
 namespace check {
 
 namespace {
@@ -44,8 +46,8 @@ bool check_axis(const Model& model, Diagnostics& diagnostics, Id id, const Value
 {
     const NameTable& vectors = model.names[Kind::constant_vector];
     const std::string name = vectors.name(id);
-    const bool is_x = name.ends_with(" x axis");
-    if (!is_x && !name.ends_with(" y axis")) {
+    const bool is_x = name.ends_with(name_forms::x_axis);
+    if (!is_x && !name.ends_with(name_forms::y_axis)) {
         return true;
     }
     const double norm = std::sqrt(dot(value.v, value.v));
@@ -53,8 +55,8 @@ bool check_axis(const Model& model, Diagnostics& diagnostics, Id id, const Value
         diagnostics.report<Diag::axis_zero>(line, is_x ? "x" : "y", quoted(name));
         return false;
     }
-    const std::string prefix = name.substr(0, name.size() - 7);
-    const std::string other_name = prefix + (is_x ? " y axis" : " x axis");
+    const std::string_view prefix = std::string_view(name).substr(0, name.size() - name_forms::x_axis.size());
+    const std::string other_name = name_forms::named(prefix, is_x ? name_forms::y_axis : name_forms::x_axis);
     const auto other = vectors.find(other_name);
     if (!other || !model.vector_constants[*other].known()) {
         return true;
@@ -79,9 +81,9 @@ bool check_axis(const Model& model, Diagnostics& diagnostics, Id id, const Value
 bool check_semi_axis(const Model& model, Diagnostics& diagnostics, Id id, const Value& value, Line line)
 {
     const std::string name = model.names[Kind::constant_real].name(id);
-    for (const char* semi_axis : {" width", " height", " depth"}) {
+    for (const std::string_view semi_axis : name_forms::semi_axes) {
         if (name.ends_with(semi_axis) && value.v.x == 0.0) {
-            diagnostics.report<Diag::semi_axis_zero>(line, semi_axis + 1, quoted(name));
+            diagnostics.report<Diag::semi_axis_zero>(line, name_forms::word_of(semi_axis), quoted(name));
             return false;
         }
     }

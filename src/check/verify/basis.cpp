@@ -4,6 +4,7 @@
 #include <string>
 
 #include "check/verify/name_suffix.hpp"
+#include "language/name_forms.hpp"
 
 namespace check {
 
@@ -46,12 +47,12 @@ double norm(Vec3 v)
 // inward. Reported at the first negative one's line.
 bool check_semi_axes(const Model& model, const std::string& prefix, Diagnostics& diagnostics)
 {
-    const char* const names[3] = {" width", " height", " depth"};
+    const auto& names = name_forms::semi_axes;
     NamedVector semi[3];
     int negative = 0;
     int first = -1;
     for (int k = 0; k < 3; ++k) {
-        semi[k] = named_constant(model, Kind::constant_real, prefix + names[k]);
+        semi[k] = named_constant(model, Kind::constant_real, name_forms::named(prefix, names[k]));
         if (!semi[k].known) {
             return false;
         }
@@ -63,9 +64,9 @@ bool check_semi_axes(const Model& model, const std::string& prefix, Diagnostics&
     if (negative % 2 == 0) {
         return false;
     }
-    const std::string name = prefix + names[first];
+    const std::string name = name_forms::named(prefix, names[first]);
     diagnostics.report<Diag::semi_axes_negative>(
-        constant_subject(semi[first].line), semi[first].line, std::string_view(names[first]).substr(1), quoted(name),
+        constant_subject(semi[first].line), semi[first].line, name_forms::word_of(names[first]), quoted(name),
         brief(semi[first].v.x), negative == 1 ? "" : ", and so are the other two semi-axes");
     return true;
 }
@@ -74,7 +75,9 @@ bool check_semi_axes(const Model& model, const std::string& prefix, Diagnostics&
 // Gives true when the basis is left-handed, which turns the body inside out.
 bool check_units(const Model& model, const std::string& prefix, Diagnostics& diagnostics)
 {
-    const std::string x_name = prefix + " x unit", y_name = prefix + " y unit", z_name = prefix + " z unit";
+    const std::string x_name = name_forms::named(prefix, name_forms::x_unit),
+                      y_name = name_forms::named(prefix, name_forms::y_unit),
+                      z_name = name_forms::named(prefix, name_forms::z_unit);
     const NamedVector xu = vector_constant(model, x_name), yu = vector_constant(model, y_name),
                       zu = vector_constant(model, z_name);
     if (!xu.known || !yu.known || !zu.known) {
@@ -101,7 +104,7 @@ bool check_units(const Model& model, const std::string& prefix, Diagnostics& dia
 std::vector<std::string> check_bases(const Model& model, Diagnostics& diagnostics)
 {
     std::vector<std::string> turned;
-    for (const std::string& prefix : defined_prefixes(model.names[Kind::constant_vector], " y axis")) {
+    for (const std::string& prefix : defined_prefixes(model.names[Kind::constant_vector], name_forms::y_axis)) {
         const bool left_handed = check_units(model, prefix, diagnostics);
         if (check_semi_axes(model, prefix, diagnostics) || left_handed) {
             turned.push_back(prefix);

@@ -36,21 +36,23 @@ bool is_zero(Vec3 v)
 void check_centre_motion(const Model& model, Diagnostics& diagnostics)
 {
     const NameTable& objects = model.names[Kind::object];
-    for (const std::string& prefix : defined_prefixes(model.names[Kind::constant_vector], " angular velocity")) {
-        const auto centre = objects.find(prefix + std::string(name_forms::centre));
+    for (const std::string& prefix :
+         defined_prefixes(model.names[Kind::constant_vector], name_forms::angular_velocity)) {
+        const auto centre = objects.find(name_forms::named(prefix, name_forms::centre));
         if (!centre || !objects.defined(*centre) || model.masses[*centre].has_velocity) {
             continue;
         }
-        const auto velocity = known_vector(model, prefix + " velocity");
-        const auto spin = known_vector(model, prefix + " angular velocity");
-        const auto pivot = known_vector(model, prefix + " pivot");
+        const std::string velocity_name = name_forms::named(prefix, name_forms::velocity);
+        const std::string spin_name = name_forms::named(prefix, name_forms::angular_velocity);
+        const auto velocity = known_vector(model, velocity_name);
+        const auto spin = known_vector(model, spin_name);
+        const auto pivot = known_vector(model, name_forms::named(prefix, name_forms::pivot));
         const Vec3* at = known_position(model, *centre);
         std::string cause;
         if (velocity && !is_zero(*velocity)) {
-            cause = "the velocity " + quoted(prefix + " velocity") + " is not zero";
+            cause = "the velocity " + quoted(velocity_name) + " is not zero";
         } else if (spin && !is_zero(*spin) && pivot && at != nullptr && !is_zero(*pivot - *at)) {
-            cause = "the angular velocity " + quoted(prefix + " angular velocity") +
-                    " is not zero and the pivot is not the centre";
+            cause = "the angular velocity " + quoted(spin_name) + " is not zero and the pivot is not the centre";
         }
         if (!cause.empty()) {
             diagnostics.report<Diag::centre_left_behind>(
