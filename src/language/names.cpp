@@ -108,6 +108,46 @@ NameParts parse_name(Kind kind, std::string_view name)
 
 namespace {
 
+// The text of a spring's second end: a node or a pole, as the generator writes it.
+bool end_text(std::string_view text)
+{
+    if (text == name_forms::centre.substr(1) || text == name_forms::end1.substr(1) ||
+        text == name_forms::end2.substr(1)) {
+        return true;
+    }
+    const std::size_t bar = text.find(name_forms::node_separator);
+    std::uint32_t i = 0, j = 0;
+    return bar != std::string_view::npos && index_text(text.substr(0, bar), i) && index_text(text.substr(bar + 1), j);
+}
+
+}  // namespace
+
+std::optional<GeneratedName> split_generated(Kind kind, std::string_view name)
+{
+    if (kind == Kind::connection) {
+        const std::size_t arrow = name.rfind(name_forms::arrow);
+        if (arrow == std::string_view::npos) {
+            return std::nullopt;
+        }
+        const NameParts first = parse_name(Kind::object, name.substr(0, arrow));
+        const std::string_view second = name.substr(arrow + name_forms::arrow.size());
+        if (first.form != Form::node || !end_text(second)) {
+            return std::nullopt;
+        }
+        const std::string_view tail = name.substr(first.prefix.size() + 1);
+        return GeneratedName{first.prefix, tail, tail.substr(0, arrow - first.prefix.size() - 1), second};
+    }
+    const NameParts parts = parse_name(kind, name);
+    if (parts.form == Form::general) {
+        return std::nullopt;
+    }
+    const std::size_t separator = kind == Kind::vertex ? name_forms::vertex.size() : 1;
+    const std::string_view tail = name.substr(parts.prefix.size() + separator);
+    return GeneratedName{parts.prefix, tail, tail, tail};
+}
+
+namespace {
+
 constexpr std::size_t form_count = 5;
 
 std::string node_text(std::uint32_t i, std::uint32_t j)

@@ -52,6 +52,18 @@ struct NameParts {
 // leading zeros, below 2^31, as the generator writes them.
 NameParts parse_name(Kind kind, std::string_view name);
 
+// A name of a body's generated form split at its prefix: the masses,
+// variable vectors and vertices ("P 3_4", "P vx end1") and the springs
+// ("P 0_0->1_0", "P 2_3->center"). `tail` is the text after the prefix and
+// its separator ("3_4", "end1", "0_0->1_0"); a spring's tail is its first
+// end's node text, the arrow and its second end's text, which are `first`
+// and `second` (for any other kind both are the tail). The rules are
+// parse_name's, so that every program reads generated names alike.
+struct GeneratedName {
+    std::string_view prefix, tail, first, second;
+};
+std::optional<GeneratedName> split_generated(Kind kind, std::string_view name);
+
 // The names of one kind of item. A name gets its id the first time it is
 // met, defined or referred to, so references may come before definitions.
 // A name of generated form is held as (body, form, i, j), found through a

@@ -12,55 +12,6 @@ namespace {
 using language::Kind;
 
 constexpr std::size_t block_bytes = std::size_t{1} << 20;
-constexpr std::size_t longest_tail = 64;
-
-// A node "i_j" (digits and separators) or a pole's word, as a body's
-// generated names end.
-bool end_text(std::string_view text)
-{
-    if (text == language::name_forms::centre.substr(1) || text == language::name_forms::end1.substr(1) ||
-        text == language::name_forms::end2.substr(1)) {
-        return true;
-    }
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-        return (c >= '0' && c <= '9') || c == language::name_forms::node_separator;
-    });
-}
-
-// A name of generated form split at its body's prefix: "P 3_4" and
-// "P vx 3_4" have the prefix "P" and the tail "3_4", the spring "P 0_0->1_0"
-// the tail "0_0->1_0". The split depends on the text alone, so two names
-// are equal exactly when their kinds, prefixes and tails are.
-bool split_generated(Kind kind, std::string_view name, std::string_view& prefix, std::string_view& tail)
-{
-    if (kind != Kind::object && kind != Kind::variable_vector && kind != Kind::vertex && kind != Kind::connection) {
-        return false;
-    }
-    const std::size_t space = name.rfind(' ');
-    if (space == std::string_view::npos || name.size() - space > longest_tail) {
-        return false;
-    }
-    tail = name.substr(space + 1);
-    prefix = name.substr(0, space);
-    if (kind == Kind::connection) {
-        const std::size_t arrow = tail.find(language::name_forms::arrow);
-        if (arrow == std::string_view::npos || !end_text(tail.substr(0, arrow)) ||
-            !end_text(tail.substr(arrow + language::name_forms::arrow.size()))) {
-            return false;
-        }
-    } else if (!end_text(tail)) {
-        return false;
-    }
-    constexpr std::string_view vx =
-        language::name_forms::vertex.substr(0, language::name_forms::vertex.size() - 1);  // " vx"
-    if (kind == Kind::vertex) {
-        if (!prefix.ends_with(vx)) {
-            return false;
-        }
-        prefix.remove_suffix(vx.size());
-    }
-    return true;
-}
 
 std::string full_name(Kind kind, std::string_view prefix, std::string_view tail)
 {
@@ -114,11 +65,12 @@ DefinedNames::BodyNames& DefinedNames::body(std::string_view prefix, std::uint32
 
 void DefinedNames::define(Kind kind, std::string_view name, DefinitionPlace place, const SharedSink& shared)
 {
-    std::string_view prefix, tail;
-    if (split_generated(kind, name, prefix, tail)) {
-        BodyNames& names = body(prefix, place.document);
+    // The split depends on the text alone, so two names are equal exactly
+    // when their kinds, prefixes and tails are.
+    if (const auto generated = language::split_generated(kind, name)) {
+        BodyNames& names = body(generated->prefix, place.document);
         names.keys += static_cast<char>(kind);
-        names.keys += tail;
+        names.keys += generated->tail;
         names.ends.push_back(static_cast<std::uint32_t>(names.keys.size()));
         names.lines.push_back(place.line);
         return;

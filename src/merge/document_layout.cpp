@@ -1,6 +1,6 @@
 #include "merge/document_layout.hpp"
 
-#include "language/block_head.hpp"
+#include "language/block_walker.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -46,187 +46,134 @@ void spell(const Token& t, std::string& out)
     }
 }
 
-class Scanner {
+// Lays a document out as the shared block walker takes it apart: each
+// entry's bytes run from where the one before it ended to its own end.
+class Layout final : public language::BlockWalker::Visitor {
 public:
-    Scanner(language::TokenStream& tokens, const DefinitionSink& define) : tokens_(tokens), define_(define) {}
+    Layout(language::TokenStream& tokens, const DefinitionSink& define) : tokens_(tokens), define_(define) {}
 
     DocumentLayout run()
     {
-        std::uint64_t previous = 0;
-        for (;;) {
-            const Token& t = tokens_.peek();
-            if (t.is(Tok::end)) {
-                break;
-            }
-            if (const BlockSchema* schema = head(Place::top)) {
-                const std::uint64_t open = take_head();
-                if (schema->nests) {
-                    CameraText camera;
-                    camera.head = {previous, open};
-                    previous = camera_body(camera, open);
-                    layout_.cameras.push_back(std::move(camera));
-                } else {
-                    const std::uint64_t end = block_body(*schema);
-                    append_joined(layout_.entries, {previous, end});
-                    previous = end;
-                }
-                continue;
-            }
-            if (t.is(Tok::word) && tokens_.peek<1>().is(Tok::lbrace)) {
-                const auto* found = std::find(language::setting_word.begin(), language::setting_word.end(), t.word);
-                const Line line = t.line;
-                tokens_.advance();
-                tokens_.advance();
-                if (found == language::setting_word.end()) {
-                    const std::uint64_t end = group_rest(nullptr);
-                    append_joined(layout_.entries, {previous, end});
-                    previous = end;
-                    continue;
-                }
-                SettingText setting;
-                setting.setting = static_cast<language::Setting>(found - language::setting_word.begin());
-                setting.line = line;
-                const std::uint64_t end = group_rest(&setting.value);
-                setting.bytes = {previous, end};
-                layout_.settings.push_back(std::move(setting));
-                previous = end;
-                continue;
-            }
-            skip_token();
-        }
+        // The document's own problems are the checker's to report.
+        language::Diagnostics unheard("", nullptr);
+        language::BlockWalker walker(tokens_, unheard, *this, true);
+        walker_ = &walker;
+        walker.walk();
         layout_.size = tokens_.offset(tokens_.peek());
         return std::move(layout_);
     }
 
 private:
-    // The schema of the block whose head and '{' start here, or null.
-    const BlockSchema* head(Place place) { return language::block_head(tokens_, place); }
-
-    // Passes the head; the offset just after its '{'.
-    std::uint64_t take_head()
+    bool setting(const language::Setting* setting, std::string_view, Line line) override
     {
-        while (tokens_.peek().is(Tok::word)) {
-            tokens_.advance();
+        setting_ = {};
+        known_setting_ = setting != nullptr;
+        if (!known_setting_) {
+            return false;
         }
-        const std::uint64_t open = tokens_.offset(tokens_.peek()) + 1;
-        tokens_.advance();
-        return open;
-    }
-
-    // Passes a token, or a whole group at a '{'.
-    void skip_token()
-    {
-        const bool opens = tokens_.peek().is(Tok::lbrace);
-        tokens_.advance();
-        if (opens) {
-            group_rest(nullptr);
-        }
-    }
-
-    // After a '{': passes what follows to its matching '}', spelling the
-    // tokens into `spelt` when given; the offset after that '}'.
-    std::uint64_t group_rest(std::string* spelt)
-    {
-        std::uint64_t depth = 1;
-        for (;;) {
+        setting_.setting = *setting;
+        setting_.line = line;
+        // Spelt to the '}' that closes it, which the walker takes.
+        for (std::uint64_t depth = 0;;) {
             const Token& t = tokens_.peek();
-            if (t.is(Tok::end)) {
-                return tokens_.offset(t);
+            if (t.is(Tok::end) || (t.is(Tok::rbrace) && depth == 0)) {
+                return true;
             }
-            if (t.is(Tok::rbrace) && --depth == 0) {
-                const std::uint64_t end = tokens_.offset(t) + 1;
-                tokens_.advance();
-                return end;
-            }
-            if (t.is(Tok::lbrace)) {
-                ++depth;
-            }
-            if (spelt != nullptr) {
-                spell(t, *spelt);
-            }
+            depth += t.is(Tok::lbrace) ? 1 : 0;
+            depth -= t.is(Tok::rbrace) ? 1 : 0;
+            spell(t, setting_.value);
             tokens_.advance();
         }
     }
 
-    // After a block's '{': its fields, to its '}'. The first name field of
-    // a named block is a definition. The offset after the '}'.
-    std::uint64_t block_body(const BlockSchema& schema)
+    void end_setting(std::uint64_t end) override
     {
-        bool named = false;
-        for (;;) {
-            const Token& t = tokens_.peek();
-            if (t.is(Tok::end)) {
-                return tokens_.offset(t);
-            }
-            if (t.is(Tok::rbrace)) {
-                const std::uint64_t end = tokens_.offset(t) + 1;
-                tokens_.advance();
-                return end;
-            }
-            if (t.is(Word::name) && schema.named && !named && tokens_.peek<1>().is(Tok::lbrace) &&
-                tokens_.peek<2>().is(Tok::string)) {
-                const Token& name = tokens_.peek<2>();
-                define_(schema.kind, name.view(), name.line);
-                named = true;
-            }
-            skip_token();
+        if (known_setting_) {
+            setting_.bytes = {previous_, end};
+            layout_.settings.push_back(std::move(setting_));
+        } else {
+            append_joined(layout_.entries, {previous_, end});
+        }
+        previous_ = end;
+    }
+
+    void begin_block(const BlockSchema& schema, Line, std::uint64_t open) override
+    {
+        named_ = false;
+        if (schema.nests) {
+            camera_ = {};
+            camera_.head = {previous_, open};
+            camera_previous_ = open;
         }
     }
 
-    // After a camera's '{': its nested blocks and its own fields, to its
-    // '}'. The offset after the '}'.
-    std::uint64_t camera_body(CameraText& camera, std::uint64_t previous)
+    bool field(const BlockSchema& schema, const language::FieldSchema*, std::string_view key, Line, bool first) override
     {
-        for (;;) {
-            const Token& t = tokens_.peek();
-            if (t.is(Tok::end)) {
-                const std::uint64_t end = tokens_.offset(t);
-                camera.close = {previous, end};
-                return end;
+        const Token& value = tokens_.peek();
+        const bool is_name = key == language::text_of(Word::name) && value.is(Tok::string);
+        // The first name field of a named block is a definition.
+        if (is_name && first && schema.named && !named_) {
+            define_(schema.kind, value.view(), value.line);
+            named_ = true;
+        }
+        view_field_ = schema.nests;
+        if (view_field_) {
+            view_ = {};
+            view_.is_name = is_name;
+            if (is_name) {
+                const std::uint64_t begin = tokens_.offset(value);
+                view_.quoted = {begin, begin + value.length};
             }
-            if (t.is(Tok::rbrace)) {
-                const std::uint64_t end = tokens_.offset(t) + 1;
-                tokens_.advance();
-                camera.close = {previous, end};
-                return end;
-            }
-            if (const BlockSchema* schema = head(Place::camera)) {
-                take_head();
-                const std::uint64_t end = block_body(*schema);
-                append_joined(layout_.camera_entries, {previous, end});
-                previous = end;
-                continue;
-            }
-            if (t.is(Tok::word) && tokens_.peek<1>().is(Tok::lbrace)) {
-                ViewField field;
-                field.is_name = t.is(Word::name) && tokens_.peek<2>().is(Tok::string);
-                if (field.is_name) {
-                    const Token& quoted = tokens_.peek<2>();
-                    const std::uint64_t begin = tokens_.offset(quoted);
-                    field.quoted = {begin, begin + quoted.length};
-                }
-                tokens_.advance();
-                tokens_.advance();
-                const std::uint64_t end = group_rest(nullptr);
-                field.bytes = {previous, end};
-                camera.view.push_back(field);
-                previous = end;
-                continue;
-            }
-            skip_token();
+        }
+        // Taken as text, whatever it holds.
+        walker_->pass_value();
+        return true;
+    }
+
+    void end_field(std::uint64_t end) override
+    {
+        if (view_field_) {
+            view_.bytes = {camera_previous_, end};
+            camera_.view.push_back(view_);
+            camera_previous_ = end;
+            view_field_ = false;
+        }
+    }
+
+    void end_block(const BlockSchema& schema, bool, std::uint64_t end) override
+    {
+        if (schema.place == Place::camera) {
+            append_joined(layout_.camera_entries, {camera_previous_, end});
+            camera_previous_ = end;
+        } else if (schema.nests) {
+            camera_.close = {camera_previous_, end};
+            layout_.cameras.push_back(std::move(camera_));
+            previous_ = end;
+        } else {
+            append_joined(layout_.entries, {previous_, end});
+            previous_ = end;
         }
     }
 
     language::TokenStream& tokens_;
     const DefinitionSink& define_;
+    language::BlockWalker* walker_ = nullptr;
     DocumentLayout layout_;
+    std::uint64_t previous_ = 0;         // where the top-level entry before ends
+    std::uint64_t camera_previous_ = 0;  // where the camera's entry before ends
+    SettingText setting_;
+    bool known_setting_ = false;
+    CameraText camera_;
+    ViewField view_;
+    bool view_field_ = false;  // the field being read is a camera's own
+    bool named_ = false;       // the open top-level block has defined its name
 };
 
 }  // namespace
 
 DocumentLayout lay_out(language::TokenStream& tokens, const DefinitionSink& define)
 {
-    return Scanner(tokens, define).run();
+    return Layout(tokens, define).run();
 }
 
 }  // namespace merge

@@ -24,87 +24,14 @@ void BlockReader::Block::reset(const BlockSchema& s, Line at)
     vertex_count = 0;
     depends = 0;
     seen_words = 0;
-    if (!seen_other.empty()) {
-        seen_other.clear();
-    }
     first_camera = false;
     subject = {};
 }
 
-bool BlockReader::Block::first(Word key, std::string_view text)
-{
-    if (key != Word::other) {
-        const std::uint64_t bit = std::uint64_t{1} << static_cast<unsigned>(key);
-        const bool was = (seen_words & bit) != 0;
-        seen_words |= bit;
-        return !was;
-    }
-    return seen_other.emplace(text).second;
-}
-
 BlockReader::BlockReader(TokenStream& tokens, Model& model, Diagnostics& diagnostics, Settler& settler)
-    : tokens_(tokens), model_(model), diag_(diagnostics), settler_(settler), parser_(tokens, diagnostics, model)
+    : tokens_(tokens), model_(model), diag_(diagnostics), settler_(settler), parser_(tokens, diagnostics, model),
+      walker_(tokens, diagnostics, *this)
 {
-}
-
-const BlockSchema* BlockReader::head_at(Place place)
-{
-    return block_head(tokens_, place);
-}
-
-void BlockReader::take_head()
-{
-    while (tokens_.peek().is(Tok::word)) {
-        tokens_.advance();
-    }
-    tokens_.advance();  // the '{' that head_at saw
-}
-
-void BlockReader::skip_group()
-{
-    // At a '{': skips to just past its matching '}'.
-    std::uint64_t depth = 0;
-    for (;;) {
-        const Token& t = tokens_.peek();
-        if (t.is(Tok::end)) {
-            return;
-        }
-        if (t.is(Tok::lbrace)) {
-            ++depth;
-        } else if (t.is(Tok::rbrace)) {
-            if (depth <= 1) {
-                tokens_.advance();
-                return;
-            }
-            --depth;
-        }
-        tokens_.advance();
-    }
-}
-
-void BlockReader::skip_value()
-{
-    // Skips to the '}' that closes the current field, leaving it; stops
-    // early at a block head so that a lost '}' costs one block, not the rest.
-    std::uint64_t depth = 0;
-    for (;;) {
-        const Token& t = tokens_.peek();
-        if (t.is(Tok::end)) {
-            return;
-        }
-        if (t.is(Tok::lbrace)) {
-            ++depth;
-        } else if (t.is(Tok::rbrace)) {
-            if (depth == 0) {
-                return;
-            }
-            --depth;
-        } else if (depth == 0 && t.is(Tok::word) &&
-                   (head_at(Place::top) != nullptr || head_at(Place::camera) != nullptr)) {
-            return;
-        }
-        tokens_.advance();
-    }
 }
 
 bool BlockReader::expect(Tok kind, const char* what)
@@ -171,172 +98,63 @@ Id BlockReader::define_block(Block& b)
 
 void BlockReader::read()
 {
-    for (;;) {
-        const Token& t = tokens_.peek();
-        if (t.is(Tok::end)) {
-            break;
-        }
-        const Line line = t.line;
-        if (t.is(Tok::word)) {
-            if (const BlockSchema* s = head_at(Place::top)) {
-                take_head();
-                lost_ = false;
-                block(*s, line);
-                continue;
-            }
-            if (tokens_.peek<1>().is(Tok::lbrace)) {
-                const Word key = t.word;
-                const std::string text(t.view());
-                tokens_.advance();
-                tokens_.advance();
-                lost_ = false;
-                setting(key, text, line);
-                continue;
-            }
-        }
-        if (t.is(Tok::rbrace)) {
-            diag_.report<Diag::unmatched_close>(line);
-            tokens_.advance();
-            continue;
-        }
-        if (!lost_) {
-            diag_.report<Diag::expected_block>(line, describe(t));
-        }
-        lost_ = true;
-        if (t.is(Tok::lbrace)) {
-            skip_group();
-        } else {
-            tokens_.advance();
-        }
-    }
+    walker_.walk();
     model_.last_line = tokens_.last_line();
 }
 
-void BlockReader::setting(Word key, std::string_view text, Line line)
+bool BlockReader::setting(const Setting* setting, std::string_view key, Line line)
 {
-    const auto* found = std::find(setting_word.begin(), setting_word.end(), key);
-    if (found == setting_word.end()) {
-        diag_.report<Diag::unknown_setting>(line, text);
-        skip_value();
-    } else if (parser_.parse(scratch_, false)) {
-        // A setting given again is kept apart, to be compared with the first.
-        const auto slot = static_cast<std::size_t>(found - setting_word.begin());
-        Id repeat = no_id;
-        if (model_.settings.value[slot].line != 0) {
-            repeat = static_cast<Id>(model_.settings.repeated[slot].size());
-            model_.settings.repeated[slot].emplace_back();
-        }
-        Target target{Target::To::setting, Kind::constant_real, repeat, static_cast<std::uint8_t>(slot)};
-        if (check_type(scratch_, Type::real, "the " + std::string(text) + " setting")) {
-            settler_.settle(target, scratch_);
-        }
-    } else {
-        skip_value();
+    (void)line;
+    if (setting == nullptr || !parser_.parse(scratch_, false)) {
+        return false;
     }
-    const Token& close = tokens_.peek();
-    if (close.is(Tok::rbrace)) {
-        tokens_.advance();
-    } else {
-        diag_.report<Diag::setting_not_closed>(close.line, text, describe(close));
+    // A setting given again is kept apart, to be compared with the first.
+    const auto slot = static_cast<std::size_t>(*setting);
+    Id repeat = no_id;
+    if (model_.settings.value[slot].line != 0) {
+        repeat = static_cast<Id>(model_.settings.repeated[slot].size());
+        model_.settings.repeated[slot].emplace_back();
     }
+    Target target{Target::To::setting, Kind::constant_real, repeat, static_cast<std::uint8_t>(slot)};
+    if (check_type(scratch_, Type::real, "the " + std::string(key) + " setting")) {
+        settler_.settle(target, scratch_);
+    }
+    return true;
 }
 
-void BlockReader::block(const BlockSchema& schema, Line line)
+void BlockReader::begin_block(const BlockSchema& schema, Line line, std::uint64_t open)
 {
+    (void)open;
     Block& b = schema.place == Place::top ? top_ : nested_;
     b.reset(schema, line);
     b.first_record = diag_.records().size();
-    if (schema.kind == Kind::camera && schema.nests) {
+    if (schema.nests) {
         b.first_camera = !model_.camera.present;
         if (b.first_camera) {
             model_.camera.present = true;
             model_.camera.line = line;
         }
     }
-    body(b);
+}
+
+bool BlockReader::field(const BlockSchema& schema, const FieldSchema* f, std::string_view key, Line line, bool first)
+{
+    (void)key;
+    Block& b = schema.place == Place::top ? top_ : nested_;
+    if (f != nullptr) {
+        b.see(f->key);
+    }
+    return first && f != nullptr && value(b, *f, line);
+}
+
+void BlockReader::end_block(const BlockSchema& schema, bool closed, std::uint64_t end)
+{
+    (void)closed;
+    (void)end;
+    Block& b = schema.place == Place::top ? top_ : nested_;
     finish(b);
     if (b.subject.kind != SubjectKind::none) {
         diag_.tie_records(b.first_record, b.subject);
-    }
-}
-
-bool BlockReader::body(Block& b)
-{
-    const BlockSchema& schema = *b.schema;
-    const std::string kind(schema.text());
-    bool lost = false;
-    for (;;) {
-        const Token& t = tokens_.peek();
-        if (t.is(Tok::rbrace)) {
-            tokens_.advance();
-            return true;
-        }
-        if (t.is(Tok::end)) {
-            diag_.report<Diag::block_not_closed_at_end>(b.line, kind);
-            return false;
-        }
-        if (t.is(Tok::word)) {
-            const Line line = t.line;
-            const BlockSchema* top = head_at(Place::top);
-            const BlockSchema* inner = top == nullptr && schema.place == Place::camera ? head_at(Place::camera)
-                                       : top == nullptr && schema.nests                ? head_at(Place::camera)
-                                                                                       : nullptr;
-            if (top != nullptr || (inner != nullptr && !schema.nests)) {
-                diag_.report<Diag::block_not_closed_before_block>(b.line, kind, line);
-                return false;
-            }
-            if (inner != nullptr) {
-                take_head();
-                block(*inner, line);
-                lost = false;
-                continue;
-            }
-            const Word key = t.word;
-            const std::string key_text(t.view());
-            tokens_.advance();
-            if (!tokens_.peek().is(Tok::lbrace)) {
-                if (!lost) {
-                    diag_.report<Diag::expected_field_value>(line, key_text, describe(tokens_.peek()));
-                }
-                lost = true;
-                continue;
-            }
-            tokens_.advance();
-            lost = false;
-            const FieldSchema* f = schema.field(key);
-            bool read = false;
-            const bool repeats = f != nullptr && f->shape == Shape::depend;
-            if (!repeats && !b.first(key, key_text)) {
-                diag_.report<Diag::field_twice>(line, key_text);
-            } else if (f == nullptr) {
-                diag_.report<Diag::unknown_field>(line, key_text, kind);
-            } else {
-                read = field(b, *f, line);
-            }
-            if (!read) {
-                skip_value();
-            }
-            const Token& close = tokens_.peek();
-            if (close.is(Tok::rbrace)) {
-                tokens_.advance();
-            } else {
-                diag_.report<Diag::field_not_closed>(close.line, key_text, describe(close));
-                skip_value();
-                if (tokens_.peek().is(Tok::rbrace)) {
-                    tokens_.advance();
-                }
-            }
-            continue;
-        }
-        if (!lost) {
-            diag_.report<Diag::expected_field>(t.line, kind, describe(t));
-        }
-        lost = true;
-        if (t.is(Tok::lbrace)) {
-            skip_group();
-        } else {
-            tokens_.advance();
-        }
     }
 }
 
@@ -359,7 +177,7 @@ bool BlockReader::typed_value(const FieldSchema& f, Type type, const Target& tar
     return true;
 }
 
-bool BlockReader::field(Block& b, const FieldSchema& f, Line line)
+bool BlockReader::value(Block& b, const FieldSchema& f, Line line)
 {
     const BlockSchema& schema = *b.schema;
     switch (f.shape) {
@@ -685,19 +503,20 @@ void named_objects(const Program& program, std::vector<Id>& named)
 
 namespace {
 
+// True when `full` is the name of a body's item: its prefix, a space and `tail`.
+bool named_so(std::string_view full, std::string_view prefix, std::string_view tail)
+{
+    return full.size() == prefix.size() + 1 + tail.size() && full.starts_with(prefix) && full[prefix.size()] == ' ' &&
+           full.ends_with(tail);
+}
+
 // True when a spring's name is the one the generator gives it: the first
 // end's name, "->", and the second end's name without the body's prefix.
 bool canonical_spring_name(std::string_view name, std::string_view a, std::string_view b)
 {
-    const NameParts first = parse_name(Kind::object, a);
-    const NameParts second = parse_name(Kind::object, b);
-    if (first.form != Form::node || second.form == Form::general || first.prefix != second.prefix) {
-        return false;
-    }
-    const std::string_view rest = b.substr(second.prefix.size() + 1);
-    return name.size() == a.size() + name_forms::arrow.size() + rest.size() && name.substr(0, a.size()) == a &&
-           name.substr(a.size(), name_forms::arrow.size()) == name_forms::arrow &&
-           name.substr(a.size() + name_forms::arrow.size()) == rest;
+    const auto spring = split_generated(Kind::connection, name);
+    return spring && named_so(a, spring->prefix, spring->first) && named_so(b, spring->prefix, spring->second) &&
+           parse_name(Kind::object, b).form != Form::general;
 }
 
 }  // namespace
@@ -710,16 +529,12 @@ bool BlockReader::spring_name_taken(const Block& b)
         return false;
     }
     const std::string_view name = b.name;
-    const std::size_t arrow = name.find(name_forms::arrow);
-    if (arrow == std::string_view::npos) {
+    const auto spring_name = split_generated(Kind::connection, name);
+    if (!spring_name) {
         return false;
     }
-    const std::string a(name.substr(0, arrow));
-    const NameParts first = parse_name(Kind::object, a);
-    if (first.form != Form::node) {
-        return false;
-    }
-    const std::string c = std::string(first.prefix) + ' ' + std::string(name.substr(arrow + name_forms::arrow.size()));
+    const std::string a = name_forms::named(spring_name->prefix, " ").append(spring_name->first);
+    const std::string c = name_forms::named(spring_name->prefix, " ").append(spring_name->second);
     const auto ia = model_.names[Kind::object].find(a);
     const auto ic = model_.names[Kind::object].find(c);
     if (!ia || !ic || *ia == *ic) {

@@ -8,17 +8,19 @@
 #include "check/model/model.hpp"
 #include "check/model/settle.hpp"
 #include "check/read/expression_parser.hpp"
+#include "language/block_walker.hpp"
 #include "language/diagnostics.hpp"
 #include "language/token_stream.hpp"
 
 namespace check {
 
 // Reads a scene document block by block, in one pass over its tokens, into
-// the model. The block schemas drive one block reader: the head, the
-// fields and their shapes, the fields given twice, unknown or missing are
-// handled here once for every kind. Each finished block is handed to the
-// model as records and values to settle.
-class BlockReader {
+// the model. The shared block walker takes the document apart as the block
+// table describes it; this reader gives the fields their meaning: it reads
+// each value by its shape, reports what a block needs and does not give,
+// and hands each finished block to the model as records and values to
+// settle.
+class BlockReader : private BlockWalker::Visitor {
 public:
     BlockReader(TokenStream& tokens, Model& model, Diagnostics& diagnostics, Settler& settler);
 
@@ -26,6 +28,12 @@ public:
     void read();
 
 private:
+    bool setting(const Setting* setting, std::string_view key, Line line) override;
+    void begin_block(const BlockSchema& schema, Line line, std::uint64_t open) override;
+    bool field(const BlockSchema& schema, const FieldSchema* field, std::string_view key, Line line,
+               bool first) override;
+    void end_block(const BlockSchema& schema, bool closed, std::uint64_t end) override;
+
     // What one block gave, as it is read.
     struct Block {
         const BlockSchema* schema = nullptr;
@@ -49,29 +57,21 @@ private:
         std::uint32_t vertex_count = 0;  // as given
         Line depend_line[3] = {0, 0, 0};
         std::uint32_t depends = 0;
-        std::uint64_t seen_words = 0;                // by Word, for the reserved keys
-        std::unordered_set<std::string> seen_other;  // any other key
+        std::uint64_t seen_words = 0;  // by Word, for the reserved keys
         bool first_camera = false;
         std::size_t first_record = 0;  // the diagnostics' records before the block
         Subject subject;               // what the block defines, that its problems are tied to
 
         void reset(const BlockSchema& s, Line at);
-        // True the first time a key is given in the block.
-        bool first(Word key, std::string_view text);
+        void see(Word key) { seen_words |= key == Word::other ? 0 : std::uint64_t{1} << static_cast<unsigned>(key); }
         bool seen(Word key) const { return (seen_words >> static_cast<unsigned>(key) & 1u) != 0; }
     };
 
-    const BlockSchema* head_at(Place place);
-    void take_head();
-    void block(const BlockSchema& schema, Line line);
-    // Reads the fields of a block whose '{' has been taken; false when the
-    // block was not closed.
-    bool body(Block& b);
-    bool field(Block& b, const FieldSchema& f, Line line);
+    // Reads a field's value by its shape; false when it could not be read.
+    bool value(Block& b, const FieldSchema& f, Line line);
     void finish(Block& b);
     // Reports the name and the fields the block needs and does not give.
     void report_missing(const Block& b);
-    void setting(Word key, std::string_view text, Line line);
 
     // Block ends, one per kind that keeps records.
     void finish_constant(Block& b);
@@ -91,8 +91,6 @@ private:
     void finish_vertex(Block& b);
     void finish_triangle(Block& b);
 
-    void skip_value();
-    void skip_group();
     bool expect(Tok kind, const char* what);
     bool name_value(std::string& out);
     bool check_type(const Program& program, Type expected, const std::string& what);
@@ -109,7 +107,7 @@ private:
     Diagnostics& diag_;
     Settler& settler_;
     ExpressionParser parser_;
-    bool lost_ = false;  // after an error at top level, until the next block
+    BlockWalker walker_;
     Block top_, nested_;
     Program scratch_;
 };
