@@ -137,14 +137,20 @@ function decodePng(png) {
   return { width, height, rgb };
 }
 
-// The canvas as the screen shows it.
-async function picture(page) {
+// The canvas as the screen shows it: the drawing alone, without what the
+// page lays over it (the axes and a note), unless `overlays` is set.
+async function picture(page, { overlays = false } = {}) {
   const canvas = await page.$("#view");
   const box = await canvas.boundingBox();
-  const png = await page.screenshot({
-    clip: { x: Math.round(box.x), y: Math.round(box.y), width: Math.round(box.width), height: Math.round(box.height) },
-  });
-  return decodePng(Buffer.from(png));
+  if (!overlays) await page.$$eval(".overlay", (list) => list.forEach((e) => { e.style.visibility = "hidden"; }));
+  try {
+    const png = await page.screenshot({
+      clip: { x: Math.round(box.x), y: Math.round(box.y), width: Math.round(box.width), height: Math.round(box.height) },
+    });
+    return decodePng(Buffer.from(png));
+  } finally {
+    if (!overlays) await page.$$eval(".overlay", (list) => list.forEach((e) => { e.style.visibility = ""; }));
+  }
 }
 
 const near = (rgb, i, colour, tolerance = 40) =>

@@ -13,8 +13,10 @@ extern const std::size_t viewer_page_piece_count;
 
 namespace {
 
-// Where the page takes its data: the text of its data script element.
+// Where the page takes its data and its index: the texts of its two data
+// script elements, in this order.
 constexpr std::string_view data_marker = "@VIEWER_DATA@";
+constexpr std::string_view index_marker = "@VIEWER_INDEX@";
 
 const std::string& page_text()
 {
@@ -89,6 +91,15 @@ std::string numbers(const float* values, int count)
     return list + ']';
 }
 
+std::string integers(const std::vector<std::uint32_t>& values)
+{
+    std::string list = "[";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        list += (i == 0 ? "" : ",") + std::to_string(values[i]);
+    }
+    return list + ']';
+}
+
 std::string range(std::uint32_t first, std::uint32_t count)
 {
     return '[' + std::to_string(first) + ',' + std::to_string(count) + ']';
@@ -121,6 +132,9 @@ void write_data(std::ostream& out, const ViewerData& data)
     out << ",\n\"triangles\":" << encoded(data.triangles);
     out << ",\n\"springs\":" << encoded(data.springs);
     out << ",\n\"kinds\":" << encoded(data.spring_kinds);
+    out << ",\n\"open\":" << encoded(data.open_edges);
+    out << ",\n\"document\":{\"masses\":" << data.document_masses << ",\"springs\":" << data.document_springs
+        << ",\"triangles\":" << data.document_triangles << '}';
     out << ",\n\"flagged\":{\"masses\":" << flagged(data.mass_flags) << ",\"springs\":" << flagged(data.spring_flags)
         << ",\"triangles\":" << flagged(data.triangle_flags) << '}';
     out << ",\n\"bodies\":[";
@@ -129,14 +143,29 @@ void write_data(std::ostream& out, const ViewerData& data)
         out << (i == 0 ? "" : ",") << "{\"name\":" << json_string(b.name)
             << ",\"masses\":" << range(b.first_mass, b.mass_count)
             << ",\"triangles\":" << range(b.first_triangle, b.triangle_count)
-            << ",\"springs\":" << range(b.first_spring, b.spring_count) << '}';
+            << ",\"springs\":" << range(b.first_spring, b.spring_count)
+            << ",\"document\":{\"masses\":" << b.document_masses << ",\"springs\":" << b.document_springs
+            << ",\"triangles\":" << b.document_triangles << "},\"radius\":" << number(b.radius) << '}';
     }
     out << "],\n\"problems\":[";
     for (std::size_t i = 0; i < data.problems.size(); ++i) {
         const Problem& p = data.problems[i];
         out << (i == 0 ? "" : ",\n") << "{\"text\":" << json_string(p.text)
             << ",\"warning\":" << (p.warning ? "true" : "false") << ",\"subject\":\"" << subject_name(p.subject)
-            << "\",\"index\":" << p.index << '}';
+            << "\",\"index\":" << p.index;
+        if (!p.triangles.empty()) {
+            out << ",\"triangles\":" << integers(p.triangles);
+        }
+        if (!p.edges.empty()) {
+            out << ",\"edges\":" << integers(p.edges);
+        }
+        if (p.piece) {
+            out << ",\"piece\":true";
+        }
+        if (p.body != Problem::no_body) {
+            out << ",\"body\":" << p.body;
+        }
+        out << '}';
     }
     out << "],\n\"summary\":[";
     for (std::size_t i = 0; i < data.summary.size(); ++i) {
@@ -145,7 +174,38 @@ void write_data(std::ostream& out, const ViewerData& data)
     out << "]}";
 }
 
+void write_index(std::ostream& out, const ViewerIndex& index)
+{
+    out << "{\"masses\":{\"names\":[";
+    for (std::size_t i = 0; i < index.mass_names.size(); ++i) {
+        out << (i == 0 ? "" : ",") << json_string(index.mass_names[i]);
+    }
+    out << "],\n\"lines\":\"" << line_steps(index.mass_lines) << "\"},";
+    out << "\n\"springs\":{\"lines\":\"" << line_steps(index.spring_lines)
+        << "\",\"unnamed\":" << encoded(index.unnamed_springs) << "},";
+    out << "\n\"triangles\":{\"lines\":\"" << line_steps(index.triangle_lines) << "\"}}";
+}
+
 }  // namespace
+
+std::string line_steps(const std::vector<std::uint64_t>& lines)
+{
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(lines.size());
+    std::uint64_t last = 0;
+    for (const std::uint64_t line : lines) {
+        // The step as a signed number, zigzagged: 0, -1, 1, -2 ... as 0, 1, 2, 3 ...
+        const std::uint64_t step = line - last;
+        std::uint64_t zigzag = (step << 1) ^ (0 - (step >> 63));
+        last = line;
+        while (zigzag >= 0x80) {
+            bytes.push_back(static_cast<std::uint8_t>(zigzag | 0x80));
+            zigzag >>= 7;
+        }
+        bytes.push_back(static_cast<std::uint8_t>(zigzag));
+    }
+    return base64(bytes.data(), bytes.size());
+}
 
 std::string base64(const std::uint8_t* bytes, std::size_t size)
 {
@@ -193,12 +253,16 @@ bool write_html(std::ostream& out, const ViewerData& data)
 {
     const std::string& page = page_text();
     const std::size_t at = page.find(data_marker);
-    if (at == std::string::npos) {
-        return false;  // a page built without its data slot
+    const std::size_t index_at = at == std::string::npos ? at : page.find(index_marker, at);
+    if (index_at == std::string::npos) {
+        return false;  // a page built without its data slots
     }
     out.write(page.data(), static_cast<std::streamsize>(at));
     write_data(out, data);
-    const std::size_t rest = at + data_marker.size();
+    const std::size_t between = at + data_marker.size();
+    out.write(page.data() + between, static_cast<std::streamsize>(index_at - between));
+    write_index(out, data.index);
+    const std::size_t rest = index_at + index_marker.size();
     out.write(page.data() + rest, static_cast<std::streamsize>(page.size() - rest));
     out.flush();
     return static_cast<bool>(out);
