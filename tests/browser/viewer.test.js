@@ -4,6 +4,7 @@
 // keys and the switches, and selects what a listed problem is about.
 const { describe, it, before, after } = require("node:test");
 const assert = require("node:assert/strict");
+const fs = require("node:fs");
 const h = require("./harness.js");
 
 const BACKGROUND = [32, 36, 43];
@@ -25,6 +26,19 @@ function expected(stacks, slices) {
 }
 
 const text = (page, selector) => page.$eval(selector, (e) => e.textContent);
+
+// The line (from 1) of a place in a text.
+const lineOf = (text, at) => text.slice(0, at).split("\n").length;
+// The masses of a generated document in order: each object block's name
+// and line.
+function masses(text) {
+  const list = [];
+  for (let at = text.indexOf("\nobject\n{"); at >= 0; at = text.indexOf("\nobject\n{", at + 1)) {
+    const name = /name\t\t\{ "([^"]*)" \}/.exec(text.slice(at, text.indexOf("\n}", at)));
+    list.push({ name: name && name[1], line: lineOf(text, at + 1) });
+  }
+  return list;
+}
 
 async function drag(page, from, to, shift = false) {
   const box = await (await page.$("#view")).boundingBox();
@@ -53,9 +67,27 @@ describe("the page of a sound body", () => {
       `the body's middle is at ${c.x}, ${c.y} of ${first.width} x ${first.height}`);
   });
 
-  it("has the document's camera window aspect", async () => {
-    const size = await page.$eval("#view", (c) => [c.clientWidth, c.clientHeight]);
-    assert.ok(Math.abs(size[0] - size[1]) <= 1, `a 300 x 300 window drawn as ${size}`);
+  it("fills the window beside the panel, and stacks the panel under the view on a narrow window", async () => {
+    const boxes = () => page.evaluate(() => {
+      const r = (e) => { const b = document.querySelector(e).getBoundingClientRect(); return [b.left, b.top, b.right, b.bottom]; };
+      return { view: r("#view"), panel: r("aside"), width: innerWidth, height: innerHeight };
+    });
+    let b = await boxes();
+    assert.ok(Math.abs(b.view[2] - b.panel[0]) <= 1 && b.view[0] <= 1, `the view ${b.view} beside the panel ${b.panel}`);
+    assert.ok(b.view[3] >= b.height - 1 && b.view[3] - b.view[1] > 0.9 * b.height, `the view ${b.view} is the window's height`);
+    await page.setViewport({ width: 390, height: 800 });
+    try {
+      await h.afterFrame(page, () => page.evaluate(() => new Promise((done) => setTimeout(done, 50))));
+      b = await boxes();
+      assert.ok(b.view[0] <= 1 && b.view[2] >= 389, `at 390 px the view ${b.view} is the window's width`);
+      assert.ok(b.panel[1] >= b.view[3] - 1 && b.panel[2] - b.panel[0] >= 389, `the panel ${b.panel} is under the view`);
+      assert.ok(h.coverage(await h.picture(page), BACKGROUND).share > 0.1, "the body is drawn at 390 px");
+    } finally {
+      await page.setViewport({ width: 1200, height: 800 });
+      await h.afterFrame(page, () => page.evaluate(() => new Promise((done) => setTimeout(done, 50))));
+      await h.afterFrame(page, () => page.click("#reset"));
+    }
+    assert.ok(h.difference(first, await h.picture(page)) < 0.001, "back to the first picture");
   });
 
   it("states the summary as the checker prints it, and the counts of each kind of spring", async () => {
@@ -113,6 +145,168 @@ describe("the page of a sound body", () => {
     assert.ok(h.coverage(await h.picture(page), BACKGROUND).share < 0.001, "nothing drawn");
     await h.afterFrame(page, () => page.click("#bodies input[data-body='0']"));
   });
+
+  it("turns with the arrow keys, pans with shift and the arrows, and R brings back the first picture", async () => {
+    await page.focus("#view");
+    await h.afterFrame(page, async () => { for (let i = 0; i < 6; i++) await page.keyboard.press("ArrowLeft"); });
+    assert.ok(h.difference(first, await h.picture(page)) > 0.05, "the arrows turn the view");
+    await h.afterFrame(page, () => page.keyboard.press("r"));
+    await page.keyboard.down("Shift");
+    await h.afterFrame(page, async () => { for (let i = 0; i < 4; i++) await page.keyboard.press("ArrowLeft"); });
+    await page.keyboard.up("Shift");
+    const moved = h.coverage(await h.picture(page), BACKGROUND);
+    // The view goes left, so the body goes right.
+    assert.ok(moved.x / first.width > 0.58, `shift and the left arrow move the body right, to ${moved.x / first.width}`);
+    await h.afterFrame(page, () => page.keyboard.press("r"));
+    assert.ok(h.difference(first, await h.picture(page)) < 0.001, "the reset picture is the first one");
+  });
+
+  it("zooms toward the pointer, not the middle", async () => {
+    const box = await (await page.$("#view")).boundingBox();
+    const before = h.coverage(first, BACKGROUND);
+    await page.mouse.move(box.x + box.width * 0.25, box.y + box.height * 0.5);
+    await h.afterFrame(page, () => page.mouse.wheel({ deltaY: -100 }));
+    const after = h.coverage(await h.picture(page), BACKGROUND);
+    await h.afterFrame(page, () => page.click("#reset"));
+    // The place under the pointer stays: the body's middle, right of it,
+    // moves farther right (by about 0.055 of the width).
+    assert.ok(after.share > before.share + 0.05, `zoomed in: ${after.share}`);
+    assert.ok(after.x / first.width > before.x / first.width + 0.03, `the middle moved from ${before.x} to ${after.x}`);
+  });
+
+  it("toggles each kind of spring in the legend", async () => {
+    await h.afterFrame(page, () => page.click("#layer-springs"));
+    const springsOn = await h.picture(page);
+    await h.afterFrame(page, () => page.click("#kinds input[data-kind='ring']"));
+    assert.ok(h.difference(springsOn, await h.picture(page)) > 0.005, "hiding the ring springs changes the picture");
+    for (const kind of ["diagonal", "across", "pole"]) await page.click(`#kinds input[data-kind='${kind}']`);
+    await h.afterFrame(page, () => page.click("#kinds input[data-kind='centre']"));
+    await h.afterFrame(page, () => page.click("#kinds input[data-kind='centre']"));
+    assert.ok(h.difference(first, await h.picture(page)) < 0.001, "with every kind hidden but the centre's, inside, the body alone shows");
+    for (const kind of ["ring", "diagonal", "across", "pole"]) await page.click(`#kinds input[data-kind='${kind}']`);
+    await h.afterFrame(page, () => page.click("#layer-springs"));
+    assert.ok(h.difference(first, await h.picture(page)) < 0.001, "springs off");
+  });
+
+  it("colours the springs by body or by length, with a scale from the least to the greatest rest length", async () => {
+    await h.afterFrame(page, () => page.click("#layer-springs"));
+    const byKind = await h.picture(page);
+    await h.afterFrame(page, () => page.click("input[name='spring-colour'][value='length']"));
+    const byLength = await h.picture(page);
+    assert.ok(h.difference(byKind, byLength) > 0.005, "by length differs from by kind");
+    assert.ok(await page.$eval("#length-scale", (e) => !e.hidden), "the scale is shown");
+    const rest = made.summary.find((l) => l.startsWith("spring rest lengths:"));
+    const [, least, greatest] = /least ([\d.e-]+), mean [\d.e-]+, greatest ([\d.e-]+)/.exec(rest);
+    const shown = [Number(await text(page, "#length-least")), Number(await text(page, "#length-greatest"))];
+    assert.ok(Math.abs(shown[0] - Number(least)) < 1e-5 && Math.abs(shown[1] - Number(greatest)) < 1e-5,
+      `the scale ${shown} against the summary's ${least} .. ${greatest}`);
+    await h.afterFrame(page, () => page.click("input[name='spring-colour'][value='body']"));
+    const byBody = await h.picture(page);
+    assert.ok(h.difference(byBody, byKind) > 0.005 && h.difference(byBody, byLength) > 0.005, "by body differs from both");
+    assert.ok(await page.$eval("#length-scale", (e) => e.hidden), "no scale by body");
+    await page.click("input[name='spring-colour'][value='kind']");
+    await h.afterFrame(page, () => page.click("#layer-springs"));
+  });
+
+  it("draws the masses as spheres of their radius", async () => {
+    await h.afterFrame(page, () => page.click("#layer-spheres"));
+    const spheres = h.coverage(await h.picture(page), BACKGROUND);
+    // Spheres of radius 0.2 on a ball of radius 1 reach past its outline.
+    assert.ok(spheres.share > h.coverage(first, BACKGROUND).share * 1.1, `with the spheres ${spheres.share} is covered`);
+    await h.afterFrame(page, () => page.click("#layer-spheres"));
+    assert.ok(h.difference(first, await h.picture(page)) < 0.001, "spheres off");
+  });
+
+  it("shows the axes in a corner, turned with the view", async () => {
+    const red = (pic) => h.share(pic, (r, g, b) => r > 200 && g < 130 && b < 130) * pic.width * pic.height;
+    const front = await h.picture(page, { overlays: true });
+    assert.ok(red(front) > 30, `the x axis is drawn, in red: ${red(front)} pixels`);
+    assert.equal(red(first), 0, "the body itself has no such red");
+    await h.afterFrame(page, () => page.click("[data-axis='+x']"));
+    assert.ok(red(await h.picture(page, { overlays: true })) < red(front) / 3, "looking along x, its axis is short");
+    await h.afterFrame(page, () => page.click("#layer-axes"));
+    assert.equal(red(await h.picture(page, { overlays: true })), 0, "the axes switched off");
+    await page.click("#layer-axes");
+    await h.afterFrame(page, () => page.click("#reset"));
+  });
+
+  it("saves the view as a PNG picture of the canvas", async () => {
+    const saved = await page.evaluate(() => new Promise((done) => {
+      const click = HTMLAnchorElement.prototype.click;
+      HTMLAnchorElement.prototype.click = function () {
+        HTMLAnchorElement.prototype.click = click;
+        done({ href: this.href, name: this.download });
+      };
+      document.getElementById("save").click();
+    }));
+    assert.equal(saved.name, "ball.scene.png");
+    assert.ok(saved.href.startsWith("data:image/png;base64,"));
+    const png = h.decodePng(Buffer.from(saved.href.slice(saved.href.indexOf(",") + 1), "base64"));
+    assert.ok(h.difference(first, png) < 0.01, "the saved picture is the view");
+  });
+
+  it("draws again after the WebGL context is lost and given back", async () => {
+    await page.evaluate(() => { window.loser = document.getElementById("view").getContext("webgl2").getExtension("WEBGL_lose_context"); });
+    await page.evaluate(() => { window.loser.loseContext(); });
+    await page.waitForFunction(() => document.body.dataset.context === "lost");
+    assert.equal(await page.evaluate(() => document.body.dataset.note), "lost");
+    assert.match(await text(page, "#note"), /context lost/);
+    assert.ok(await page.$eval("#note", (e) => !e.hidden), "the view says why it is empty");
+    await h.afterFrame(page, async () => {
+      await page.evaluate(() => { window.loser.restoreContext(); });
+      await page.waitForFunction(() => document.body.dataset.context === "restored");
+    });
+    assert.ok(await page.$eval("#note", (e) => e.hidden), "the note is gone");
+    assert.ok(h.difference(first, await h.picture(page)) < 0.001, "the picture is back");
+  });
+
+  it("names a mass or a triangle that a click finds, with its index, place and line", async () => {
+    const doc = fs.readFileSync(made.doc, "latin1");
+    const box = await (await page.$("#view")).boundingBox();
+    const middleOfView = () => page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    // Seen from +z, the pole "ball end1" at (0, 0, 1) is in the middle.
+    await h.afterFrame(page, () => page.click("#layer-masses"));
+    await h.afterFrame(page, middleOfView);
+    const end1 = masses(doc).findIndex((m) => m.name === "ball end1");
+    assert.equal(await page.evaluate(() => document.body.dataset.selected), `mass ${end1}`);
+    assert.equal(await text(page, "#picked"),
+      `mass ${end1} "ball end1"\nat (0, 0, 1)\nline ${masses(doc)[end1].line}`);
+    await h.afterFrame(page, () => page.click("#layer-masses"));
+    // Without the masses, the click finds a triangle about that pole.
+    await h.afterFrame(page, middleOfView);
+    const picked = await text(page, "#picked");
+    const [, t] = /^triangle (\d+)\n/.exec(picked);
+    const block = blockAt(doc, "\ttriangle\n\t{", Number(t));
+    assert.match(picked, new RegExp(`\\nline ${lineOf(doc, block + 1)}$`));
+    assert.match(picked, /corners .*"ball end1"/);
+    assert.ok(doc.slice(block, doc.indexOf("\n\t}", block)).includes('"ball vx end1"'), "the triangle has that pole");
+    await h.afterFrame(page, () => page.keyboard.press("Escape"));
+    assert.equal(await page.evaluate(() => document.body.dataset.selected), "");
+    assert.equal(await text(page, "#picked"), "");
+  });
+
+  // What the search field finds: a query, and the element with its text.
+  for (const [what, query, want] of [
+    ["a mass's name", () => "ball 3_5", (doc) => { const i = masses(doc).findIndex((m) => m.name === "ball 3_5"); return `mass ${i}`; }],
+    // The line of a connection's length field is in its block.
+    ["a line", (doc) => String(lineOf(doc, doc.indexOf("\tlength", blockAt(doc, "\nconnection\n{", 9)))), () => "spring 9"],
+    ["a spring's name", () => "ball 0_0->0_1", () => "spring 0"],
+    ["a triangle's index", () => "triangle 12", () => "triangle 12"],
+  ]) {
+    it(`finds and names what a search for ${what} names`, async () => {
+      const doc = fs.readFileSync(made.doc, "latin1");
+      await page.click("#search", { clickCount: 3 });
+      await page.keyboard.type(query(doc));
+      await h.afterFrame(page, () => page.keyboard.press("Enter"));
+      assert.equal(await page.evaluate(() => document.body.dataset.selected), want(doc));
+      assert.match(await text(page, "#picked"), new RegExp(`^${want(doc)}\\b[^]*\\nline \\d+$`));
+      assert.ok(await page.$$eval("#search-results li", (l) => l.length) >= 1);
+      await page.click("#search", { clickCount: 3 });
+      await page.keyboard.press("Backspace");
+      await h.afterFrame(page, async () => { await page.focus("#view"); await page.keyboard.press("Escape"); });
+      await h.afterFrame(page, () => page.click("#reset"));
+    });
+  }
 
   it("loaded and ran with no console error and no request but for the page", () => {
     assert.deepEqual(trouble, []);
