@@ -9,6 +9,18 @@ const h = require("./harness.js");
 
 const BACKGROUND = [32, 36, 43];
 const SELECTED = [255, 235, 0];
+const OPEN = [255, 41, 41];
+
+// Where the pixels of a colour are, as shares of the width and height.
+function colourCentre(pic, colour) {
+  let count = 0, sx = 0, sy = 0;
+  for (let y = 0; y < pic.height; y++) {
+    for (let x = 0; x < pic.width; x++) {
+      if (h.near(pic.rgb, 3 * (y * pic.width + x), colour)) { count++; sx += x; sy += y; }
+    }
+  }
+  return { count, x: sx / Math.max(count, 1) / pic.width, y: sy / Math.max(count, 1) / pic.height };
+}
 
 let browser;
 before(async () => { browser = await h.launch(); });
@@ -334,18 +346,41 @@ function doubleField(text, k) {
   const at = text.indexOf("\n", blockAt(text, "\nobject\n{", k) + 8) + 1;  // after the template line
   return text.slice(0, at) + "\tmass\t\t{ 1 }\n\tmass\t\t{ 1 }\n" + text.slice(at);
 }
+function deleteTriangle(text, k) {
+  const at = blockAt(text, "\ttriangle\n\t{", k);
+  return text.slice(0, at) + text.slice(text.indexOf("\n\t}\n", at) + 4);
+}
+function setWidth(text, width) {
+  return text.replace('name\t\t{ "ball width" }\n\texpression\t{ 1 }', `name\t\t{ "ball width" }\n\texpression\t{ ${width} }`);
+}
 function joinTwice(text) {
   // The second spring of the first node gets the first one's ends.
   return text.replace('connect\t\t{ "ball 0_0", "ball 1_1" }', 'connect\t\t{ "ball 0_0", "ball 0_1" }');
 }
 
+// Beside what is selected: how many triangles and edges the selection
+// holds, the body it lights, where the yellow is, and what the view says
+// when it has nothing to draw.
 const damages = [
   {
     name: "a y axis parallel to the x axis",
     edit: (t) => t.replace("vector { 0, 1, 0 }", "vector { 2, 0, 0 }"),
     click: "is parallel to the x axis",
     selected: "constant",
+    body: "0",
+    // Only the centre has a known position: the view says so.
+    note: /^Nothing can be drawn but loose masses: 1 of the document's 21 masses has a known position, so none of its 36 triangles/,
+    bodies: /1 of 21 masses, 0 of 84 springs, 0 of 36 triangles drawn/,
   },
+  // The problem is reported at the piece's first triangle, at the pole; it
+  // is about the three edges around the hole.
+  { name: "a deleted triangle", edit: (t) => deleteTriangle(t, 15), click: "V - E + F", selected: "triangle 0",
+    triangles: "0", edges: "3", yellowInMiddle: true, openAfter: true },
+  { name: "a triangle used the same way as its neighbour", edit: (t) => swapFirstTwoVertices(t, 7),
+    click: "runs the same way", triangles: "2", edges: "1", yellowInMiddle: true, activate: " " },
+  // The constant's body is lit whole.
+  { name: "a negative width", edit: (t) => setWidth(t, -1), click: "is turned inside out", selected: "constant",
+    body: "0", yellowShare: 0.15 },
   { name: "a triangle with two vertices swapped", edit: (t) => swapFirstTwoVertices(t, 7), click: "runs clockwise",
     selected: "triangle 7", reach: 0 },
   // One spring a pair: the second block joins the pair of spring 0 again.
@@ -367,8 +402,33 @@ describe("the problems of a damaged document", () => {
         const target = listed.findIndex((line) => line.includes(damage.click));
         assert.ok(target >= 0, `a problem saying "${damage.click}"`);
         const item = (await page.$$("#problems li"))[target];
-        await h.afterFrame(page, () => item.click());
-        assert.equal(await page.evaluate(() => document.body.dataset.selected), damage.selected);
+        if (damage.activate) {
+          await item.focus();
+          await h.afterFrame(page, () => page.keyboard.press(damage.activate));
+        } else {
+          await h.afterFrame(page, () => item.click());
+        }
+        const state = await page.evaluate(() => ({ ...document.body.dataset }));
+        if (damage.selected) assert.equal(state.selected, damage.selected);
+        if (damage.triangles) assert.equal(state.selectedTriangles, damage.triangles);
+        if (damage.edges) assert.equal(state.selectedEdges, damage.edges);
+        if (damage.body) assert.equal(state.selectedBody, damage.body);
+        if (damage.note) {
+          assert.equal(state.note, "nothing");
+          assert.match(await text(page, "#note"), damage.note);
+          assert.match(await text(page, "#bodies"), damage.bodies);
+        } else {
+          assert.equal(state.note, "", "the view has something to draw");
+        }
+        const pic = await h.picture(page);
+        const yellow = (r, g, b) => h.near([r, g, b], 0, SELECTED);
+        if (damage.yellowInMiddle) {
+          // The view is turned to the subject and frames it.
+          const c = colourCentre(pic, SELECTED);
+          assert.ok(c.count > 50 && Math.abs(c.x - 0.5) < 0.12 && Math.abs(c.y - 0.5) < 0.12,
+            `the yellow is about the middle: ${JSON.stringify(c)}`);
+        }
+        if (damage.yellowShare) assert.ok(h.share(pic, yellow) > damage.yellowShare, "the body is lit");
         assert.equal(await item.evaluate((e) => e.getAttribute("aria-selected")), "true");
         assert.equal(await page.$$eval("#problems li.selected", (l) => l.length), 1);
         if (damage.reach !== undefined) {
@@ -376,10 +436,155 @@ describe("the problems of a damaged document", () => {
           // selection's colour at the middle.
           assert.ok(h.colourNearMiddle(await h.picture(page), SELECTED, damage.reach), "selected in the middle");
         }
+        // Escape clears the selection; what is left shows the open edges.
+        await h.afterFrame(page, () => page.keyboard.press("Escape"));
+        assert.equal(await page.evaluate(() => document.body.dataset.selected), "");
+        assert.equal(await page.$$eval("#problems li.selected", (l) => l.length), 0);
+        const cleared = await h.picture(page);
+        assert.equal(h.share(cleared, (r, g, b) => h.near([r, g, b], 0, SELECTED, 20)), 0, "no yellow is left");
+        if (damage.openAfter) assert.ok(h.share(cleared, (r, g, b) => h.near([r, g, b], 0, OPEN, 30)) > 0.0005, "open edges");
         assert.deepEqual(trouble, []);
       } finally {
         await page.close();
       }
     });
   }
+});
+
+describe("the problems' list", () => {
+  it("filters the errors and the warnings", async () => {
+    const made = h.makePage(swapFirstTwoVertices(h.generate(8, 16), 7), "filtered.scene");
+    const errors = made.problems.filter((l) => l.includes(": error: ")).length;
+    const warnings = made.problems.filter((l) => l.includes(": warning: ")).length;
+    assert.ok(errors > 0 && warnings > 0, made.problems.join("\n"));
+    const { page, trouble } = await h.open(browser, made.html);
+    try {
+      const shown = () => page.$$eval("#problems li", (l) => l.filter((e) => !e.hidden).map((e) => e.className));
+      assert.match(await text(page, "#error-count"), new RegExp(`\\(${errors}\\)`));
+      assert.match(await text(page, "#warning-count"), new RegExp(`\\(${warnings}\\)`));
+      await page.click("#show-errors");
+      assert.deepEqual(await shown(), Array(warnings).fill("warning"));
+      await page.click("#show-warnings");
+      assert.deepEqual(await shown(), []);
+      await page.click("#show-errors");
+      assert.equal((await shown()).length, errors);
+      assert.deepEqual(trouble, []);
+    } finally {
+      await page.close();
+    }
+  });
+});
+
+describe("the sides of a surface, its light and its shading", () => {
+  const inner = (r, g, b) => r > g + 50 && g > b + 30;  // the inner side's orange, lit or not
+  let page, trouble, sound;
+  before(async () => {
+    ({ page, trouble } = await h.open(browser, h.makePage(h.generate(8, 16), "sides.scene").html));
+    sound = await h.picture(page);
+  });
+  after(async () => { await page.close(); });
+
+  it("draws a body turned inside out in the inner side's colour, a sound one in its own", async () => {
+    const made = h.makePage(setWidth(h.generate(8, 16), -1), "inside-out.scene");
+    assert.equal(made.status, 1);
+    const opened = await h.open(browser, made.html);
+    try {
+      const inside = await h.picture(opened.page);
+      const covered = (pic) => h.coverage(pic, BACKGROUND).share;
+      assert.ok(Math.abs(covered(inside) - covered(sound)) < 0.02, "the same outline");
+      assert.ok(h.share(sound, inner) / covered(sound) < 0.01, "a sound body shows its outer side");
+      assert.ok(h.share(inside, inner) / covered(inside) > 0.8, "an inside-out body shows its inner side");
+      const swatch = await opened.page.$$eval("#legend span", (items) => {
+        const item = items.find((e) => e.textContent.includes("inner side"));
+        return getComputedStyle(item.querySelector(".swatch")).backgroundColor.match(/\d+/g).map(Number);
+      });
+      assert.ok(inner(...swatch), `the legend's inner side ${swatch} is that colour`);
+      assert.deepEqual(opened.trouble, []);
+    } finally {
+      await opened.page.close();
+    }
+  });
+
+  it("keeps the side away from the light well apart from the background", () => {
+    // Only the smoothed rim of the outline may come near the background.
+    let covered = 0, dim = 0;
+    for (let i = 0; i < sound.rgb.length; i += 3) {
+      if (h.near(sound.rgb, i, BACKGROUND, 6)) continue;
+      covered++;
+      if (h.near(sound.rgb, i, BACKGROUND, 45)) dim++;
+    }
+    assert.ok(dim / covered < 0.02, `${dim} of ${covered} pixels drawn are within 45 of the background`);
+  });
+
+  it("offers flat and smooth shading and a wireframe", async () => {
+    const pictures = {};
+    for (const shading of ["smooth", "wireframe", "flat"]) {
+      await h.afterFrame(page, () => page.click(`input[name='shading'][value='${shading}']`));
+      pictures[shading] = await h.picture(page);
+    }
+    assert.ok(h.difference(sound, pictures.flat) < 0.001, "flat is the first picture");
+    assert.ok(h.difference(pictures.flat, pictures.smooth) > 0.05, "smooth differs from flat");
+    const wire = h.coverage(pictures.wireframe, BACKGROUND).share, whole = h.coverage(sound, BACKGROUND).share;
+    assert.ok(wire > 0.03 && wire < 0.6 * whole, `the wireframe covers ${wire}, the surface ${whole}`);
+    assert.deepEqual(trouble, []);
+  });
+});
+
+describe("a scene of two bodies", () => {
+  it("is framed whole and centred", async () => {
+    const moon = h.generate(6, 12, "moon").replace(
+      'name\t\t{ "moon position" }\n\texpression\t{ vector { 0, 0, 0 } }',
+      'name\t\t{ "moon position" }\n\texpression\t{ vector { 3, 0, 0 } }');
+    const made = h.makePage(h.merge([h.generate(8, 16), moon]), "scene.scene");
+    assert.equal(made.status, 0, made.problems.join("\n"));
+    const { page, trouble } = await h.open(browser, made.html);
+    try {
+      const pic = await h.picture(page);
+      const c = h.coverage(pic, BACKGROUND), e = h.extent(pic, BACKGROUND);
+      assert.ok(Math.abs(c.y / pic.height - 0.5) < 0.03, `the bodies' middle height ${c.y}`);
+      assert.ok(Math.abs(e.left - (1 - e.right)) < 0.03 && Math.abs(e.top - (1 - e.bottom)) < 0.03,
+        `the margins ${JSON.stringify(e)} are even`);
+      assert.ok(e.right - e.left > 0.8 || e.bottom - e.top > 0.8, `the scene fills the view: ${JSON.stringify(e)}`);
+      // Both bodies: the moon's colour is the second body's.
+      assert.ok(h.share(pic, (r, g, b) => r > b + 40 && g > b + 20) > 0.02, "the second body is drawn");
+      assert.deepEqual(trouble, []);
+    } finally {
+      await page.close();
+    }
+  });
+});
+
+describe("the standard views", () => {
+  it("look along each axis, framing the body", async () => {
+    // Twice as wide (x) as it is high (y) and deep (z).
+    const made = h.makePage(setWidth(h.generate(8, 16), 2), "wide.scene");
+    const { page, trouble } = await h.open(browser, made.html);
+    try {
+      for (const [axis, ratio] of [["+z", 2], ["-z", 2], ["+x", 1], ["-x", 1], ["+y", 2]]) {
+        await h.afterFrame(page, () => page.click(`[data-axis='${axis}']`));
+        const e = h.extent(await h.picture(page), BACKGROUND);
+        const seen = Math.max(e.width, e.height) / Math.min(e.width, e.height);
+        assert.ok(Math.abs(seen - ratio) < 0.15 * ratio, `from ${axis}: ${e.width} x ${e.height}`);
+        assert.ok(Math.abs(e.left - (1 - e.right)) < 0.03, `from ${axis}: centred`);
+      }
+      assert.deepEqual(trouble, []);
+    } finally {
+      await page.close();
+    }
+  });
+});
+
+describe("with JavaScript switched off", () => {
+  it("says that the page needs it", async () => {
+    const made = h.makePage(h.generate(3, 6), "plain.scene");
+    const page = await browser.newPage();
+    try {
+      await page.setJavaScriptEnabled(false);
+      await page.goto("file://" + made.html, { waitUntil: "load" });
+      const shown = await page.evaluate(() => document.body.innerText);
+      assert.match(shown, /with JavaScript switched off it can show nothing/);
+    } finally {
+      await page.close();
+    }
+  });
 });
