@@ -95,9 +95,13 @@ std::string integers(const std::vector<std::uint32_t>& values)
 {
     std::string list = "[";
     for (std::size_t i = 0; i < values.size(); ++i) {
-        list += (i == 0 ? "" : ",") + std::to_string(values[i]);
+        if (i > 0) {
+            list += ',';
+        }
+        list += std::to_string(values[i]);
     }
-    return list + ']';
+    list += ']';
+    return list;
 }
 
 std::string range(std::uint32_t first, std::uint32_t count)
