@@ -244,11 +244,11 @@ const Damage damages[] = {
 INSTANTIATE_TEST_SUITE_P(Damages, ProblemSubjects, ::testing::ValuesIn(damages),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PageText, LineStepsAreZigzagVarintsOfTheSteps)
+TEST(PageText, LineStepsAreRunsOfZigzagVarintSteps)
 {
-    // Steps 3, 0, -2 and 200: zigzagged 6, 0, 3 and 400 (0x90 0x03).
-    const std::uint8_t bytes[] = {6, 0, 3, 0x90, 0x03};
-    EXPECT_EQ(check::view::line_steps({3, 3, 1, 201}), check::view::base64(bytes, sizeof bytes));
+    // Steps 3, then 0, then -2 twice, then 200: zigzagged 6, 0, 3 and 400 (0x90 0x03), each with its count.
+    const std::uint8_t bytes[] = {6, 1, 0, 1, 3, 2, 0x90, 0x03, 1};
+    EXPECT_EQ(check::view::line_steps({3, 3, 1, -1ull, 199}), check::view::base64(bytes, sizeof bytes));
     EXPECT_EQ(check::view::line_steps({}), "");
 }
 
@@ -257,7 +257,8 @@ TEST(PageText, WritesTheIndexApartFromTheData)
     check::view::ViewerData data;
     data.positions = {0, 0, 0};
     data.bodies.push_back({});
-    data.index.mass_names = {"ball center", "a \"b\""};
+    // Runs of node names go as [prefix, i, j, count]; a name its parts do not write again stays whole.
+    data.index.mass_names = {"ball center", "a \"b\"", "my ball 2_3", "my ball 2_4", "my ball 2_5", "x 1_01", "x 3_0"};
     data.index.mass_lines = {5, 9};
     std::ostringstream out;
     ASSERT_TRUE(check::view::write_html(out, data));
@@ -266,9 +267,11 @@ TEST(PageText, WritesTheIndexApartFromTheData)
     const std::size_t index = page.find("id=\"viewer-index\">");
     ASSERT_NE(index, std::string::npos);
     EXPECT_GT(index, page.find("id=\"viewer-data\">"));
-    EXPECT_EQ(page.find("{\"masses\":{\"names\":[\"ball center\",\"a \\\"b\\\"\"],\n\"lines\":\"" +
-                        check::view::line_steps({5, 9}) + "\"}"),
-              index + std::string("id=\"viewer-index\">").size());
+    EXPECT_EQ(
+        page.find("{\"masses\":{\"names\":[\"ball center\",\"a \\\"b\\\"\",[\"my ball\",2,3,3],\"x 1_01\",[\"x\",3,0,1]"
+                  "],\n\"lines\":\"" +
+                  check::view::line_steps({5, 9}) + "\"}"),
+        index + std::string("id=\"viewer-index\">").size());
 }
 
 // The masses' names and lines, and the lines of the springs and triangles,

@@ -1,9 +1,11 @@
 #include "check/export/html_export.hpp"
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
+#include <system_error>
 
 namespace check::view {
 
@@ -178,13 +180,55 @@ void write_data(std::ostream& out, const ViewerData& data)
     out << "]}";
 }
 
+// A name of the generator's node form, "P i_j", as its prefix and indices.
+bool node_name(const std::string& name, std::string_view& prefix, unsigned long& i, unsigned long& j)
+{
+    const std::size_t space = name.rfind(' ');
+    const std::size_t bar = name.find('_', space == std::string::npos ? 0 : space);
+    if (space == std::string::npos || space == 0 || bar == std::string::npos) {
+        return false;
+    }
+    const char* end = name.data() + name.size();
+    const auto [after_i, error_i] = std::from_chars(name.data() + space + 1, name.data() + bar, i);
+    const auto [after_j, error_j] = std::from_chars(name.data() + bar + 1, end, j);
+    prefix = std::string_view(name).substr(0, space);
+    // Only a name that its parts write again exactly.
+    return error_i == std::errc() && error_j == std::errc() && after_i == name.data() + bar && after_j == end &&
+           name == std::string(prefix) + ' ' + std::to_string(i) + '_' + std::to_string(j);
+}
+
+// The masses' names: runs of "P i_j", "P i_j+1" ... as [P, i, j, count],
+// any other name as itself.
+void write_names(std::ostream& out, const std::vector<std::string>& names)
+{
+    out << '[';
+    for (std::size_t k = 0; k < names.size();) {
+        out << (k == 0 ? "" : ",");
+        std::string_view prefix;
+        unsigned long i = 0, j = 0;
+        if (!node_name(names[k], prefix, i, j)) {
+            out << json_string(names[k]);
+            ++k;
+            continue;
+        }
+        std::size_t count = 1;
+        std::string_view p;
+        unsigned long a = 0, b = 0;
+        while (k + count < names.size() && node_name(names[k + count], p, a, b) && p == prefix && a == i &&
+               b == j + count) {
+            ++count;
+        }
+        out << '[' << json_string(std::string(prefix)) << ',' << i << ',' << j << ',' << count << ']';
+        k += count;
+    }
+    out << ']';
+}
+
 void write_index(std::ostream& out, const ViewerIndex& index)
 {
-    out << "{\"masses\":{\"names\":[";
-    for (std::size_t i = 0; i < index.mass_names.size(); ++i) {
-        out << (i == 0 ? "" : ",") << json_string(index.mass_names[i]);
-    }
-    out << "],\n\"lines\":\"" << line_steps(index.mass_lines) << "\"},";
+    out << "{\"masses\":{\"names\":";
+    write_names(out, index.mass_names);
+    out << ",\n\"lines\":\"" << line_steps(index.mass_lines) << "\"},";
     out << "\n\"springs\":{\"lines\":\"" << line_steps(index.spring_lines)
         << "\",\"unnamed\":" << encoded(index.unnamed_springs) << "},";
     out << "\n\"triangles\":{\"lines\":\"" << line_steps(index.triangle_lines) << "\"}}";
@@ -195,18 +239,25 @@ void write_index(std::ostream& out, const ViewerIndex& index)
 std::string line_steps(const std::vector<std::uint64_t>& lines)
 {
     std::vector<std::uint8_t> bytes;
-    bytes.reserve(lines.size());
-    std::uint64_t last = 0;
-    for (const std::uint64_t line : lines) {
-        // The step as a signed number, zigzagged: 0, -1, 1, -2 ... as 0, 1, 2, 3 ...
-        const std::uint64_t step = line - last;
-        std::uint64_t zigzag = (step << 1) ^ (0 - (step >> 63));
-        last = line;
-        while (zigzag >= 0x80) {
-            bytes.push_back(static_cast<std::uint8_t>(zigzag | 0x80));
-            zigzag >>= 7;
+    const auto varint = [&](std::uint64_t value) {
+        while (value >= 0x80) {
+            bytes.push_back(static_cast<std::uint8_t>(value | 0x80));
+            value >>= 7;
         }
-        bytes.push_back(static_cast<std::uint8_t>(zigzag));
+        bytes.push_back(static_cast<std::uint8_t>(value));
+    };
+    std::uint64_t last = 0;
+    for (std::size_t k = 0; k < lines.size();) {
+        // The step as a signed number, zigzagged: 0, -1, 1, -2 ... as 0, 1, 2, 3 ...
+        const std::uint64_t step = lines[k] - last;
+        std::size_t count = 1;
+        while (k + count < lines.size() && lines[k + count] - lines[k + count - 1] == step) {
+            ++count;
+        }
+        varint((step << 1) ^ (0 - (step >> 63)));
+        varint(count);
+        last = lines[k + count - 1];
+        k += count;
     }
     return base64(bytes.data(), bytes.size());
 }

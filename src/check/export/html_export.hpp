@@ -76,8 +76,9 @@ struct ViewerData {
 // element. Returns false on a stream error.
 bool write_html(std::ostream& out, const ViewerData& data);
 
-// Lines as the page reads them: each one's step from the one before, as
-// a zigzag varint (seven bits a byte, least first), in base64.
+// Lines as the page reads them, in base64: runs of equal steps from the
+// line before (the first from 0), each as the step, a zigzag varint (seven
+// bits a byte, least first), and the run's length, a varint.
 std::string line_steps(const std::vector<std::uint64_t>& lines);
 
 // Standard base64 (RFC 4648, with padding) of `size` bytes.
