@@ -23,7 +23,7 @@ function findChromium() {
 function programs() {
   const gen = process.env.ELLIPSOID_GEN, check = process.env.ELLIPSOID_CHECK;
   if (!gen || !check) throw new Error("ELLIPSOID_GEN and ELLIPSOID_CHECK must name the built programs");
-  return { gen, check };
+  return { gen, check, merge: process.env.ELLIPSOID_MERGE };
 }
 
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "ellipsoid-viewer-"));
@@ -33,6 +33,18 @@ function generate(stacks, slices, prefix = "ball") {
   return execFileSync(programs().gen, [String(stacks), String(slices), prefix], {
     encoding: "latin1", maxBuffer: 1 << 30,
   });
+}
+
+// One scene of the bodies of several documents, by ellipsoid-merge.
+function merge(texts) {
+  const { merge: program } = programs();
+  if (!program) throw new Error("ELLIPSOID_MERGE must name the built ellipsoid-merge");
+  const files = texts.map((text, i) => {
+    const file = path.join(scratch, `part-${i}.scene`);
+    fs.writeFileSync(file, text, "latin1");
+    return file;
+  });
+  return execFileSync(program, files, { encoding: "latin1", maxBuffer: 1 << 30 });
 }
 
 // Checks `text` as the document `name` (a file name in the scratch folder)
@@ -137,14 +149,20 @@ function decodePng(png) {
   return { width, height, rgb };
 }
 
-// The canvas as the screen shows it.
-async function picture(page) {
+// The canvas as the screen shows it: the drawing alone, without what the
+// page lays over it (the axes and a note), unless `overlays` is set.
+async function picture(page, { overlays = false } = {}) {
   const canvas = await page.$("#view");
   const box = await canvas.boundingBox();
-  const png = await page.screenshot({
-    clip: { x: Math.round(box.x), y: Math.round(box.y), width: Math.round(box.width), height: Math.round(box.height) },
-  });
-  return decodePng(Buffer.from(png));
+  if (!overlays) await page.$$eval(".overlay", (list) => list.forEach((e) => { e.style.visibility = "hidden"; }));
+  try {
+    const png = await page.screenshot({
+      clip: { x: Math.round(box.x), y: Math.round(box.y), width: Math.round(box.width), height: Math.round(box.height) },
+    });
+    return decodePng(Buffer.from(png));
+  } finally {
+    if (!overlays) await page.$$eval(".overlay", (list) => list.forEach((e) => { e.style.visibility = ""; }));
+  }
 }
 
 const near = (rgb, i, colour, tolerance = 40) =>
@@ -175,6 +193,28 @@ function difference(a, b) {
   return differ / (a.width * a.height);
 }
 
+// The share of the pixels for which `test(r, g, b)` holds.
+function share(pic, test) {
+  let n = 0;
+  for (let i = 0; i < pic.rgb.length; i += 3) if (test(pic.rgb[i], pic.rgb[i + 1], pic.rgb[i + 2])) n++;
+  return n / (pic.width * pic.height);
+}
+
+// The box of the pixels that are not the background, as shares of the
+// picture's width and height.
+function extent(pic, background) {
+  let left = Infinity, right = -Infinity, top = Infinity, bottom = -Infinity;
+  for (let y = 0; y < pic.height; y++) {
+    for (let x = 0; x < pic.width; x++) {
+      if (!near(pic.rgb, 3 * (y * pic.width + x), background, 6)) {
+        left = Math.min(left, x); right = Math.max(right, x); top = Math.min(top, y); bottom = Math.max(bottom, y);
+      }
+    }
+  }
+  return { left: left / pic.width, right: (right + 1) / pic.width, top: top / pic.height, bottom: (bottom + 1) / pic.height,
+    width: right + 1 - left, height: bottom + 1 - top };
+}
+
 // Whether some pixel within `reach` of the picture's middle has `colour`.
 function colourNearMiddle(pic, colour, reach) {
   const cx = Math.floor(pic.width / 2), cy = Math.floor(pic.height / 2);
@@ -187,6 +227,6 @@ function colourNearMiddle(pic, colour, reach) {
 }
 
 module.exports = {
-  findChromium, generate, makePage, launch, open, afterFrame, picture, coverage, difference, colourNearMiddle,
-  scratch,
+  findChromium, generate, merge, makePage, launch, open, afterFrame, picture, decodePng, coverage, difference,
+  colourNearMiddle, share, extent, near, scratch,
 };

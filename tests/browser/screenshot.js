@@ -2,8 +2,8 @@
 // node tests/browser/screenshot.js OUT.png: the README's picture of the
 // page, taken by the browser tests' browser. The body is the one of
 // docs/ball.svg (8 x 16, width 1.5, x axis turned to 1, 0.3, 1) with one
-// triangle turned the wrong way; the springs are on and that triangle's
-// problem is selected.
+// triangle turned the wrong way; the springs are on and the problem of an
+// edge that it runs the same way as its neighbour is selected.
 const h = require("./harness.js");
 
 (async () => {
@@ -22,11 +22,13 @@ const h = require("./harness.js");
     await page.setViewport({ width: 1100, height: 640 });
     await h.afterFrame(page, () => page.click("#layer-springs"));
     const items = await page.$$("#problems li[data-subject='triangle']");
-    if (items.length === 0) throw new Error("no triangle problem to select");
-    await h.afterFrame(page, () => items[0].click());
+    const texts = await Promise.all(items.map((e) => e.evaluate((x) => x.textContent)));
+    const item = items[texts.findIndex((t) => t.includes("runs the same way"))];
+    if (!item) throw new Error("no edge problem to select");
+    await h.afterFrame(page, () => item.click());
     const box = await (await page.$("#view")).boundingBox();
     await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
-    await h.afterFrame(page, () => page.mouse.wheel({ deltaY: 120 }));
+    await h.afterFrame(page, () => page.mouse.wheel({ deltaY: 200 }));
     if (trouble.length > 0) throw new Error(trouble.join("\n"));
     await page.screenshot({ path: out });
   } finally {

@@ -249,6 +249,184 @@ const Damage damages[] = {
 INSTANTIATE_TEST_SUITE_P(Damages, ProblemSubjects, ::testing::ValuesIn(damages),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(PageText, LineStepsAreRunsOfZigzagVarintSteps)
+{
+    // Steps 3, then 0, then -2 twice, then 200: zigzagged 6, 0, 3 and 400 (0x90 0x03), each with its count.
+    const std::uint8_t bytes[] = {6, 1, 0, 1, 3, 2, 0x90, 0x03, 1};
+    EXPECT_EQ(check::view::line_steps({3, 3, 1, -1ull, 199}), check::view::base64(bytes, sizeof bytes));
+    EXPECT_EQ(check::view::line_steps({}), "");
+}
+
+TEST(PageText, WritesTheIndexApartFromTheData)
+{
+    check::view::ViewerData data;
+    data.positions = {0, 0, 0};
+    data.bodies.push_back({});
+    // Runs of node names go as [prefix, i, j, count]; a name its parts do not write again stays whole.
+    data.index.mass_names = {"ball center", "a \"b\"", "my ball 2_3", "my ball 2_4", "my ball 2_5", "x 1_01", "x 3_0"};
+    data.index.mass_lines = {5, 9};
+    std::ostringstream out;
+    ASSERT_TRUE(check::view::write_html(out, data));
+    const std::string page = out.str();
+    EXPECT_EQ(page.find("@VIEWER_INDEX@"), std::string::npos);
+    const std::size_t index = page.find("id=\"viewer-index\">");
+    ASSERT_NE(index, std::string::npos);
+    EXPECT_GT(index, page.find("id=\"viewer-data\">"));
+    EXPECT_EQ(
+        page.find("{\"masses\":{\"names\":[\"ball center\",\"a \\\"b\\\"\",[\"my ball\",2,3,3],\"x 1_01\",[\"x\",3,0,1]"
+                  "],\n\"lines\":\"" +
+                  check::view::line_steps({5, 9}) + "\"}"),
+        index + std::string("id=\"viewer-index\">").size());
+}
+
+// The masses' names and lines, and the lines of the springs and triangles,
+// are those of their blocks; the springs run as their connect fields do.
+TEST(ViewerData, NamesAndLinesOfEveryElement)
+{
+    const std::string text = generate(3, 4);
+    const Viewed v = view_of(text);
+    const check::view::ViewerData& d = v.data;
+    const check::view::ViewerIndex& ix = d.index;
+    const auto line_of = [&](std::size_t at) {
+        return static_cast<std::uint64_t>(
+            std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n') + 1);
+    };
+    ASSERT_EQ(ix.mass_names.size(), d.positions.size() / 3);
+    ASSERT_EQ(ix.mass_lines.size(), ix.mass_names.size());
+    ASSERT_EQ(ix.spring_lines.size(), d.spring_kinds.size());
+    ASSERT_EQ(ix.triangle_lines.size(), d.triangles.size() / 3);
+    EXPECT_TRUE(ix.unnamed_springs.empty());
+    for (std::size_t m = 0; m < ix.mass_names.size(); ++m) {
+        const std::size_t name = text.find("name\t\t{ \"" + ix.mass_names[m] + "\" }\n}");
+        ASSERT_NE(name, std::string::npos) << ix.mass_names[m];
+        EXPECT_EQ(ix.mass_lines[m], line_of(text.rfind("\nobject\n{", name) + 1)) << ix.mass_names[m];
+    }
+    for (std::size_t s = 0; s < ix.spring_lines.size(); s += 7) {
+        const std::string connect = "connect\t\t{ \"" + ix.mass_names[d.springs[2 * s]] + "\", \"" +
+                                    ix.mass_names[d.springs[2 * s + 1]] + "\" }";
+        EXPECT_EQ(ix.spring_lines[s], line_of(text.find(connect))) << connect;
+    }
+    for (int t : {0, 5, 23}) {
+        EXPECT_EQ(ix.triangle_lines[t], line_of(block_at(text, "\ttriangle\n\t{", t) + 1));
+    }
+    // A spring given another name is named by its ends.
+    const Viewed renamed = view_of(replace_once(text, "name\t\t{ \"ball 0_0->0_1\" }", "name\t\t{ \"strut\" }"));
+    EXPECT_EQ(renamed.data.index.unnamed_springs, std::vector<std::uint32_t>{0});
+}
+
+TEST(ViewerData, EachBodysDocumentCountsAndRadius)
+{
+    const std::string text = replace_once(generate(3, 4), "radius\t\t{ 0.2 }", "radius\t\t{ 0.125 }");
+    const Viewed v = view_of(text);
+    ASSERT_EQ(v.data.bodies.size(), 1u);
+    const check::view::Body& b = v.data.bodies[0];
+    EXPECT_EQ(b.radius, 0.125f);
+    EXPECT_EQ(b.document_masses, 15u);
+    EXPECT_EQ(b.document_triangles, 24u);
+    EXPECT_EQ(b.document_springs, 4u * 14);
+    EXPECT_EQ(v.data.document_masses, 15u);
+    EXPECT_TRUE(v.data.open_edges.empty());
+    // With the y axis along x only the centre has a place; the counts stay the document's.
+    const Viewed flat = view_of(replace_once(text, "vector { 0, 1, 0 }", "vector { 2, 0, 0 }"));
+    EXPECT_EQ(flat.data.bodies[0].mass_count, 1u);
+    EXPECT_EQ(flat.data.bodies[0].document_masses, 15u);
+    EXPECT_EQ(flat.data.document_triangles, 24u);
+}
+
+std::string delete_triangle(const std::string& text, int k)
+{
+    const std::size_t at = block_at(text, "\ttriangle\n\t{", k);
+    return text.substr(0, at) + text.substr(text.find("\n\t}\n", at) + 4);
+}
+
+// The edges of triangle t of the page's data, as unordered pairs.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> edges_of(const check::view::ViewerData& d, std::size_t t)
+{
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> edges;
+    for (int k = 0; k < 3; ++k) {
+        const std::uint32_t a = d.triangles[3 * t + k], b = d.triangles[3 * t + (k + 1) % 3];
+        edges.emplace_back(std::min(a, b), std::max(a, b));
+    }
+    return edges;
+}
+
+// A problem is about what it names: the hole's edges for a piece's
+// V - E + F, both triangles of an edge run the same way twice, and the
+// body for a constant of that body.
+TEST(ViewerData, ProblemsNameTheirRealSubjects)
+{
+    const std::string text = generate(3, 6);
+    {
+        // Triangle 15 gone: its three edges are open, each in one triangle.
+        const Viewed v = view_of(delete_triangle(text, 15));
+        const check::view::ViewerData& d = v.data;
+        const Viewed whole = view_of(text);
+        auto hole = edges_of(whole.data, 15);
+        std::sort(hole.begin(), hole.end());
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> open;
+        for (std::size_t k = 0; k + 1 < d.open_edges.size(); k += 2) {
+            open.emplace_back(
+                std::min(d.open_edges[k], d.open_edges[k + 1]), std::max(d.open_edges[k], d.open_edges[k + 1]));
+        }
+        std::sort(open.begin(), open.end());
+        EXPECT_EQ(open, hole);
+        const auto euler = std::find_if(d.problems.begin(), d.problems.end(), [](const check::view::Problem& p) {
+            return p.text.find("V - E + F") != std::string::npos;
+        });
+        ASSERT_NE(euler, d.problems.end());
+        EXPECT_TRUE(euler->piece);
+        EXPECT_TRUE(euler->triangles.empty());
+        ASSERT_EQ(euler->edges.size(), 6u);
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> named;
+        for (std::size_t k = 0; k < 6; k += 2) {
+            named.emplace_back(
+                std::min(euler->edges[k], euler->edges[k + 1]), std::max(euler->edges[k], euler->edges[k + 1]));
+        }
+        std::sort(named.begin(), named.end());
+        EXPECT_EQ(named, hole);
+        // "belongs to this triangle only": the edge itself, beside its triangle.
+        for (const check::view::Problem& p : d.problems) {
+            if (p.text.find("this triangle only") != std::string::npos) {
+                EXPECT_FALSE(p.piece);
+                ASSERT_EQ(p.edges.size(), 2u) << p.text;
+                const auto e = edges_of(d, p.index);
+                EXPECT_NE(std::find(e.begin(), e.end(),
+                                    std::pair(std::min(p.edges[0], p.edges[1]), std::max(p.edges[0], p.edges[1]))),
+                          e.end());
+            }
+        }
+    }
+    {
+        // Triangle 7 turned: each edge it shares runs the same way in both.
+        const Viewed v = view_of(swap_first_two_vertices(text, 7));
+        int same_way = 0;
+        for (const check::view::Problem& p : v.data.problems) {
+            if (p.text.find("runs the same way") == std::string::npos) {
+                continue;
+            }
+            ++same_way;
+            ASSERT_EQ(p.triangles.size(), 1u) << p.text;
+            ASSERT_EQ(p.edges.size(), 2u);
+            const std::uint32_t pair[] = {p.index, p.triangles[0]};
+            EXPECT_NE(std::find(std::begin(pair), std::end(pair), 7u), std::end(pair)) << p.text;
+            const auto edge = std::pair(std::min(p.edges[0], p.edges[1]), std::max(p.edges[0], p.edges[1]));
+            for (const std::uint32_t t : pair) {
+                const auto e = edges_of(v.data, t);
+                EXPECT_NE(std::find(e.begin(), e.end(), edge), e.end()) << "triangle " << t;
+                EXPECT_EQ(v.data.triangle_flags[t], 1);
+            }
+        }
+        EXPECT_EQ(same_way, 3);
+    }
+    {
+        const Viewed v = view_of(replace_once(text, "expression\t{ 1 }", "expression\t{ -1 }"));
+        const auto turned = std::find_if(v.data.problems.begin(), v.data.problems.end(),
+                                         [](const check::view::Problem& p) { return p.subject == Subject::constant; });
+        ASSERT_NE(turned, v.data.problems.end());
+        EXPECT_EQ(turned->body, 0u) << turned->text;
+    }
+}
+
 // Only an export that shows them keeps the records: a plain check keeps none.
 TEST(ViewerData, APlainCheckKeepsNoRecords)
 {

@@ -1,9 +1,11 @@
 #include "check/export/html_export.hpp"
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
+#include <system_error>
 
 namespace check::view {
 
@@ -13,8 +15,10 @@ extern const std::size_t viewer_page_piece_count;
 
 namespace {
 
-// Where the page takes its data: the text of its data script element.
+// Where the page takes its data and its index: the texts of its two data
+// script elements, in this order.
 constexpr std::string_view data_marker = "@VIEWER_DATA@";
+constexpr std::string_view index_marker = "@VIEWER_INDEX@";
 
 const std::string& page_text()
 {
@@ -89,6 +93,19 @@ std::string numbers(const float* values, int count)
     return list + ']';
 }
 
+std::string integers(const std::vector<std::uint32_t>& values)
+{
+    std::string list = "[";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) {
+            list += ',';
+        }
+        list += std::to_string(values[i]);
+    }
+    list += ']';
+    return list;
+}
+
 std::string range(std::uint32_t first, std::uint32_t count)
 {
     return '[' + std::to_string(first) + ',' + std::to_string(count) + ']';
@@ -121,6 +138,9 @@ void write_data(std::ostream& out, const ViewerData& data)
     out << ",\n\"triangles\":" << encoded(data.triangles);
     out << ",\n\"springs\":" << encoded(data.springs);
     out << ",\n\"kinds\":" << encoded(data.spring_kinds);
+    out << ",\n\"open\":" << encoded(data.open_edges);
+    out << ",\n\"document\":{\"masses\":" << data.document_masses << ",\"springs\":" << data.document_springs
+        << ",\"triangles\":" << data.document_triangles << '}';
     out << ",\n\"flagged\":{\"masses\":" << flagged(data.mass_flags) << ",\"springs\":" << flagged(data.spring_flags)
         << ",\"triangles\":" << flagged(data.triangle_flags) << '}';
     out << ",\n\"bodies\":[";
@@ -129,14 +149,29 @@ void write_data(std::ostream& out, const ViewerData& data)
         out << (i == 0 ? "" : ",") << "{\"name\":" << json_string(b.name)
             << ",\"masses\":" << range(b.first_mass, b.mass_count)
             << ",\"triangles\":" << range(b.first_triangle, b.triangle_count)
-            << ",\"springs\":" << range(b.first_spring, b.spring_count) << '}';
+            << ",\"springs\":" << range(b.first_spring, b.spring_count)
+            << ",\"document\":{\"masses\":" << b.document_masses << ",\"springs\":" << b.document_springs
+            << ",\"triangles\":" << b.document_triangles << "},\"radius\":" << number(b.radius) << '}';
     }
     out << "],\n\"problems\":[";
     for (std::size_t i = 0; i < data.problems.size(); ++i) {
         const Problem& p = data.problems[i];
         out << (i == 0 ? "" : ",\n") << "{\"text\":" << json_string(p.text)
             << ",\"warning\":" << (p.warning ? "true" : "false") << ",\"subject\":\"" << subject_name(p.subject)
-            << "\",\"index\":" << p.index << '}';
+            << "\",\"index\":" << p.index;
+        if (!p.triangles.empty()) {
+            out << ",\"triangles\":" << integers(p.triangles);
+        }
+        if (!p.edges.empty()) {
+            out << ",\"edges\":" << integers(p.edges);
+        }
+        if (p.piece) {
+            out << ",\"piece\":true";
+        }
+        if (p.body != Problem::no_body) {
+            out << ",\"body\":" << p.body;
+        }
+        out << '}';
     }
     out << "],\n\"summary\":[";
     for (std::size_t i = 0; i < data.summary.size(); ++i) {
@@ -145,7 +180,87 @@ void write_data(std::ostream& out, const ViewerData& data)
     out << "]}";
 }
 
+// A name of the generator's node form, "P i_j", as its prefix and indices.
+bool node_name(const std::string& name, std::string_view& prefix, unsigned long& i, unsigned long& j)
+{
+    const std::size_t space = name.rfind(' ');
+    const std::size_t bar = name.find('_', space == std::string::npos ? 0 : space);
+    if (space == std::string::npos || space == 0 || bar == std::string::npos) {
+        return false;
+    }
+    const char* end = name.data() + name.size();
+    const auto [after_i, error_i] = std::from_chars(name.data() + space + 1, name.data() + bar, i);
+    const auto [after_j, error_j] = std::from_chars(name.data() + bar + 1, end, j);
+    prefix = std::string_view(name).substr(0, space);
+    // Only a name that its parts write again exactly.
+    return error_i == std::errc() && error_j == std::errc() && after_i == name.data() + bar && after_j == end &&
+           name == std::string(prefix) + ' ' + std::to_string(i) + '_' + std::to_string(j);
+}
+
+// The masses' names: runs of "P i_j", "P i_j+1" ... as [P, i, j, count],
+// any other name as itself.
+void write_names(std::ostream& out, const std::vector<std::string>& names)
+{
+    out << '[';
+    for (std::size_t k = 0; k < names.size();) {
+        out << (k == 0 ? "" : ",");
+        std::string_view prefix;
+        unsigned long i = 0, j = 0;
+        if (!node_name(names[k], prefix, i, j)) {
+            out << json_string(names[k]);
+            ++k;
+            continue;
+        }
+        std::size_t count = 1;
+        std::string_view p;
+        unsigned long a = 0, b = 0;
+        while (k + count < names.size() && node_name(names[k + count], p, a, b) && p == prefix && a == i &&
+               b == j + count) {
+            ++count;
+        }
+        out << '[' << json_string(std::string(prefix)) << ',' << i << ',' << j << ',' << count << ']';
+        k += count;
+    }
+    out << ']';
+}
+
+void write_index(std::ostream& out, const ViewerIndex& index)
+{
+    out << "{\"masses\":{\"names\":";
+    write_names(out, index.mass_names);
+    out << ",\n\"lines\":\"" << line_steps(index.mass_lines) << "\"},";
+    out << "\n\"springs\":{\"lines\":\"" << line_steps(index.spring_lines)
+        << "\",\"unnamed\":" << encoded(index.unnamed_springs) << "},";
+    out << "\n\"triangles\":{\"lines\":\"" << line_steps(index.triangle_lines) << "\"}}";
+}
+
 }  // namespace
+
+std::string line_steps(const std::vector<std::uint64_t>& lines)
+{
+    std::vector<std::uint8_t> bytes;
+    const auto varint = [&](std::uint64_t value) {
+        while (value >= 0x80) {
+            bytes.push_back(static_cast<std::uint8_t>(value | 0x80));
+            value >>= 7;
+        }
+        bytes.push_back(static_cast<std::uint8_t>(value));
+    };
+    std::uint64_t last = 0;
+    for (std::size_t k = 0; k < lines.size();) {
+        // The step as a signed number, zigzagged: 0, -1, 1, -2 ... as 0, 1, 2, 3 ...
+        const std::uint64_t step = lines[k] - last;
+        std::size_t count = 1;
+        while (k + count < lines.size() && lines[k + count] - lines[k + count - 1] == step) {
+            ++count;
+        }
+        varint((step << 1) ^ (0 - (step >> 63)));
+        varint(count);
+        last = lines[k + count - 1];
+        k += count;
+    }
+    return base64(bytes.data(), bytes.size());
+}
 
 std::string base64(const std::uint8_t* bytes, std::size_t size)
 {
@@ -193,12 +308,16 @@ bool write_html(std::ostream& out, const ViewerData& data)
 {
     const std::string& page = page_text();
     const std::size_t at = page.find(data_marker);
-    if (at == std::string::npos) {
-        return false;  // a page built without its data slot
+    const std::size_t index_at = at == std::string::npos ? at : page.find(index_marker, at);
+    if (index_at == std::string::npos) {
+        return false;  // a page built without its data slots
     }
     out.write(page.data(), static_cast<std::streamsize>(at));
     write_data(out, data);
-    const std::size_t rest = at + data_marker.size();
+    const std::size_t between = at + data_marker.size();
+    out.write(page.data() + between, static_cast<std::streamsize>(index_at - between));
+    write_index(out, data.index);
+    const std::size_t rest = index_at + index_marker.size();
     out.write(page.data() + rest, static_cast<std::streamsize>(page.size() - rest));
     out.flush();
     return static_cast<bool>(out);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,10 +17,18 @@ namespace check::view {
 enum class SpringKind : std::uint8_t { ring, diagonal, across, centre, pole, other };
 
 struct Problem {
+    static constexpr std::uint32_t no_body = 0xffffffffu;
     std::string text;  // the whole line exactly as the terminal shows it: "doc.scene:134: error: ..."
     bool warning = false;
     SubjectKind subject = SubjectKind::none;
     std::uint32_t index = 0;  // into masses, springs or triangles (unused for none and constant)
+    // What else it is about, beside its element: the other triangles of a
+    // faulty edge, the edges (pairs of mass indices) it names or the open
+    // edges of its piece, and for a constant the body whose name it bears.
+    std::vector<std::uint32_t> triangles;
+    std::vector<std::uint32_t> edges;
+    std::uint32_t body = no_body;
+    bool piece = false;  // about the piece its triangle is on rather than that triangle
 };
 
 // One body of the scene: ranges into the arrays of ViewerData.
@@ -28,27 +37,50 @@ struct Body {
     std::uint32_t first_mass = 0, mass_count = 0;
     std::uint32_t first_triangle = 0, triangle_count = 0;
     std::uint32_t first_spring = 0, spring_count = 0;
+    // What the document defines of it, shown or not.
+    std::uint64_t document_masses = 0, document_springs = 0, document_triangles = 0;
+    float radius = std::numeric_limits<float>::quiet_NaN();  // of its template's masses; NaN when unknown
+};
+
+// What the page reads only to name an element and find one: each mass's
+// name and each element's line in the document.
+struct ViewerIndex {
+    std::vector<std::string> mass_names;
+    std::vector<std::uint64_t> mass_lines, spring_lines, triangle_lines;
+    // The springs whose name is not the generator's "A->B" of their ends,
+    // which the page then names by their ends.
+    std::vector<std::uint32_t> unnamed_springs;
 };
 
 struct ViewerData {
     std::string title;                                                   // the document's name
     std::vector<float> positions;                                        // 3 per mass (x, y, z), scene coordinates
     std::vector<std::uint32_t> triangles;                                // 3 mass indices each, in vertex order
-    std::vector<std::uint32_t> springs;                                  // 2 mass indices each
+    std::vector<std::uint32_t> springs;                                  // 2 mass indices each, in connect order
     std::vector<SpringKind> spring_kinds;                                // one per spring
     std::vector<std::uint8_t> mass_flags, spring_flags, triangle_flags;  // non-zero: has a problem
+    std::vector<std::uint32_t> open_edges;                               // 2 mass indices each: in one triangle only
     std::vector<Body> bodies;                                            // at least one
     std::vector<Problem> problems;
     std::vector<std::string> summary;  // the summary lines exactly as printed on standard output
     bool have_camera = false;
     float mount[3] = {0, 0, 10}, lookat[3] = {0, 0, 0};
     float window[2] = {300, 300};
+    // What the document defines, shown or not.
+    std::uint64_t document_masses = 0, document_springs = 0, document_triangles = 0;
+    ViewerIndex index;
 };
 
 // Writes the page: the embedded viewer with the data in compact typed
-// arrays (base64 of little-endian floats and integers). Returns false on a
-// stream error.
+// arrays (base64 of little-endian floats and integers), and the index
+// apart, which the page parses only when asked to name or find an
+// element. Returns false on a stream error.
 bool write_html(std::ostream& out, const ViewerData& data);
+
+// Lines as the page reads them, in base64: runs of equal steps from the
+// line before (the first from 0), each as the step, a zigzag varint (seven
+// bits a byte, least first), and the run's length, a varint.
+std::string line_steps(const std::vector<std::uint64_t>& lines);
 
 // Standard base64 (RFC 4648, with padding) of `size` bytes.
 std::string base64(const std::uint8_t* bytes, std::size_t size);

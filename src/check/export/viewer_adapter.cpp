@@ -1,6 +1,8 @@
 #include "check/export/viewer_adapter.hpp"
 
 #include <algorithm>
+#include <numeric>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -97,8 +99,10 @@ ShownCounts shown_counts(const SceneBodies& scene, const std::vector<std::uint32
 
 // The bodies as ranges of the page's lists, which go body by body; a
 // document of no body is shown as one empty body named after it.
-std::vector<view::Body> body_ranges(const SceneBodies& scene, const ShownCounts& counts, const std::string& title)
+std::vector<view::Body> body_ranges(const Model& model, const SceneBodies& scene, const ShownCounts& counts,
+                                    const std::string& title)
 {
+    constexpr auto radius_slot = static_cast<std::size_t>(TemplateField::radius);
     std::vector<view::Body> bodies;
     view::Body next;
     for (std::size_t b = 0; b < scene.bodies.size(); ++b) {
@@ -107,8 +111,15 @@ std::vector<view::Body> body_ranges(const SceneBodies& scene, const ShownCounts&
         body.first_mass = next.first_mass, body.mass_count = counts.masses[b];
         body.first_triangle = next.first_triangle, body.triangle_count = counts.triangles[b];
         body.first_spring = next.first_spring, body.spring_count = counts.springs[b];
+        body.document_masses = scene.bodies[b].masses, body.document_springs = scene.bodies[b].springs;
+        body.document_triangles = scene.bodies[b].triangles;
         next.first_mass += body.mass_count, next.first_triangle += body.triangle_count;
         next.first_spring += body.spring_count;
+        if (const Id templ = scene.bodies[b].templ; templ < model.object_templates.size()) {
+            if (const Cell& radius = model.object_templates[templ].field[radius_slot]; radius.known()) {
+                body.radius = static_cast<float>(radius.value.v.x);
+            }
+        }
         bodies.push_back(std::move(body));
     }
     if (bodies.empty()) {
@@ -116,6 +127,188 @@ std::vector<view::Body> body_ranges(const SceneBodies& scene, const ShownCounts&
         bodies.push_back(next);
     }
     return bodies;
+}
+
+// The surface's edges as the topology check counts them, over vertex ids:
+// every use of an edge by a triangle with three distinct vertices on one
+// body, sorted by edge, and the pieces the edges join.
+class SurfaceEdges {
+public:
+    struct Use {
+        std::uint64_t key;
+        std::uint32_t triangle;  // the model's index
+        bool forward;            // from the lower vertex id to the higher
+    };
+
+    SurfaceEdges(const Model& model, const SceneBodies& scene) : model_(&model)
+    {
+        for (std::uint32_t t = 0; t < model.triangles.size(); ++t) {
+            const Triangle& triangle = model.triangles[t];
+            const Id* v = triangle.vertex;
+            if (v[0] == no_id || v[1] == no_id || v[2] == no_id || v[0] == v[1] || v[1] == v[2] || v[0] == v[2] ||
+                scene.of_corner(triangle, 1) != scene.of_corner(triangle, 0) ||
+                scene.of_corner(triangle, 2) != scene.of_corner(triangle, 0)) {
+                continue;
+            }
+            for (int k = 0; k < 3; ++k) {
+                uses_.push_back({pair_key(v[k], v[(k + 1) % 3]), t, v[k] < v[(k + 1) % 3]});
+            }
+        }
+        std::sort(uses_.begin(), uses_.end(),
+                  [](const Use& a, const Use& b) { return a.key != b.key ? a.key < b.key : a.triangle < b.triangle; });
+    }
+
+    // The uses of the edge between two vertices.
+    std::span<const Use> uses_of(Id a, Id b) const
+    {
+        const std::uint64_t key = pair_key(a, b);
+        const auto first =
+            std::lower_bound(uses_.begin(), uses_.end(), key, [](const Use& u, std::uint64_t k) { return u.key < k; });
+        auto last = first;
+        while (last != uses_.end() && last->key == key) {
+            ++last;
+        }
+        return {first, last};
+    }
+    // Not in exactly two triangles, once each way.
+    static bool faulty(std::span<const Use> uses) { return uses.size() != 2 || uses[0].forward == uses[1].forward; }
+
+    // Calls `open(a, b, triangle)` for each edge in one triangle only, a and
+    // b in that triangle's order.
+    template <typename F>
+    void for_each_open(F&& open) const
+    {
+        for (std::size_t i = 0; i < uses_.size(); ++i) {
+            const bool alone = (i == 0 || uses_[i - 1].key != uses_[i].key) &&
+                               (i + 1 == uses_.size() || uses_[i + 1].key != uses_[i].key);
+            if (alone) {
+                const auto low = static_cast<Id>(uses_[i].key >> 32), high = static_cast<Id>(uses_[i].key);
+                open(uses_[i].forward ? low : high, uses_[i].forward ? high : low, uses_[i].triangle);
+            }
+        }
+    }
+
+    // The piece a vertex is on: vertices joined by edges are one piece.
+    Id piece(Id vertex)
+    {
+        if (parent_.empty()) {
+            parent_.resize(model_->names[Kind::vertex].size());
+            std::iota(parent_.begin(), parent_.end(), Id{0});
+            for (const Use& use : uses_) {
+                const Id a = root(static_cast<Id>(use.key >> 32)), b = root(static_cast<Id>(use.key));
+                parent_[std::max(a, b)] = std::min(a, b);
+            }
+        }
+        return vertex < parent_.size() ? root(vertex) : no_id;
+    }
+
+private:
+    Id root(Id v)
+    {
+        while (parent_[v] != v) {
+            parent_[v] = parent_[parent_[v]];
+            v = parent_[v];
+        }
+        return v;
+    }
+
+    const Model* model_;
+    std::vector<Use> uses_;
+    std::vector<Id> parent_;
+};
+
+// The most a problem names beside its element: a piece with a large hole
+// is shown by its first edges.
+constexpr std::size_t subject_limit = 20000;
+
+// What a problem about a triangle is about beside it: for a piece's
+// V - E + F, the piece's open edges (or, when it has none, its
+// triangles); for a faulty edge, which the message names by its
+// vertices, that edge and the other triangles on it.
+void triangle_subjects(const Model& model, SurfaceEdges& edges, std::uint32_t triangle,
+                       const std::vector<std::uint32_t>& vertex_mass, const std::vector<std::uint32_t>& shown_triangle,
+                       Diag id, view::Problem& problem)
+{
+    const Triangle& t = model.triangles[triangle];
+    const auto mass = [&](Id vertex) { return vertex < vertex_mass.size() ? vertex_mass[vertex] : none; };
+    const auto add_triangle = [&](std::uint32_t other) {
+        const std::uint32_t shown = other < shown_triangle.size() ? shown_triangle[other] : none;
+        if (other != triangle && shown != none && problem.triangles.size() < subject_limit &&
+            std::find(problem.triangles.begin(), problem.triangles.end(), shown) == problem.triangles.end()) {
+            problem.triangles.push_back(shown);
+        }
+    };
+    const auto add_edge = [&](Id a, Id b) {
+        if (mass(a) != none && mass(b) != none && problem.edges.size() < 2 * subject_limit) {
+            problem.edges.push_back(mass(a));
+            problem.edges.push_back(mass(b));
+        }
+    };
+    if (id == Diag::not_a_sphere) {
+        problem.piece = true;
+        const Id piece = edges.piece(t.vertex[0]);
+        if (piece == no_id) {
+            return;
+        }
+        edges.for_each_open([&](Id a, Id b, std::uint32_t) {
+            if (edges.piece(a) == piece) {
+                add_edge(a, b);
+            }
+        });
+        if (problem.edges.empty()) {
+            for (std::uint32_t other = 0; other < model.triangles.size(); ++other) {
+                if (model.triangles[other].vertex[0] != no_id &&
+                    edges.piece(model.triangles[other].vertex[0]) == piece) {
+                    add_triangle(other);
+                }
+            }
+        }
+        return;
+    }
+    if (id != Diag::edge_open && id != Diag::edge_overused && id != Diag::edge_same_way) {
+        return;
+    }
+    const NameTable& vertices = model.names[Kind::vertex];
+    for (int k = 0; k < 3; ++k) {
+        const Id a = t.vertex[k], b = t.vertex[(k + 1) % 3];
+        if (a == no_id || b == no_id || a == b) {
+            continue;
+        }
+        const std::span<const SurfaceEdges::Use> uses = edges.uses_of(a, b);
+        if (SurfaceEdges::faulty(uses) && problem.text.find(quoted(vertices.name(a))) != std::string::npos &&
+            problem.text.find(quoted(vertices.name(b))) != std::string::npos) {
+            add_edge(a, b);
+            for (const SurfaceEdges::Use& use : uses) {
+                add_triangle(use.triangle);
+            }
+        }
+    }
+}
+
+// The body a constant belongs to: the one whose name starts the name of
+// the constant defined at `line`.
+std::uint32_t constant_body(const Model& model, const SceneBodies& scene, Line line)
+{
+    std::string name;
+    for (const Kind kind : {Kind::constant_vector, Kind::constant_real}) {
+        const NameTable& table = model.names[kind];
+        const auto& cells = kind == Kind::constant_vector ? model.vector_constants : model.real_constants;
+        for (Id id = 0; id < table.size() && name.empty(); ++id) {
+            if (table.defined(id) && (table.def_line(id) == line || (id < cells.size() && cells[id].line == line))) {
+                name = table.name(id);
+            }
+        }
+    }
+    std::uint32_t best = view::Problem::no_body;
+    for (std::uint32_t b = 0; b < scene.bodies.size(); ++b) {
+        const std::string& body = scene.bodies[b].name;
+        if (!body.empty() && name.size() > body.size() && name.compare(0, body.size(), body) == 0 &&
+            name[body.size()] == ' ' &&
+            (best == view::Problem::no_body || body.size() > scene.bodies[best].name.size())) {
+            best = b;
+        }
+    }
+    return best;
 }
 
 }  // namespace
@@ -180,6 +373,8 @@ view::ViewerData viewer_data(const CheckResult& result, const Diagnostics& diagn
     std::vector<std::uint32_t> mass_of_object(objects.size(), none);
     for (const Id id : by_body(std::move(placed_masses), scene.of_mass)) {
         mass_of_object[id] = static_cast<std::uint32_t>(data.positions.size() / 3);
+        data.index.mass_names.push_back(objects.name(id));
+        data.index.mass_lines.push_back(model.masses[id].line);
         const Vec3* p = known(model.masses[id].position);
         for (double x : {p->x, p->y, p->z}) {
             data.positions.push_back(static_cast<float>(x));
@@ -196,16 +391,20 @@ view::ViewerData viewer_data(const CheckResult& result, const Diagnostics& diagn
     std::vector<std::uint32_t> shown_triangle(model.triangles.size(), none);
     for (const std::uint32_t t : by_body(std::move(placed_triangles), scene.of_triangle)) {
         shown_triangle[t] = static_cast<std::uint32_t>(data.triangles.size() / 3);
+        data.index.triangle_lines.push_back(model.triangles[t].line);
         for (const VertexPlace& corner : place_corners(model, model.triangles[t]).at) {
             data.triangles.push_back(mass_of_object[corner.mass]);
         }
     }
 
-    // The springs in document order, those of two placed masses.
+    // The springs in document order, those of two placed masses, each
+    // from the first object of its connect field to the second.
     std::vector<std::uint64_t> pair_of_spring(model.springs.size(), 0);
+    std::vector<bool> canonical(model.springs.size(), false);
     model.springs.for_each([&](std::uint64_t key, const Spring& spring) {
         if (spring.ordinal < pair_of_spring.size()) {
-            pair_of_spring[spring.ordinal] = key;
+            pair_of_spring[spring.ordinal] = spring.forward ? key : key << 32 | key >> 32;
+            canonical[spring.ordinal] = spring.canonical;
         }
     });
     std::vector<std::uint32_t> placed_springs;
@@ -219,10 +418,33 @@ view::ViewerData viewer_data(const CheckResult& result, const Diagnostics& diagn
     for (const std::uint32_t s : by_body(std::move(placed_springs), scene.of_spring)) {
         const auto a = static_cast<Id>(pair_of_spring[s] >> 32), b = static_cast<Id>(pair_of_spring[s]);
         shown_spring[s] = static_cast<std::uint32_t>(data.spring_kinds.size());
+        if (!canonical[s]) {
+            data.index.unnamed_springs.push_back(shown_spring[s]);
+        }
+        data.index.spring_lines.push_back(model.connection_lines.at(s));
         data.springs.push_back(mass_of_object[a]);
         data.springs.push_back(mass_of_object[b]);
         data.spring_kinds.push_back(spring_kind(objects, a, b));
     }
+
+    data.document_masses = model.object_count;
+    data.document_springs = model.springs.size();
+    data.document_triangles = model.triangles.size();
+
+    // The mass each vertex stands on, and the open edges of the surface.
+    std::vector<std::uint32_t> vertex_mass(model.names[Kind::vertex].size(), none);
+    for (Id v = 0; v < vertex_mass.size(); ++v) {
+        if (const VertexPlace place = place_vertex(model, v); place.placed && place.mass < mass_of_object.size()) {
+            vertex_mass[v] = mass_of_object[place.mass];
+        }
+    }
+    SurfaceEdges edges(model, scene);
+    edges.for_each_open([&](Id a, Id b, std::uint32_t) {
+        if (vertex_mass[a] != none && vertex_mass[b] != none) {
+            data.open_edges.push_back(vertex_mass[a]);
+            data.open_edges.push_back(vertex_mass[b]);
+        }
+    });
 
     // Each problem flags the element it is about, when the page shows it.
     data.mass_flags.assign(data.positions.size() / 3, 0);
@@ -232,7 +454,9 @@ view::ViewerData viewer_data(const CheckResult& result, const Diagnostics& diagn
         return index < shown.size() ? shown[index] : none;
     };
     for (const DiagnosticRecord& record : diagnostics.records()) {
-        view::Problem problem{record.text, record.severity == Severity::warning, SubjectKind::none, 0};
+        view::Problem problem;
+        problem.text = record.text;
+        problem.warning = record.severity == Severity::warning;
         const Subject& subject = record.subject;
         std::uint32_t index = none;
         std::vector<std::uint8_t>* flags = nullptr;
@@ -258,14 +482,25 @@ view::ViewerData viewer_data(const CheckResult& result, const Diagnostics& diagn
             (*flags)[index] = 1;
         }
         if (record.shown) {
+            if (subject.kind == SubjectKind::triangle && subject.index < model.triangles.size()) {
+                triangle_subjects(model, edges, subject.index, vertex_mass, shown_triangle, record.id, problem);
+                for (const std::uint32_t t : problem.triangles) {
+                    data.triangle_flags[t] = 1;
+                }
+            } else if (subject.kind == SubjectKind::constant) {
+                problem.body = constant_body(model, scene, subject.index);
+            }
             data.problems.push_back(std::move(problem));
         }
     }
     if (std::string overflow = diagnostics.overflow_line(); !overflow.empty()) {
-        data.problems.push_back({std::move(overflow), false, SubjectKind::none, 0});
+        view::Problem line;
+        line.text = std::move(overflow);
+        data.problems.push_back(std::move(line));
     }
 
-    data.bodies = body_ranges(scene, shown_counts(scene, mass_of_object, shown_triangle, shown_spring), data.title);
+    data.bodies =
+        body_ranges(model, scene, shown_counts(scene, mass_of_object, shown_triangle, shown_spring), data.title);
     data.summary = lines_of(summary_text(result, data.title, verdict));
     return data;
 }
