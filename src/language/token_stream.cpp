@@ -1,11 +1,11 @@
 #include "language/token_stream.hpp"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
+
+#include "language/cpus.hpp"
 
 namespace language {
 
@@ -14,37 +14,6 @@ namespace {
 // Pieces of about this size: large enough that handing one over costs
 // little, small enough that the pieces in flight take a few MiB.
 constexpr std::size_t piece_bytes = std::size_t{128} << 10;
-
-// The CPUs the calling thread may run on, and so the threads it starts:
-// its affinity mask, which taskset and cgroups narrow, rather than the
-// machine's count. At least 1.
-unsigned usable_cpus()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
-    }
-    // A kernel with more CPUs than a cpu_set_t holds: larger masks, until
-    // one holds them all.
-    for (int cpus = 2 * CPU_SETSIZE; cpus <= (1 << 16) && errno == EINVAL; cpus *= 2) {
-        cpu_set_t* wide = CPU_ALLOC(cpus);
-        if (wide == nullptr) {
-            break;
-        }
-        const std::size_t size = CPU_ALLOC_SIZE(cpus);
-        CPU_ZERO_S(size, wide);
-        const bool got = sched_getaffinity(0, size, wide) == 0;
-        const int error = errno;
-        const int count = got ? CPU_COUNT_S(size, wide) : 0;
-        CPU_FREE(wide);
-        if (got) {
-            return static_cast<unsigned>(std::max(1, count));
-        }
-        errno = error;
-    }
-    return 1;
-}
 
 // The lexer threads for the `workers` asked for (0: a choice), never more
 // than the CPUs; 0 lexes on the calling thread, as one CPU always does.

@@ -10,6 +10,7 @@
 #include <optional>
 #include <thread>
 
+#include "language/cpus.hpp"
 #include "language/diagnostics.hpp"
 #include "language/token_stream.hpp"
 #include "merge/defined_names.hpp"
@@ -110,7 +111,7 @@ private:
     // reading is its own, and only the comparing of names needs their order.
     void lay_out_all()
     {
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const unsigned cores = language::usable_cpus();
         const std::size_t at_once = std::min<std::size_t>(documents_.size(), std::max(1u, cores / 4));
         // The cores left to each document lex its pieces.
         const auto lexers = static_cast<unsigned>(std::max<std::size_t>(1, (cores - at_once) / at_once));
