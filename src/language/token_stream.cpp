@@ -1,7 +1,6 @@
 #include "language/token_stream.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <functional>
 
