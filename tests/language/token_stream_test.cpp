@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <string>
 
+#include "check/support.hpp"
 #include "language/source.hpp"
 #include "language/token_stream.hpp"
-#include "check/support.hpp"
 
 using namespace check_test;
 
