@@ -14,10 +14,10 @@ Diagnostics::Diagnostics(std::string document_name, std::FILE* out, std::uint64_
 }
 
 #ifndef LANGUAGE_SILENCED_DIAGNOSTIC
-#define LANGUAGE_SILENCED_DIAGNOSTIC -1
+#define LANGUAGE_SILENCED_DIAGNOSTIC (-1)
 #endif
 
-void Diagnostics::emit(Diag id, std::uint64_t line, std::string message, Subject subject)
+void Diagnostics::emit(Diag id, std::uint64_t line, std::string_view message, Subject subject)
 {
     // A build for finding untested checks may switch one diagnostic off.
     if (static_cast<int>(id) == LANGUAGE_SILENCED_DIAGNOSTIC) {

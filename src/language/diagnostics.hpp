@@ -53,7 +53,7 @@ public:
     template <Diag id, typename... Values>
     void report(Subject subject, std::uint64_t line, const Values&... values);
     // Reports a message made earlier with message<id>(), where it was found.
-    void emit(Diag id, std::uint64_t line, std::string message, Subject subject = {});
+    void emit(Diag id, std::uint64_t line, std::string_view message, Subject subject = {});
 
     // Writes the count of the problems beyond the limit, if there were any.
     void finish();

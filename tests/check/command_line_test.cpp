@@ -75,7 +75,9 @@ TEST(CommandLine, ThePageTakesTheTerminalsVerdict)
     const std::string html = temp_path("strict.html");
     const std::string doc = replace_once(generate(2, 3), "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 0.1 }");
     for (const std::string flags : {"", " --strict"}) {
-        RunResult r = run(checker + flags + " --html '" + html + "'", doc);
+        std::string command = checker;
+        command.append(flags).append(" --html '").append(html).append("'");
+        RunResult r = run(command, doc);
         const std::string verdict = r.out.substr(0, r.out.find('\n'));
         EXPECT_EQ(verdict, flags.empty() ? "<stdin>: sound, 1 warning" : "<stdin>: 1 problem");
         EXPECT_NE(read_file(html).find(check::view::json_string(verdict)), std::string::npos) << flags;
