@@ -13,16 +13,15 @@ Diagnostics::Diagnostics(std::string document_name, std::FILE* out, std::uint64_
 {
 }
 
-#ifndef LANGUAGE_SILENCED_DIAGNOSTIC
-#define LANGUAGE_SILENCED_DIAGNOSTIC (-1)
-#endif
 
 void Diagnostics::emit(Diag id, std::uint64_t line, std::string_view message, Subject subject)
 {
-    // A build for finding untested checks may switch one diagnostic off.
+#ifdef LANGUAGE_SILENCED_DIAGNOSTIC
+    // A build for finding untested checks switches one diagnostic off.
     if (static_cast<int>(id) == LANGUAGE_SILENCED_DIAGNOSTIC) {
         return;
     }
+#endif
     const Severity severity = row_of(id).severity;
     ++(severity == Severity::error ? errors_ : warnings_);
     ++shown_;
