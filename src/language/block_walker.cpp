@@ -156,8 +156,16 @@ void BlockWalker::setting(Word key, std::string_view text, Line line)
         tokens_.advance();
         visitor_.end_setting(end);
     } else {
+        // What runs on past the value is the same value's, to its '}'.
         diag_.report<Diag::setting_not_closed>(close.line, text, describe(close));
-        visitor_.end_setting(at(close));
+        skip_value();
+        if (tokens_.peek().is(Tok::rbrace)) {
+            const std::uint64_t end = end_of(tokens_.peek());
+            tokens_.advance();
+            visitor_.end_setting(end);
+        } else {
+            visitor_.end_setting(at(tokens_.peek()));
+        }
     }
 }
 

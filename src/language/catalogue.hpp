@@ -24,7 +24,9 @@ enum class Severity : std::uint8_t { error, warning };
     X(exponent_without_digits, error, "number has an exponent without digits")                                         \
     X(number_runs_into_word, error, "number runs into a word")                                                         \
     X(number_too_long, error, "number is too long")                                                                    \
-    X(number_out_of_range, error, "number is out of range")                                                            \
+    X(number_too_large, error, "number {} is beyond 1.8e+308, the largest a double holds: write a smaller one")        \
+    X(number_too_small, error,                                                                                         \
+      "number {} is below 4.9e-324, the least a double holds above zero: write 0 or a larger one")                     \
     /* expressions */                                                                                                  \
     X(expected, error, "expected {}, found {}")                                                                        \
     X(expected_quoted_name, error, "expected a quoted name, found {}")                                                 \
@@ -86,8 +88,9 @@ enum class Severity : std::uint8_t { error, warning };
     X(camera_looks_nowhere, error, "the camera mount is the lookat point: the camera looks nowhere; move one of them") \
     X(setting_disagrees, error, "{} { {} } disagrees with {} { {} } at line {}: give the scene one {}")                \
     /* references */                                                                                                   \
-    X(unresolved, error, "no {} named {}")                                                                             \
-    X(unresolved_other_kind, error, "no {} named {} (there is a {} of that name)")                                     \
+    X(unresolved, error, "no {} named {}{}")                                                                           \
+    X(unresolved_near, error, "no {} named {}{}; line {} defines {}: rename one of them")                              \
+    X(unresolved_other_kind, error, "no {} named {}{} (there is a {} of that name)")                                   \
     X(template_lacks_field, error, "template object {} has no {}; line {} {}: give the template a {} field")           \
     /* the body's shape */                                                                                             \
     X(semi_axes_negative, error, "the {} {} is {}{}: the body is turned inside out; make the semi-axes positive")      \

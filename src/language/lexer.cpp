@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "language/diagnostics.hpp"
 
@@ -266,17 +267,22 @@ private:
         if (bad_exponent) {
             problem_at<Diag::exponent_without_digits>(index, line_);
         }
-        if (p_ != end_ && word_start(static_cast<unsigned char>(*p_))) {
+        const bool runs_into_word = p_ != end_ && word_start(static_cast<unsigned char>(*p_));
+        if (runs_into_word) {
             problem_at<Diag::number_runs_into_word>(index, line_);
             // The word is part of the bad number, not a token of its own.
             while (p_ != end_ && word_char(static_cast<unsigned char>(*p_))) {
                 ++p_;
             }
         }
+        // A number that could not be read is not a number: its expression
+        // fails, where a 0 in its place would be judged as if given.
         Token& t = start(Tok::number);
-        t.number = 0.0;
-        if (n > max_number_bytes) {
-            problem_at<Diag::number_too_long>(index, line_);
+        t.number = std::numeric_limits<double>::quiet_NaN();
+        if (bad_exponent || n > max_number_bytes) {
+            if (n > max_number_bytes) {
+                problem_at<Diag::number_too_long>(index, line_);
+            }
             return;
         }
         // A number that starts with its point reads as if a 0 stood before it.
@@ -291,12 +297,19 @@ private:
         auto [ptr, ec] = std::from_chars(text, text + len, value);
         (void)ptr;
         if (ec == std::errc::result_out_of_range || (ec == std::errc() && !std::isfinite(value))) {
-            problem_at<Diag::number_out_of_range>(index, line_);
-            value = 0.0;
-        } else if (ec != std::errc()) {
-            value = 0.0;
+            // Too small when its exponent is negative, too large otherwise.
+            const std::string_view written(begin, n);
+            const std::size_t e = written.find_first_of("eE");
+            if (e != std::string_view::npos && e + 1 < n && written[e + 1] == '-') {
+                problem_at<Diag::number_too_small>(index, line_, written);
+            } else {
+                problem_at<Diag::number_too_large>(index, line_, written);
+            }
+            return;
         }
-        t.number = value;
+        if (ec == std::errc() && !runs_into_word) {
+            t.number = value;
+        }
     }
 
     TokenBatch& batch_;

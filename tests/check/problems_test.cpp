@@ -255,7 +255,8 @@ std::vector<Problem> problems()
              return line_of(t, "\tdepend\t{ connection{ object{\"ball 0_0\"}, object{\"ball 0_1\"} } }");
          },
          "not an edge of this triangle"},
-        {Diag::unresolved, "VertexOnMissingVariableVector",
+        // The variable vector the vertex meant is now used by nothing.
+        {Diag::unresolved_near, "VertexOnMissingVariableVector",
          [](const std::string& t) {
              return replace_once(
                  t, "\t\tmount\t\t{ variable vector{\"ball 0_2\"} }", "\t\tmount\t\t{ variable vector{\"ball 0_7\"} }");
@@ -433,7 +434,10 @@ std::vector<Problem> problems()
         written(Diag::exponent_without_digits, "ExponentWithoutDigits", "air { 1e }\n", 1,
                 "number has an exponent without digits"),
         written(Diag::number_runs_into_word, "NumberRunsIntoAWord", "air { 12abc }\n", 1, "number runs into a word"),
-        written(Diag::number_out_of_range, "NumberOutOfRange", "air { 1e999 }\n", 1, "number is out of range"),
+        written(Diag::number_too_large, "NumberTooLarge", "air { 1e999 }\n", 1,
+                "number 1e999 is beyond 1.8e+308, the largest a double holds: write a smaller one"),
+        written(Diag::number_too_small, "NumberTooSmall", "air { 2.5e-999 }\n", 1,
+                "number 2.5e-999 is below 4.9e-324, the least a double holds above zero: write 0 or a larger one"),
         written(
             Diag::number_too_long, "NumberTooLong", "air { " + std::string(401, '1') + " }\n", 1, "number is too long"),
         written(Diag::unexpected_character, "UnexpectedCharacter", "air { 1 }\n@\n", 2, "unexpected character '@'"),
@@ -537,6 +541,13 @@ std::vector<Problem> problems()
         written(Diag::quoted_name_too_long, "QuotedNameTooLong",
                 "constant real\n{\n\tname { \"" + repeat("a", (1 << 22) + 1) + "\" }\n\texpression { 1 }\n}\n", 3,
                 "quoted name is too long"),
+        // A misspelt definition is one error, at the first use of the name
+        // it lost, naming the definition that nothing uses now.
+        {Diag::unresolved_near, "MisspeltDefinition",
+         [](const std::string& t) { return replace_once(t, "{ \"ball width\" }", "{ \"ball widht\" }"); },
+         [](const std::string& t) { return line_of(t, "constant real{\"ball width\"}"); },
+         "no constant real named \"ball width\" (and 23 more references); line 29 defines \"ball widht\": rename one "
+         "of them"},
         {Diag::semi_axis_zero, "ZeroDepth", [](const std::string& t) { return set_real(t, "depth", "0"); },
          [](const std::string& t) { return line_of(t, "{ \"ball depth\" }") + 1; },
          "the depth \"ball depth\" is zero: the body is flat"},
@@ -640,6 +651,25 @@ std::string row_name(const Problem& p)
 
 INSTANTIATE_TEST_SUITE_P(Edits, ProblemKind, ::testing::ValuesIn(problems()),
                          [](const auto& info) { return row_name(info.param); });
+
+// A number that cannot be read, or a value that runs on past its end, is
+// one error, not a 0 judged after it as if it were given.
+TEST(ProblemRecovery, NoValueIsMadeUpForOneThatCannotBeRead)
+{
+    struct Case {
+        const char* dt;
+        Diag id;
+    };
+    for (const Case& c : {Case{"1e400", Diag::number_too_large}, Case{"0,001", Diag::setting_not_closed},
+                          Case{"1e", Diag::exponent_without_digits}, Case{"1x", Diag::number_runs_into_word}}) {
+        const std::string t =
+            replace_once(generate(2, 3), "dt\t\t\t{ 0.001 }", std::string("dt\t\t\t{ ") + c.dt + " }");
+        Checked checked = check_text(t);
+        ASSERT_EQ(checked.records.size(), 1u) << c.dt << ": " << checked.records.back().text;
+        EXPECT_EQ(checked.records.front().id, c.id) << c.dt << ": " << checked.records.front().text;
+        EXPECT_NE(checked.summary.find("time step: dt unknown,"), std::string::npos) << c.dt << "\n" << checked.summary;
+    }
+}
 
 // A lost brace costs the block it belongs to, not the rest of the document:
 // the blocks after it are still read and checked.

@@ -174,6 +174,22 @@ struct Model {
     Settings settings;
     Camera camera;
     std::vector<PendingRef> pending;
+    // By kind and id: the names some reference uses, for the messages that
+    // point at a definition nothing uses.
+    std::array<std::vector<bool>, kind_count> referenced{};
+    void note_reference(Kind kind, Id id)
+    {
+        std::vector<bool>& used = referenced[static_cast<std::size_t>(kind)];
+        if (used.size() <= id) {
+            used.resize(static_cast<std::size_t>(id) + 1);
+        }
+        used[id] = true;
+    }
+    bool is_referenced(Kind kind, Id id) const
+    {
+        const std::vector<bool>& used = referenced[static_cast<std::size_t>(kind)];
+        return id < used.size() && used[id];
+    }
 
     std::uint64_t object_count = 0;  // blocks, named or not
     std::uint64_t connection_count = 0;

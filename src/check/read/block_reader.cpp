@@ -108,6 +108,9 @@ bool BlockReader::setting(const Setting* setting, std::string_view key, Line lin
     if (setting == nullptr || !parser_.parse(scratch_, false)) {
         return false;
     }
+    if (!closes_here()) {
+        return true;  // the walker says what stands before its '}'
+    }
     // A setting given again is kept apart, to be compared with the first.
     const auto slot = static_cast<std::size_t>(*setting);
     Id repeat = no_id;
@@ -171,10 +174,15 @@ bool BlockReader::typed_value(const FieldSchema& f, Type type, const Target& tar
     if (!parser_.parse(scratch_, false)) {
         return false;
     }
-    if (check_type(scratch_, type, what_of(f))) {
+    if (closes_here() && check_type(scratch_, type, what_of(f))) {
         settler_.settle(target, scratch_);
     }
     return true;
+}
+
+bool BlockReader::closes_here()
+{
+    return tokens_.peek().is(Tok::rbrace);
 }
 
 bool BlockReader::value(Block& b, const FieldSchema& f, Line line)
@@ -208,7 +216,11 @@ bool BlockReader::value(Block& b, const FieldSchema& f, Line line)
                                  : f.shape == Shape::velocity ? Block::velocity
                                                               : Block::main_value;
         const bool allow_this = f.shape == Shape::position || f.shape == Shape::velocity;
-        return b.has[slot] = parser_.parse(b.program[slot], allow_this);
+        if (!parser_.parse(b.program[slot], allow_this)) {
+            return false;
+        }
+        b.has[slot] = closes_here();
+        return true;
     }
     case Shape::real:
     case Shape::vector:

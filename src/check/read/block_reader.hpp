@@ -100,6 +100,8 @@ private:
     Id define_block(Block& b);
     // A typed value read and settled where it stands.
     bool typed_value(const FieldSchema& f, Type type, const Target& target);
+    // A value is taken only when its '}' follows it: "0,001" is no 0.
+    bool closes_here();
     Target camera_target(const Block& b, std::uint8_t slot) const;
 
     TokenStream& tokens_;

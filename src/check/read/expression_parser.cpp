@@ -1,10 +1,13 @@
 #include "check/read/expression_parser.hpp"
 
+#include <cmath>
+
 namespace check {
 
 Id ExpressionParser::resolve(Kind kind, std::string_view name, Line line)
 {
     const Id id = model_.intern(kind, name);
+    model_.note_reference(kind, id);
     if (!model_.names[kind].defined(id)) {
         model_.pending.push_back({kind, id, line});
     }
@@ -232,6 +235,10 @@ Type ExpressionParser::primary()
     case Tok::number: {
         const double number = t.number;
         tokens_.advance();
+        if (std::isnan(number)) {
+            failed_ = true;  // the lexer has said why it is no number
+            return Type::error;
+        }
         const Type type = emit(Op::number, Type::real, line);
         out_->code.back().number = number;
         return type;

@@ -1,6 +1,12 @@
 #include "check/verify/references.hpp"
 
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace check {
 
@@ -23,24 +29,109 @@ bool other_constant_kind(Kind kind, Kind& other)
 
 }  // namespace
 
-void report_unresolved(const Model& model, Diagnostics& diagnostics)
+namespace {
+
+// The edits that turn one text into the other, counted up to `most`: more
+// gives most + 1.
+std::size_t edit_distance(std::string_view a, std::string_view b, std::size_t most)
 {
-    for (const PendingRef& reference : model.pending) {
-        const NameTable& table = model.names[reference.kind];
-        if (table.defined(reference.id)) {
+    if (a.size() > b.size() + most || b.size() > a.size() + most) {
+        return most + 1;
+    }
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) {
+        row[j] = j;
+    }
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        std::size_t least = row[0];
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = up;
+            least = std::min(least, row[j]);
+        }
+        if (least > most) {
+            return most + 1;
+        }
+    }
+    return row[b.size()];
+}
+
+// The defined name of the kind nearest to `name`, within a few edits, that
+// nothing refers to: the definition a misspelling most likely meant. Only
+// the kinds with few names are searched.
+std::optional<Id> nearest_unused(const Model& model, Kind kind, const std::string& name)
+{
+    const NameTable& table = model.names[kind];
+    constexpr Id searched = 5000;
+    constexpr std::size_t most = 2;
+    if (table.size() > searched) {
+        return std::nullopt;
+    }
+    std::optional<Id> best;
+    std::size_t best_distance = most + 1;
+    for (Id id = 0; id < table.size(); ++id) {
+        if (!table.defined(id) || model.is_referenced(kind, id)) {
             continue;
         }
-        const std::string name = table.name(reference.id);
+        const std::size_t d = edit_distance(name, table.name(id), most);
+        if (d < best_distance) {
+            best = id;
+            best_distance = d;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+void report_unresolved(const Model& model, Diagnostics& diagnostics)
+{
+    // Each missing name once, at its first reference, with the count of
+    // the others: one misspelt definition is one error, not one per use.
+    struct Missing {
+        Line first;
+        std::uint64_t count;
+    };
+    std::vector<std::pair<std::uint64_t, Missing>> order;
+    std::unordered_map<std::uint64_t, std::size_t> index;
+    for (const PendingRef& reference : model.pending) {
+        if (model.names[reference.kind].defined(reference.id)) {
+            continue;
+        }
+        const std::uint64_t key = std::uint64_t{static_cast<std::uint8_t>(reference.kind)} << 32 | reference.id;
+        const auto [found, added] = index.try_emplace(key, order.size());
+        if (added) {
+            order.push_back({key, {reference.line, 0}});
+        }
+        Missing& m = order[found->second].second;
+        m.first = std::min(m.first, reference.line);  // references are kept as blocks end
+        ++m.count;
+    }
+    for (const auto& [key, missing] : order) {
+        const auto kind = static_cast<Kind>(key >> 32);
+        const auto id = static_cast<Id>(key);
+        const NameTable& table = model.names[kind];
+        const std::string name = table.name(id);
+        const std::string more =
+            missing.count == 1 ? std::string() : " (and " + std::to_string(missing.count - 1) + " more references)";
         Kind other{};
-        if (other_constant_kind(reference.kind, other)) {
+        if (other_constant_kind(kind, other)) {
             const auto found = model.names[other].find(name);
             if (found && model.names[other].defined(*found)) {
                 diagnostics.report<Diag::unresolved_other_kind>(
-                    reference.line, kind_name(reference.kind), quoted(name), kind_name(other));
+                    missing.first, kind_name(kind), quoted(name), more, kind_name(other));
                 continue;
             }
         }
-        diagnostics.report<Diag::unresolved>(reference.line, kind_name(reference.kind), quoted(name));
+        if (const auto near = nearest_unused(model, kind, name)) {
+            diagnostics.report<Diag::unresolved_near>(
+                missing.first, kind_name(kind), quoted(name), more, table.def_line(*near), quoted(table.name(*near)));
+            continue;
+        }
+        diagnostics.report<Diag::unresolved>(missing.first, kind_name(kind), quoted(name), more);
     }
 }
 
