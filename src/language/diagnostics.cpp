@@ -13,7 +13,6 @@ Diagnostics::Diagnostics(std::string document_name, std::FILE* out, std::uint64_
 {
 }
 
-
 void Diagnostics::emit(Diag id, std::uint64_t line, std::string_view message, Subject subject)
 {
 #ifdef LANGUAGE_SILENCED_DIAGNOSTIC
