@@ -80,6 +80,19 @@ void BlockWalker::skip_value()
     }
 }
 
+std::uint64_t BlockWalker::close_value()
+{
+    // What runs on past the value is the same value's, to its '}'.
+    skip_value();
+    const Token& close = tokens_.peek();
+    if (!close.is(Tok::rbrace)) {
+        return at(close);
+    }
+    const std::uint64_t end = end_of(close);
+    tokens_.advance();
+    return end;
+}
+
 void BlockWalker::pass_value()
 {
     std::uint64_t depth = 0;
@@ -150,23 +163,10 @@ void BlockWalker::setting(Word key, std::string_view text, Line line)
     if (!visitor_.setting(known, text, line)) {
         skip_value();
     }
-    const Token& close = tokens_.peek();
-    if (close.is(Tok::rbrace)) {
-        const std::uint64_t end = end_of(close);
-        tokens_.advance();
-        visitor_.end_setting(end);
-    } else {
-        // What runs on past the value is the same value's, to its '}'.
+    if (const Token& close = tokens_.peek(); !close.is(Tok::rbrace)) {
         diag_.report<Diag::setting_not_closed>(close.line, text, describe(close));
-        skip_value();
-        if (tokens_.peek().is(Tok::rbrace)) {
-            const std::uint64_t end = end_of(tokens_.peek());
-            tokens_.advance();
-            visitor_.end_setting(end);
-        } else {
-            visitor_.end_setting(at(tokens_.peek()));
-        }
     }
+    visitor_.end_setting(close_value());
 }
 
 void BlockWalker::block(const BlockSchema& schema, Line line, std::uint64_t open)
@@ -235,22 +235,10 @@ bool BlockWalker::body(const BlockSchema& schema, Line block_line, Keys& keys, s
             if (!visitor_.field(schema, f, key_text, line, first)) {
                 skip_value();
             }
-            const Token& close = tokens_.peek();
-            if (close.is(Tok::rbrace)) {
-                const std::uint64_t end = end_of(close);
-                tokens_.advance();
-                visitor_.end_field(end);
-            } else {
+            if (const Token& close = tokens_.peek(); !close.is(Tok::rbrace)) {
                 diag_.report<Diag::field_not_closed>(close.line, key_text, describe(close));
-                skip_value();
-                if (tokens_.peek().is(Tok::rbrace)) {
-                    const std::uint64_t end = end_of(tokens_.peek());
-                    tokens_.advance();
-                    visitor_.end_field(end);
-                } else {
-                    visitor_.end_field(at(tokens_.peek()));
-                }
             }
+            visitor_.end_field(close_value());
             continue;
         }
         if (!lost) {

@@ -79,6 +79,9 @@ private:
     bool body(const BlockSchema& schema, Line line, Keys& keys, std::uint64_t& end);
     void skip_group();
     std::uint64_t take_head();
+    // Takes the '}' that ends a value, after what stands before it; the
+    // offset after it, or where the document ends without one.
+    std::uint64_t close_value();
     // Where a token's text starts, and where it ends for a one-byte token.
     std::uint64_t at(const Token& token) const { return offsets_ ? tokens_.offset(token) : 0; }
     std::uint64_t end_of(const Token& token) const { return offsets_ ? tokens_.offset(token) + 1 : 0; }

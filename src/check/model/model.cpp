@@ -153,16 +153,31 @@ std::uint32_t Model::own_spring_fields(std::uint32_t spring, std::string_view na
     return found->second;
 }
 
+namespace {
+
+// The cell of field `f` that a record of own fields gives, if it gives one.
+template <typename Own, typename Key>
+const Cell* own_field(const std::unordered_map<Key, std::uint32_t>& index, const std::vector<Own>& records, Key key,
+                      std::size_t f)
+{
+    if (index.empty()) {
+        return nullptr;
+    }
+    const auto own = index.find(key);
+    if (own == index.end()) {
+        return nullptr;
+    }
+    const Cell& cell = records[own->second].field[f];
+    return cell.settled ? &cell : nullptr;
+}
+
+}  // namespace
+
 const Cell* Model::object_field(Id object, TemplateField field) const
 {
     const auto f = static_cast<std::size_t>(field);
-    if (!own_object_index.empty()) {
-        if (auto own = own_object_index.find(object); own != own_object_index.end()) {
-            const Cell& cell = own_objects[own->second].field[f];
-            if (cell.settled) {
-                return &cell;
-            }
-        }
+    if (const Cell* own = own_field(own_object_index, own_objects, object, f)) {
+        return own;
     }
     const Id templ = masses[object].templ;
     if (templ == no_id || !names[Kind::template_object].defined(templ)) {
@@ -174,13 +189,8 @@ const Cell* Model::object_field(Id object, TemplateField field) const
 const Cell* Model::spring_field(std::uint32_t spring, SpringField field) const
 {
     const auto f = static_cast<std::size_t>(field);
-    if (!own_spring_index.empty()) {
-        if (auto own = own_spring_index.find(spring); own != own_spring_index.end()) {
-            const Cell& cell = own_springs[own->second].field[f];
-            if (cell.settled) {
-                return &cell;
-            }
-        }
+    if (const Cell* own = own_field(own_spring_index, own_springs, spring, f)) {
+        return own;
     }
     const Id templ = spring_template(spring);
     if (templ == no_id || !names[Kind::template_connection].defined(templ)) {
