@@ -126,6 +126,16 @@ if(PROGRAM STREQUAL "ellipsoid-gen")
   run(- 2 3 p)
   expect_status("a run that wrote its document" "${run_status}")
 
+  # The warning of a prefix that ends quoted names, with what it holds
+  # written as the page writes WHAT.
+  run(- 2 3 "a\"b")
+  expect_status("a run with a double quote in its prefix" "${run_status}")
+  if(NOT run_err MATCHES "^PROG warning: the prefix holds a double quote(, which ends [^\n]+)\n$")
+    fail("unexpected warning for a double quote in the prefix: ${run_err}")
+  else()
+    expect_in_page("the warning of a prefix" "PROG warning: the prefix holds WHAT${CMAKE_MATCH_1}")
+  endif()
+
   # A failed write: the message up to the system's reason, and the status.
   if(EXISTS /dev/full)
     run(/dev/full 2 3 p)
