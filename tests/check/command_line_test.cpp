@@ -144,12 +144,45 @@ TEST_P(CommandLineUsage, StatusAndUsageText)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLineUsage,
-    ::testing::Values(Usage{"Help", " --help", 0, true, ""},
-                      Usage{"UnknownOption", " --frobnicate", 2, false, ": unknown option --frobnicate\n"},
-                      Usage{"ObjWithoutFile", " --obj", 2, false, ": --obj needs a file name\n"},
-                      Usage{"HtmlWithoutFile", " --html", 2, false, ": --html needs a file name\n"},
-                      Usage{"TwoDocuments", " a b", 2, false, ": only one document at a time\n"}),
+    ::testing::Values(
+        Usage{"Help", " --help", 0, true, ""},
+        Usage{"UnknownOption", " --frobnicate", 2, false, ": unknown option --frobnicate\n"},
+        Usage{"ObjWithoutFile", " --obj", 2, false, ": --obj needs a file name\n"},
+        Usage{"HtmlWithoutFile", " --html", 2, false, ": --html needs a file name\n"},
+        Usage{"TwoDocuments", " a b", 2, false, ": only one document at a time\n"},
+        Usage{"TwoDocumentsAfterTheEndOfOptions", " -- a b", 2, false, ": only one document at a time\n"},
+        Usage{"ExportGivenTwice", " --obj a.obj --obj=b.obj", 2, false,
+              ": --obj is given twice (a.obj, then b.obj): give it once\n"},
+        Usage{"StrictGivenTwice", " --strict --strict", 2, false, ": --strict is given twice: give it once\n"},
+        Usage{"StrictWithAValue", " --strict=yes", 2, false, ": --strict takes no value: give it as --strict alone\n"},
+        Usage{"UnknownOptionWithAValue", " --objs=a.obj", 2, false, ": unknown option --objs=a.obj\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An export's file is the next argument or follows an equals sign, and
+// after -- every argument is the document, one that starts with a dash too.
+TEST(CommandLine, OptionValuesAfterAnEqualsSignAndTheEndOfOptions)
+{
+    const std::string obj = temp_path("equals.obj"), svg = temp_path("=equals.svg");
+    const std::string dashed = temp_path("dashed");
+    std::filesystem::create_directories(dashed);
+    const std::string document = "--obj";
+    std::ofstream(dashed + "/" + document, std::ios::binary) << generate(2, 3);
+    RunResult r = run("cd '" + dashed + "' && " + checker + " --obj='" + obj + "' --svg='" + svg + "' -- " + document);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("--obj: sound\n", 0), 0u) << r.out;
+    EXPECT_EQ(read_file(obj).rfind("# surface written by ellipsoid-check\no ball\n", 0), 0u);
+    EXPECT_NE(read_file(svg).find("</svg>"), std::string::npos);
+    // After --, --help is a document's name, and - is still standard input.
+    RunResult help = run(checker + " -- --help");
+    EXPECT_EQ(help.status, 2);
+    EXPECT_EQ(help.err, std::string(ELLIPSOID_CHECK_PATH) + ": cannot open --help: No such file or directory\n");
+    RunResult dash = run(checker + " -- -", generate(2, 3));
+    EXPECT_EQ(dash.status, 0) << dash.err;
+    EXPECT_EQ(dash.out.rfind("<stdin>: sound\n", 0), 0u) << dash.out;
+    std::filesystem::remove_all(dashed);
+    std::remove(obj.c_str());
+    std::remove(svg.c_str());
+}
 
 TEST(CommandLine, UnreadableFileGivesStatusTwo)
 {
@@ -304,6 +337,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "name the same file"},
         Refusal{"EmptyFileName", [](const Folder& f) { return " --obj '' " + quote(f.document()); },
                 "--obj has an empty file name"},
+        Refusal{"EmptyFileNameAfterEquals", [](const Folder& f) { return " --svg= " + quote(f.document()); },
+                "--svg has an empty file name"},
+        Refusal{"DashAsExportFile", [](const Folder& f) { return " --html - " + quote(f.document()); },
+                "--html - names no file: standard output holds the summary; name the file to write (./- for a file "
+                "named -)"},
         Refusal{"PageIsTheDocument",
                 [](const Folder& f) { return " --html " + quote(f.document()) + " " + quote(f.document()); },
                 "is the document being checked"},

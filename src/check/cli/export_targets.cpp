@@ -60,6 +60,11 @@ std::string refuse_targets(const std::vector<ExportTarget>& targets, const struc
         if (target.path.empty()) {
             return std::string(target.flag) + " has an empty file name: name the file to write";
         }
+        if (target.path == "-") {
+            return std::string(target.flag) +
+                   " - names no file: standard output holds the summary; name the file to write (./- for a file "
+                   "named -)";
+        }
         ids.push_back(identify(target.path));
         const FileIdentity& id = ids.back();
         if (document != nullptr && id.exists && !id.special && id.device == document->st_dev &&
