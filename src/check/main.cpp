@@ -65,10 +65,13 @@ bool write_exports(const check::CommandLine& line, const check::ExportInput& inp
             std::fprintf(stderr, "%s: %s not written: %s\n", program, path.c_str(), nothing.c_str());
             continue;
         }
-        const int error = check::write_file_whole(path, [&](std::ostream& out) { kinds[row].write(input, out); });
-        if (error != 0) {
-            fail("cannot write " + path + ": " + check::reason(error));
+        const check::WholeFile outcome =
+            check::write_file_whole(path, [&](std::ostream& out) { kinds[row].write(input, out); });
+        if (!outcome.written()) {
+            fail("cannot write " + path + ": " + check::reason(outcome.error));
             written = false;
+        } else if (outcome.other_links != 0) {
+            std::fprintf(stderr, "%s: warning: %s\n", program, check::split_links_warning(path, outcome).c_str());
         }
     }
     return written;
