@@ -228,4 +228,22 @@ TEST(ExportInterrupted, AnIgnoredSignalLetsTheExportFinish)
     std::remove(input.c_str());
 }
 
+// The merge's -o file is written the same way.
+TEST(MergeInterrupted, LeavesNoTemporaryFileAndEndsByTheSignal)
+{
+    const Folder folder("interrupted_merge");
+    const std::string a = temp_path("interrupted_merge_a.scene"), b = temp_path("interrupted_merge_b.scene");
+    std::ofstream(a, std::ios::binary) << generate(60, 60, "ball");
+    std::ofstream(b, std::ios::binary) << generate(60, 60, "moon");
+    const std::vector<std::string> before = folder.names();
+    const Interruption r =
+        interrupt_until_caught({ELLIPSOID_MERGE_PATH, "-o", folder.at("old.out"), a, b}, "/dev/null", folder, SIGTERM);
+    ASSERT_TRUE(r.in_write) << "the signal never reached a write in progress";
+    EXPECT_TRUE(WIFSIGNALED(r.status) && WTERMSIG(r.status) == SIGTERM) << r.status << " " << r.err;
+    EXPECT_EQ(folder.names(), before);
+    EXPECT_EQ(read_file(folder.at("old.out")), "old\n");
+    std::remove(a.c_str());
+    std::remove(b.c_str());
+}
+
 }  // namespace

@@ -162,6 +162,12 @@ private:
 // folder. Gives an empty text with errno set at a loop of links.
 std::string final_target(const std::string& path)
 {
+    // A device or a pipe is written in place by the name given: the
+    // kernel's own links to them (/dev/stdout) name no file of a folder.
+    struct stat file {};
+    if (::stat(path.c_str(), &file) == 0 && !S_ISREG(file.st_mode)) {
+        return path;
+    }
     std::string at = path;
     for (int hop = 0; hop < 40; ++hop) {
         struct stat link {};
