@@ -69,6 +69,7 @@ Interruption interrupt_write(const std::vector<std::string>& arguments, const st
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (const std::string& a : arguments) {
         argv.push_back(const_cast<char*>(a.c_str()));
     }
@@ -111,7 +112,10 @@ Interruption interrupt_write(const std::vector<std::string>& arguments, const st
                     ended = true;
                     break;
                 }
-                if (access((folder + "/" + name).c_str(), F_OK) == 0) {
+                std::string path = folder;
+                path += '/';
+                path += name;
+                if (access(path.c_str(), F_OK) == 0) {
                     kill(child, signal);
                     result.in_write = true;
                 }

@@ -177,7 +177,9 @@ TEST_P(MergeWithoutABody, IsRefused)
     const Folder folder(std::string("merge_bodiless_") + GetParam().name);
     std::ofstream(folder.at("none.scene"), std::ios::binary) << GetParam().text;
     for (const std::string order : {" a.scene none.scene", " none.scene a.scene", " none.scene"}) {
-        const RunResult r = run("cd " + quote(folder.path()) + " && " + merge_program + order);
+        std::string command = "cd " + quote(folder.path()) + " && " + merge_program;
+        command += order;
+        const RunResult r = run(command);
         EXPECT_EQ(r.status, 1) << order;
         EXPECT_EQ(r.out, "") << order;
         EXPECT_EQ(r.err, "none.scene:1: error: the document holds no body: it defines no mass (no object block); "
@@ -225,8 +227,10 @@ TEST(MergeOutput, OutputFileGetsTheWholeScene)
     for (const std::string option : {"-o ", "--output ", "--output="}) {
         const std::string out = folder.at("out.scene");
         std::filesystem::remove(out);
-        const RunResult r = run(merge_program + " " + option + quote(out) + " " + quote(folder.at("a.scene")) + " " +
-                                quote(folder.at("b.scene")));
+        std::string command = merge_program + " ";
+        command += option;
+        command += quote(out) + " " + quote(folder.at("a.scene")) + " " + quote(folder.at("b.scene"));
+        const RunResult r = run(command);
         EXPECT_EQ(r.status, 0) << option << r.err;
         EXPECT_EQ(r.out, "") << option;
         EXPECT_TRUE(read_file(out) == expected) << option;

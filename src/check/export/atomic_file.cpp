@@ -181,7 +181,12 @@ std::string final_target(const std::string& path)
         }
         target.resize(static_cast<std::size_t>(n));
         const std::size_t slash = at.rfind('/');
-        at = target.starts_with('/') || slash == std::string::npos ? target : at.substr(0, slash + 1) + target;
+        if (target.starts_with('/') || slash == std::string::npos) {
+            at = target;
+        } else {
+            at.resize(slash + 1);
+            at += target;
+        }
     }
     errno = ELOOP;
     return {};
@@ -206,7 +211,10 @@ int create_beside(const std::string& target, std::string& temporary, Pending& li
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string suffix = ".part" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
         const std::size_t room = longest > suffix.size() + 1 ? longest - suffix.size() - 1 : 0;
-        temporary = folder + "." + base.substr(0, room) + suffix;
+        temporary = folder;
+        temporary += '.';
+        temporary.append(base, 0, room);
+        temporary += suffix;
         listed.list(temporary);
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) {
