@@ -294,9 +294,10 @@ TEST_P(ExportRefusal, StatusTwoBeforeAnythingIsWritten)
 {
     const Refusal& c = GetParam();
     const Folder folder(std::string("refusal_") + c.name);
+    const std::string args = c.args(folder);  // which may make a link first
     const std::vector<std::string> before = folder.names();
     const std::string document = read_file(folder.document());
-    RunResult r = run("{ " + checker + c.args(folder) + "; }");
+    RunResult r = run("{ " + checker + args + "; }");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
@@ -332,6 +333,13 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"TwoExportsOneFileByHardLinks",
                 [](const Folder& f) {
                     return " --obj " + quote(f.at("old.obj")) + " --svg " + quote(f.at("old-link.obj")) + " " +
+                           quote(f.document());
+                },
+                "name the same file"},
+        Refusal{"TwoExportsOneFileThroughADanglingLink",
+                [](const Folder& f) {
+                    std::filesystem::create_symlink("made.obj", f.at("dangling.obj"));
+                    return " --obj " + quote(f.at("dangling.obj")) + " --svg " + quote(f.at("made.obj")) + " " +
                            quote(f.document());
                 },
                 "name the same file"},

@@ -1,5 +1,7 @@
 #include "check/cli/export_targets.hpp"
 
+#include "check/export/atomic_file.hpp"
+
 namespace check {
 
 namespace {
@@ -16,8 +18,12 @@ struct FileIdentity {
     std::string leaf;  // for a file still to be made
 };
 
-FileIdentity identify(const std::string& path)
+FileIdentity identify(const std::string& given)
 {
+    // A symbolic link is written through: the file at its end is the one
+    // written, made where it does not exist yet.
+    const std::string written = written_path(given);
+    const std::string& path = written.empty() ? given : written;
     FileIdentity id;
     struct stat status {};
     if (::stat(path.c_str(), &status) == 0) {

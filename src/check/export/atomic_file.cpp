@@ -156,42 +156,6 @@ private:
     std::atomic<const char*>* slot_ = nullptr;
 };
 
-// The file that `path` names after every symbolic link of a chain, so that
-// a link is written through rather than replaced: the path itself where
-// it is no link or names no file yet. A relative link is read from its own
-// folder. Gives an empty text with errno set at a loop of links.
-std::string final_target(const std::string& path)
-{
-    // A device or a pipe is written in place by the name given: the
-    // kernel's own links to them (/dev/stdout) name no file of a folder.
-    struct stat file {};
-    if (::stat(path.c_str(), &file) == 0 && !S_ISREG(file.st_mode)) {
-        return path;
-    }
-    std::string at = path;
-    for (int hop = 0; hop < 40; ++hop) {
-        struct stat link {};
-        if (::lstat(at.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
-            return at;  // a file, or none yet (or a folder that cannot be read: the write says why)
-        }
-        std::string target(PATH_MAX, '\0');
-        const ssize_t n = ::readlink(at.c_str(), target.data(), target.size());
-        if (n < 0 || static_cast<std::size_t>(n) >= target.size()) {
-            return at;  // the write says what is wrong with it
-        }
-        target.resize(static_cast<std::size_t>(n));
-        const std::size_t slash = at.rfind('/');
-        if (target.starts_with('/') || slash == std::string::npos) {
-            at = target;
-        } else {
-            at.resize(slash + 1);
-            at += target;
-        }
-    }
-    errno = ELOOP;
-    return {};
-}
-
 // The longest name the folder takes.
 std::size_t name_max(const std::string& folder)
 {
@@ -245,10 +209,46 @@ WholeFile write_in_place(const std::string& path, const std::function<bool(int f
 
 }  // namespace
 
+// The file that `path` names after every symbolic link of a chain, so that
+// a link is written through rather than replaced: the path itself where
+// it is no link or names no file yet. A relative link is read from its own
+// folder. Gives an empty text with errno set at a loop of links.
+std::string written_path(const std::string& path)
+{
+    // A device or a pipe is written in place by the name given: the
+    // kernel's own links to them (/dev/stdout) name no file of a folder.
+    struct stat file {};
+    if (::stat(path.c_str(), &file) == 0 && !S_ISREG(file.st_mode)) {
+        return path;
+    }
+    std::string at = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat link {};
+        if (::lstat(at.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+            return at;  // a file, or none yet (or a folder that cannot be read: the write says why)
+        }
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(at.c_str(), target.data(), target.size());
+        if (n < 0 || static_cast<std::size_t>(n) >= target.size()) {
+            return at;  // the write says what is wrong with it
+        }
+        target.resize(static_cast<std::size_t>(n));
+        const std::size_t slash = at.rfind('/');
+        if (target.starts_with('/') || slash == std::string::npos) {
+            at = target;
+        } else {
+            at.resize(slash + 1);
+            at += target;
+        }
+    }
+    errno = ELOOP;
+    return {};
+}
+
 WholeFile write_descriptor_whole(const std::string& path, const std::function<bool(int fd)>& write)
 {
     WholeFile outcome;
-    const std::string target = final_target(path);
+    const std::string target = written_path(path);
     if (target.empty()) {
         outcome.error = errno;
         return outcome;

@@ -37,6 +37,12 @@ WholeFile write_file_whole(const std::string& path, const std::function<void(std
 // false to give up (its own failure, a read that failed, which it reports).
 WholeFile write_descriptor_whole(const std::string& path, const std::function<bool(int fd)>& write);
 
+// The file a write to `path` goes to: after every symbolic link of a chain
+// (each relative link read from its own folder), the path itself where it
+// is no link, names no file yet, or is a device or a pipe. An empty text
+// with errno set (ELOOP) at a loop of links.
+std::string written_path(const std::string& path);
+
 // The warning of a write that split a file from its other hard links.
 std::string split_links_warning(const std::string& path, const WholeFile& outcome);
 
