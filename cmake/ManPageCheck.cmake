@@ -126,6 +126,16 @@ if(PROGRAM STREQUAL "ellipsoid-gen")
   run(- 2 3 p)
   expect_status("a run that wrote its document" "${run_status}")
 
+  # The warning of a prefix that ends quoted names, with what it holds
+  # written as the page writes WHAT.
+  run(- 2 3 "a\"b")
+  expect_status("a run with a double quote in its prefix" "${run_status}")
+  if(NOT run_err MATCHES "^PROG warning: the prefix holds a double quote(, which ends [^\n]+)\n$")
+    fail("unexpected warning for a double quote in the prefix: ${run_err}")
+  else()
+    expect_in_page("the warning of a prefix" "PROG warning: the prefix holds WHAT${CMAKE_MATCH_1}")
+  endif()
+
   # A failed write: the message up to the system's reason, and the status.
   if(EXISTS /dev/full)
     run(/dev/full 2 3 p)
@@ -152,8 +162,22 @@ elseif(PROGRAM STREQUAL "ellipsoid-merge")
   else()
     expect_in_page("the message of a missing document" "${CMAKE_MATCH_1}")
   endif()
-  run(- "${PAGE}")
-  expect_status("a document merged" "${run_status}")
+  # An empty document has no body: refused, its message in DIAGNOSTICS.
+  run(- /dev/null)
+  expect_status("a document without a body" "${run_status}")
+  if(NOT run_err MATCHES "^[^\n]*:1: error: ([^\n]+)\n$")
+    fail("unexpected message for a document without a body: ${run_err}")
+  else()
+    expect_in_page("the message of a document without a body" "${CMAKE_MATCH_1}")
+  endif()
+  # The page as a document, and as the output: refused before it is read.
+  run(- -o "${PAGE}" "${PAGE}")
+  expect_status("an output that is a document" "${run_status}")
+  if(NOT run_err MATCHES "^PROG: -o [^\n]+ is [^\n]+(, a document to merge: write the scene to another file)\n$")
+    fail("unexpected message for an output that is a document: ${run_err}")
+  else()
+    expect_in_page("the message of an output that is a document" "${CMAKE_MATCH_1}")
+  endif()
 else()
   # Every option in the synopsis (but --help and --version, forms of their
   # own; VersionCheck.cmake runs --version) is in the program's own usage,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include "cli/command_line.hpp"
 #include "cli/generator.hpp"
@@ -152,6 +153,69 @@ TEST(CommandLine, AcceptedRunWritesTheDocumentAndNothingToStandardError)
     EXPECT_TRUE(outcome.out.starts_with("air\t\t\t{ 0.1 }\n"));
     EXPECT_NE(outcome.out.find("\tname\t\t{ \"ball 2_3\" }\n"), std::string::npos) << "3 stacks of 4 slices";
     EXPECT_EQ(outcome.out.find("ball 3_0"), std::string::npos);
+}
+
+std::string prefix_warning(const std::string& held)
+{
+    return "prog warning: the prefix holds " + held +
+           ", which ends a quoted name: the names made from it cannot be read back from the document; give a "
+           "prefix without double quotes or line ends.\n";
+}
+
+// A prefix that ends a quoted name early is warned of on standard error;
+// the document, its status and its bytes are those of any other prefix.
+// The checker agrees: a document with the warning is one it cannot read
+// back, a document without it is sound.
+TEST(CommandLine, WarnsOfAPrefixWhoseNamesCannotBeReadBack)
+{
+    const struct {
+        std::string prefix;
+        std::string held;  // empty: no warning
+    } cases[] = {
+        {"a\"b", "a double quote"},
+        {"\"", "a double quote"},
+        {"a\nb", "a line feed"},
+        {"a\rb", "a carriage return"},
+        {"a\r\nb", "a line feed and a carriage return"},
+        {"\"x\ny\r", "a double quote, a line feed and a carriage return"},
+        {"", ""},
+        {"soft body", ""},
+        {"a{b}#c", ""},
+        {"tab\there \\ 'q' \x01", ""},
+    };
+    const std::string checker = ELLIPSOID_CHECK_PATH;
+    for (const auto& c : cases) {
+        const Outcome outcome = run_with({"2", "3", c.prefix});
+        EXPECT_EQ(outcome.status, 0) << c.prefix;
+        EXPECT_EQ(outcome.err, c.held.empty() ? "" : prefix_warning(c.held)) << c.prefix;
+        EXPECT_NE(outcome.out.find("\tname\t\t{ \"" + c.prefix + " 1_2\" }\n"), std::string::npos) << c.prefix;
+        // Byte for byte the document of a plain prefix of the same length,
+        // the prefix put in its place.
+        const std::string plain(c.prefix.size(), '\a');
+        std::string expected = run_with({"2", "3", plain}).out;
+        for (std::size_t at = 0; !plain.empty() && (at = expected.find(plain, at)) != std::string::npos;
+             at += c.prefix.size()) {
+            expected.replace(at, plain.size(), c.prefix);
+        }
+        EXPECT_TRUE(outcome.out == expected) << c.prefix;
+
+        std::FILE* document = std::tmpfile();
+        std::fwrite(outcome.out.data(), 1, outcome.out.size(), document);
+        std::fflush(document);
+        const std::string command =
+            "'" + checker + "' /dev/fd/" + std::to_string(fileno(document)) + " >/dev/null 2>&1";
+        const int checked = std::system(command.c_str());
+        std::fclose(document);
+        EXPECT_EQ(WIFEXITED(checked) ? WEXITSTATUS(checked) : -1, c.held.empty() ? 0 : 1) << c.prefix;
+    }
+}
+
+// A refused command line says only why, whatever the prefix holds.
+TEST(CommandLine, NoPrefixWarningOnARefusedCommandLine)
+{
+    EXPECT_EQ(run_with({"1", "3", "a\"b"}).err, bounds_line + usage_text);
+    EXPECT_EQ(run_with({"3", "2147483648", "a\nb"}).err, limit_line + usage_text);
+    EXPECT_EQ(run_with({"3", "4", "a\"b", "extra"}).err, usage_text);
 }
 
 }  // namespace

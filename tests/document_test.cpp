@@ -21,11 +21,11 @@ using testing_support::StdoutTarget;
 
 const std::string program = ELLIPSOID_GEN_PATH;
 
-// A name cannot hold a double quote or a line feed in the scene language, so
+// A name cannot hold a double quote or a line end in the scene language, so
 // a document made with such a prefix cannot be read back.
 bool readable_prefix(const std::string& prefix)
 {
-    return prefix.find_first_of("\"\n") == std::string::npos;
+    return prefix.find_first_of("\"\n\r") == std::string::npos;
 }
 
 // Generates a document and has ellipsoid-check read it: it must be sound
@@ -34,7 +34,13 @@ std::string generate(int stacks, int slices, const std::string& prefix)
 {
     const ProgramResult result = run_program(program, {{std::to_string(stacks), std::to_string(slices), prefix}});
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.err, "");
+    // Standard error warns of the names that cannot be read back, and only of them.
+    if (readable_prefix(prefix)) {
+        EXPECT_EQ(result.err, "");
+    } else {
+        EXPECT_TRUE(result.err.starts_with(program + " warning: the prefix holds ")) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    }
     const ProgramResult checked = testing_support::check_document(ELLIPSOID_CHECK_PATH, result.out);
     if (readable_prefix(prefix)) {
         EXPECT_EQ(checked.exit_status, 0) << stacks << " x " << slices << " [" << prefix << "]\n" << checked.err;

@@ -12,11 +12,11 @@
 #include "check/checker.hpp"
 #include "check/cli/command_line.hpp"
 #include "check/cli/export_targets.hpp"
-#include "check/export/atomic_file.hpp"
 #include "check/export/export_table.hpp"
 #include "check/export/summary.hpp"
 #include "check/verdict.hpp"
 #include "check/version.hpp"
+#include "common/atomic_file.hpp"
 
 namespace {
 
@@ -65,10 +65,13 @@ bool write_exports(const check::CommandLine& line, const check::ExportInput& inp
             std::fprintf(stderr, "%s: %s not written: %s\n", program, path.c_str(), nothing.c_str());
             continue;
         }
-        const int error = check::write_file_whole(path, [&](std::ostream& out) { kinds[row].write(input, out); });
-        if (error != 0) {
-            fail("cannot write " + path + ": " + check::reason(error));
+        const common::WholeFile outcome =
+            common::write_file_whole(path, [&](std::ostream& out) { kinds[row].write(input, out); });
+        if (!outcome.written()) {
+            fail("cannot write " + path + ": " + check::reason(outcome.error));
             written = false;
+        } else if (outcome.other_links != 0) {
+            std::fprintf(stderr, "%s: warning: %s\n", program, common::split_links_warning(path, outcome).c_str());
         }
     }
     return written;

@@ -1,6 +1,9 @@
 #include "cli/generator.hpp"
 
+#include <array>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "body/mass_objects.hpp"
 #include "body/springs.hpp"
@@ -15,6 +18,40 @@ namespace cli {
 namespace {
 
 constexpr const char* fallback_program_name = "ellipsoid-gen";
+
+// A quoted name of the scene language ends at a double quote or a line
+// end: a prefix holding one makes names that a reader of the document
+// cannot take back. The document is written all the same, as asked; the
+// warning says what in the prefix does it.
+void warn_of_unreadable_names(std::FILE* err, const char* program, std::string_view prefix)
+{
+    struct Breaker {
+        char c;
+        const char* words;
+    };
+    constexpr std::array<Breaker, 3> breakers = {
+        {{'"', "a double quote"}, {'\n', "a line feed"}, {'\r', "a carriage return"}}};
+    std::string held;
+    std::size_t count = 0;
+    for (const Breaker& b : breakers) {
+        if (prefix.find(b.c) == std::string_view::npos) {
+            continue;
+        }
+        held += count == 0 ? "" : " and ";
+        held += b.words;
+        ++count;
+    }
+    if (count == 0) {
+        return;
+    }
+    if (count == 3) {
+        held.replace(held.find(" and "), 5, ", ");
+    }
+    std::fprintf(err,
+                 "%s warning: the prefix holds %s, which ends a quoted name: the names made from it cannot be read "
+                 "back from the document; give a prefix without double quotes or line ends.\n",
+                 program, held.c_str());
+}
 
 }  // namespace
 
@@ -47,6 +84,7 @@ int run_generator(int argc, const char* const* argv, int out_fd, std::FILE* err)
         return misuse_status;
     }
 
+    warn_of_unreadable_names(err, name, line.run.prefix);
     scene::OutputSink out(out_fd);
     write_document(out, line.run);
     if (!out.flush()) {

@@ -147,7 +147,10 @@ enum class Severity : std::uint8_t { error, warning };
       "toward the body with the lookat point")                                                                         \
     /* scenes of several documents */                                                                                  \
     X(names_shared, error, "{} is already defined at {}{}: give the bodies of the two documents different prefixes")   \
-    X(documents_disagree, error, "{} { {} } disagrees with {} { {} } at {}: give every document the same {}")
+    X(documents_disagree, error, "{} { {} } disagrees with {} { {} } at {}: give every document the same {}")          \
+    X(document_without_body, error,                                                                                    \
+      "the document holds no body: it defines no mass (no object block); give the merge documents that each hold a "   \
+      "body, as ellipsoid-gen writes them")
 
 #define LANGUAGE_DIAGNOSTIC_ID(id, ...) id,
 enum class Diag : std::uint16_t { LANGUAGE_DIAGNOSTICS(LANGUAGE_DIAGNOSTIC_ID) };

@@ -7,9 +7,26 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
+#include "language/diagnostics.hpp"
+
 namespace merge {
+
+// An input read through in order, each block also written to the kept copy.
+class KeepingSource final : public language::Source {
+public:
+    KeepingSource(int in, int copy) : in_(in), copy_(copy) {}
+    std::size_t read(char* buffer, std::size_t capacity) override;
+    int error() const override { return keep_error_ != 0 ? keep_error_ : in_.error(); }
+    int keep_error() const { return keep_error_; }
+
+private:
+    language::FdSource in_;
+    int copy_;
+    int keep_error_ = 0;
+};
 
 namespace {
 
@@ -32,27 +49,35 @@ bool write_all(int fd, const char* bytes, std::size_t size, int& error)
     return true;
 }
 
-// Standard input read through, each block also written to the kept copy.
-class KeepingSource final : public language::Source {
-public:
-    KeepingSource(int in, int copy) : in_(in), copy_(copy) {}
-    std::size_t read(char* buffer, std::size_t capacity) override
-    {
-        const std::size_t n = in_.read(buffer, capacity);
-        if (n > 0 && error_ == 0) {
-            write_all(copy_, buffer, n, error_);
-        }
-        return error_ == 0 ? n : 0;
+// A new file with no name, for a copy: in TMPDIR, else /tmp. Gives its
+// descriptor, or -1 with errno set.
+int anonymous_file(std::string& folder)
+{
+    const char* tmpdir = std::getenv("TMPDIR");
+    folder = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        return fd;
     }
-    int error() const override { return error_ != 0 ? error_ : in_.error(); }
-
-private:
-    language::FdSource in_;
-    int copy_;
-    int error_ = 0;
-};
+    // A file system without O_TMPFILE: a named file, its name removed at once.
+    std::string path = folder + "/ellipsoid-merge-XXXXXX";
+    const int named = ::mkostemp(path.data(), O_CLOEXEC);
+    if (named >= 0) {
+        ::unlink(path.c_str());
+    }
+    return named;
+}
 
 }  // namespace
+
+std::size_t KeepingSource::read(char* buffer, std::size_t capacity)
+{
+    const std::size_t n = in_.read(buffer, capacity);
+    if (n > 0 && keep_error_ == 0) {
+        write_all(copy_, buffer, n, keep_error_);
+    }
+    return keep_error_ == 0 ? n : 0;
+}
 
 void Output::write(const char* bytes, std::size_t size)
 {
@@ -107,37 +132,45 @@ Output::KernelCopy Output::copy_from(int in_fd, std::uint64_t offset, std::uint6
     return KernelCopy::copied;
 }
 
-std::unique_ptr<InputDocument> InputDocument::open(const std::string& path)
+std::unique_ptr<InputDocument> InputDocument::open(const std::string& path, std::string& why)
 {
     std::unique_ptr<InputDocument> doc(new InputDocument);
-    if (path != "-") {
-        doc->name_ = path;
-        doc->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (doc->fd_ < 0) {
+    const bool standard_input = path == "-";
+    doc->name_ = standard_input ? "<stdin>" : path;
+    int fd = STDIN_FILENO;
+    if (!standard_input) {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            why = "cannot open " + path + ": " + language::reason(errno);
             return nullptr;
         }
         doc->own_ = true;
-        doc->source_ = std::make_unique<language::FdSource>(doc->fd_);
-        return doc;
     }
-    doc->name_ = "<stdin>";
-    struct stat st {};
-    if (::fstat(0, &st) == 0 && S_ISREG(st.st_mode) && ::lseek(0, 0, SEEK_CUR) == 0) {
-        doc->fd_ = 0;
-        doc->source_ = std::make_unique<language::FdSource>(0);
-        return doc;
-    }
-    std::FILE* kept = std::tmpfile();
-    if (kept == nullptr) {
+    doc->fd_ = fd;
+    if (::fstat(fd, &doc->opened_) != 0) {
+        why = "cannot read " + doc->name_ + ": " + language::reason(errno);
         return nullptr;
     }
-    doc->fd_ = ::dup(::fileno(kept));
-    std::fclose(kept);
-    if (doc->fd_ < 0) {
+    // Standard input is read in place only from its start: its ranges are
+    // counted from there.
+    if (S_ISREG(doc->opened_.st_mode) && (!standard_input || ::lseek(fd, 0, SEEK_CUR) == 0)) {
+        doc->in_place_ = true;
+        doc->source_ = std::make_unique<language::FdSource>(fd);
+        return doc;
+    }
+    std::string folder;
+    const int copy = anonymous_file(folder);
+    if (copy < 0) {
+        why = "cannot keep a copy of " + doc->name_ + " in " + folder + ": " + language::reason(errno);
         return nullptr;
     }
+    // The input stays open, to be read through; its copy is what is copied from.
+    doc->input_fd_ = doc->own_ ? fd : -1;
+    doc->fd_ = copy;
     doc->own_ = true;
-    doc->source_ = std::make_unique<KeepingSource>(0, doc->fd_);
+    auto keeping = std::make_unique<KeepingSource>(fd, copy);
+    doc->keeping_ = keeping.get();
+    doc->source_ = std::move(keeping);
     return doc;
 }
 
@@ -146,14 +179,30 @@ InputDocument::~InputDocument()
     if (own_) {
         ::close(fd_);
     }
+    if (input_fd_ >= 0) {
+        ::close(input_fd_);
+    }
 }
 
-bool InputDocument::is_file_of(int fd) const
+bool InputDocument::is_file(const struct stat& other) const
 {
-    struct stat mine {};
-    struct stat other {};
-    return ::fstat(fd_, &mine) == 0 && ::fstat(fd, &other) == 0 && S_ISREG(other.st_mode) &&
-           mine.st_dev == other.st_dev && mine.st_ino == other.st_ino;
+    return S_ISREG(other.st_mode) && S_ISREG(opened_.st_mode) && opened_.st_dev == other.st_dev &&
+           opened_.st_ino == other.st_ino;
+}
+
+bool InputDocument::changed() const
+{
+    if (!in_place_) {
+        return false;  // the copy is this program's own
+    }
+    struct stat now {};
+    return ::fstat(fd_, &now) != 0 || now.st_size != opened_.st_size || now.st_mtim.tv_sec != opened_.st_mtim.tv_sec ||
+           now.st_mtim.tv_nsec != opened_.st_mtim.tv_nsec;
+}
+
+int InputDocument::keep_error() const
+{
+    return keeping_ != nullptr ? keeping_->keep_error() : 0;
 }
 
 bool InputDocument::copy(ByteRange range, Output& out, int& error) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,15 +35,20 @@ private:
     std::string buffer_;
 };
 
+class KeepingSource;
+
 // A document to merge, read twice: once as tokens, to find its entries,
-// and once by byte ranges, to copy them. Standard input that is not a
-// regular file is kept in a temporary file as it is first read, so the
-// document is never held in memory.
+// and once by byte ranges, to copy them. A regular file is read in place
+// both times, its size and modification time kept from its opening to
+// tell whether it changed in between. Any other input (a pipe, a FIFO, a
+// device, standard input that is no regular file at its start) is read
+// once, in order and without a seek, and kept in a temporary file as it
+// is read, so the document is never held in memory.
 class InputDocument {
 public:
-    // Opens the named file, or standard input for "-"; null with errno set
-    // when it cannot be opened.
-    static std::unique_ptr<InputDocument> open(const std::string& path);
+    // Opens the named file, or standard input for "-"; null when it cannot
+    // be opened, or its copy cannot be made, with `why` saying so.
+    static std::unique_ptr<InputDocument> open(const std::string& path, std::string& why);
     ~InputDocument();
     InputDocument(const InputDocument&) = delete;
     InputDocument& operator=(const InputDocument&) = delete;
@@ -49,8 +56,15 @@ public:
     const std::string& name() const { return name_; }
     // The bytes for the first reading.
     language::Source& source() { return *source_; }
-    // True when this document is the file behind `fd`.
-    bool is_file_of(int fd) const;
+    // The status of the input as opened (of the pipe, not of its copy).
+    const struct stat& status() const { return opened_; }
+    // True when this document is the regular file `other` describes.
+    bool is_file(const struct stat& other) const;
+    // True when the document is a regular file whose size or modification
+    // time is no longer what it was when it was opened.
+    bool changed() const;
+    // The errno of a failed write to the kept copy, or 0.
+    int keep_error() const;
     // Copies a range of the document; false with the errno of a failed
     // read, or 0 when the document is shorter than it was.
     bool copy(ByteRange range, Output& out, int& error) const;
@@ -59,9 +73,13 @@ private:
     InputDocument() = default;
 
     std::string name_;
-    int fd_ = -1;       // the document, or its kept copy
-    bool own_ = false;  // fd_ is to be closed
+    int fd_ = -1;            // the document, or its kept copy
+    bool own_ = false;       // fd_ is to be closed
+    int input_fd_ = -1;      // a named input that is kept: to be closed
+    bool in_place_ = false;  // a regular file, read where it is
+    struct stat opened_ {};  // the input's status when it was opened
     std::unique_ptr<language::Source> source_;
+    const KeepingSource* keeping_ = nullptr;  // the source, where it keeps a copy
 };
 
 }  // namespace merge

@@ -1,27 +1,47 @@
 // ellipsoid-merge: one scene from the scene documents of several bodies.
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "check/version.hpp"
+#include "common/options.hpp"
+#include "language/diagnostics.hpp"
 #include "merge/merge.hpp"
 
 namespace {
 
 const char* program = "ellipsoid-merge";
 
+enum Option : std::size_t { output, help, version };
+const std::array<common::OptionSpec, 3> options = {{
+    {"--output", "-o", "a file name"},
+    {"--help", "-h"},
+    {"--version"},
+}};
+
 void write_usage(std::FILE* out)
 {
     std::fprintf(out,
-                 "usage: %s DOCUMENT...\n"
+                 "usage: %s [-o FILE] DOCUMENT...\n"
                  "       %s --help | --version\n"
-                 "Writes to standard output one scene holding the bodies of every DOCUMENT\n"
-                 "(- for standard input, once at most): the first document's settings, the\n"
-                 "entries of each document in order, and one camera with every document's\n"
-                 "triangles.\n",
+                 "Writes one scene holding the bodies of every DOCUMENT (- for standard input,\n"
+                 "once at most): the first document's settings, the entries of each document\n"
+                 "in order, and one camera with every document's triangles.\n"
+                 "  -o FILE, --output FILE  write the scene to FILE, whole or not at all, instead\n"
+                 "                          of standard output (also --output=FILE)\n"
+                 "  --help                  print this text\n"
+                 "  --version               print the program's name and version\n"
+                 "-- ends the options; an option is given once.\n"
+                 "Status: 0 merged, 1 refused (names defined twice, settings that disagree, a\n"
+                 "document without a body), 2 usage error, a document that cannot be read or an\n"
+                 "output that cannot be written.\n",
                  program, program);
 }
 
@@ -32,6 +52,27 @@ int usage_error(const std::string& message)
     return merge::status_failure;
 }
 
+int fail(const std::string& message)
+{
+    std::fprintf(stderr, "%s: %s\n", program, message.c_str());
+    return merge::status_failure;
+}
+
+// True when the descriptor is closed. It is then given /dev/null, so that
+// no document opened later takes its number and stands for it.
+bool closed_and_held(int fd, int flags)
+{
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+        return false;
+    }
+    const int held = ::open("/dev/null", flags);
+    if (held >= 0 && held != fd) {
+        ::dup2(held, fd);
+        ::close(held);
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -39,34 +80,54 @@ int main(int argc, char** argv)
     if (argc > 0 && argv[0] != nullptr) {
         program = argv[0];
     }
+    const bool stdin_closed = closed_and_held(STDIN_FILENO, O_RDONLY);
+    const bool stdout_closed = closed_and_held(STDOUT_FILENO, O_WRONLY);
     std::vector<std::string> paths;
-    bool options_end = false;
+    std::optional<std::string> output;
     bool stdin_named = false;
-    for (int k = 1; k < argc; ++k) {
-        const std::string arg = argv[k];
-        if (!options_end && arg == "--") {
-            options_end = true;
-        } else if (!options_end && arg == "--help") {
-            write_usage(stdout);
-            return merge::status_merged;
-        } else if (!options_end && arg == "--version") {
-            std::printf("ellipsoid-merge %.*s\n", static_cast<int>(check::project_version.size()),
-                        check::project_version.data());
-            return merge::status_merged;
-        } else if (!options_end && arg.size() > 1 && arg[0] == '-') {
-            return usage_error("unknown option '" + arg + "'");
-        } else {
-            if (arg == "-") {
-                if (stdin_named) {
-                    return usage_error("- (standard input) is given twice: it can be read only once");
-                }
-                stdin_named = true;
+    common::OptionReader reader(argc, argv, options);
+    while (const std::optional<common::Argument> arg = reader.next()) {
+        if (arg->is_option) {
+            switch (static_cast<Option>(arg->option)) {
+            case Option::output:
+                output = arg->text;
+                break;
+            case Option::help:
+                write_usage(stdout);
+                return merge::status_merged;
+            case Option::version:
+                std::printf("ellipsoid-merge %.*s\n", static_cast<int>(check::project_version.size()),
+                            check::project_version.data());
+                return merge::status_merged;
             }
-            paths.push_back(arg);
+            continue;
         }
+        if (arg->text == "-") {
+            if (stdin_named) {
+                return usage_error("- (standard input) is given twice: it can be read only once");
+            }
+            stdin_named = true;
+        }
+        paths.emplace_back(arg->text);
+    }
+    if (!reader.error().empty()) {
+        return usage_error(reader.error());
     }
     if (paths.empty()) {
         return usage_error("no document to merge");
     }
-    return merge::merge_documents(paths, STDOUT_FILENO, stderr, program);
+    if (output && output->empty()) {
+        return fail("-o has an empty file name: name the file to write");
+    }
+    if (output && *output == "-") {
+        return fail("-o - names no file: without -o the scene goes to standard output; name the file to write "
+                    "(./- for a file named -)");
+    }
+    if (stdin_named && stdin_closed) {
+        return fail("cannot read <stdin>: " + language::reason(EBADF));
+    }
+    if (!output && stdout_closed) {
+        return fail("cannot write standard output: " + language::reason(EBADF));
+    }
+    return merge::merge_documents(paths, output.value_or(std::string()), stderr, program);
 }

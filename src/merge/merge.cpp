@@ -1,5 +1,8 @@
 #include "merge/merge.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -10,6 +13,7 @@
 #include <optional>
 #include <thread>
 
+#include "common/atomic_file.hpp"
 #include "language/cpus.hpp"
 #include "language/diagnostics.hpp"
 #include "language/token_stream.hpp"
@@ -73,22 +77,29 @@ class Merger {
 public:
     Merger(std::FILE* errors, const char* program) : errors_(errors), program_(program) {}
 
-    int run(const std::vector<std::string>& paths, int out_fd)
+    int run(const std::vector<std::string>& paths, const std::string& output)
     {
         for (const std::string& path : paths) {
-            std::unique_ptr<InputDocument> input = InputDocument::open(path);
+            std::string why;
+            std::unique_ptr<InputDocument> input = InputDocument::open(path, why);
             if (!input) {
-                return fail("cannot open " + path + ": " + language::reason(errno));
-            }
-            if (input->is_file_of(out_fd)) {
-                return fail("standard output is " + path + ", a document to merge: write the scene to another file");
+                return fail(why);
             }
             documents_.push_back({std::move(input), {}, {}, 0});
+        }
+        if (const std::string why = refuse_output(output); !why.empty()) {
+            return fail(why);
+        }
+        if (const std::string why = pipe_named_twice(); !why.empty()) {
+            return fail(why);
         }
         lay_out_all();
         for (std::size_t index = 0; index < documents_.size(); ++index) {
             if (!compare_document(index)) {
-                return fail("cannot read " + documents_[index].input->name() + ": " + language::reason(read_error_));
+                const InputDocument& input = *documents_[index].input;
+                return fail(input.keep_error() != 0
+                                ? "cannot keep a copy of " + input.name() + ": " + language::reason(input.keep_error())
+                                : "cannot read " + input.name() + ": " + language::reason(read_error_));
             }
         }
         if (refused_) {
@@ -97,7 +108,11 @@ public:
             }
             return status_refused;
         }
-        return write(out_fd);
+        // A file that changed while it was read is refused before the scene starts.
+        if (any_changed()) {
+            return fail(changed_message(""));
+        }
+        return output.empty() ? write_standard_output() : write_file(output);
     }
 
 private:
@@ -105,6 +120,84 @@ private:
     {
         std::fprintf(errors_, "%s: %s\n", program_, message.c_str());
         return status_failure;
+    }
+
+    // Why the scene cannot go where it is to go, or an empty text: the
+    // output is one of the documents (by device and inode, a link or a
+    // hard link to one as well).
+    std::string refuse_output(const std::string& output) const
+    {
+        struct stat target {};
+        const bool exists =
+            output.empty() ? ::fstat(STDOUT_FILENO, &target) == 0 : ::stat(output.c_str(), &target) == 0;
+        if (!exists) {
+            return {};
+        }
+        for (const Document& doc : documents_) {
+            if (doc.input->is_file(target)) {
+                return (output.empty() ? std::string("standard output") : "-o " + output) + " is " + doc.input->name() +
+                       ", a document to merge: write the scene to another file";
+            }
+        }
+        return {};
+    }
+
+    // A pipe gives its bytes once: two names of one pipe ("-" and
+    // /dev/stdin) would leave the second document empty.
+    std::string pipe_named_twice() const
+    {
+        for (std::size_t b = 0; b < documents_.size(); ++b) {
+            const struct stat& later = documents_[b].input->status();
+            if (!S_ISFIFO(later.st_mode) && !S_ISSOCK(later.st_mode)) {
+                continue;
+            }
+            for (std::size_t a = 0; a < b; ++a) {
+                const struct stat& earlier = documents_[a].input->status();
+                if (earlier.st_dev == later.st_dev && earlier.st_ino == later.st_ino) {
+                    return documents_[a].input->name() + " and " + documents_[b].input->name() +
+                           " are the same pipe, which can be read only once: name it once";
+                }
+            }
+        }
+        return {};
+    }
+
+    // True when a document read in place is no longer as it was opened;
+    // it is then the failed one.
+    bool any_changed()
+    {
+        for (std::size_t d = 0; d < documents_.size(); ++d) {
+            if (documents_[d].input->changed()) {
+                failed_document_ = d;
+                read_error_ = 0;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The failed document changed while it was merged; `after` tells what
+    // became of the output.
+    std::string changed_message(const std::string& after) const
+    {
+        return "cannot read " + documents_[failed_document_].input->name() +
+               ": it changed while it was merged (its size or modification time is not what it was when it was "
+               "opened); merge it again once it is written" +
+               after;
+    }
+
+    // Why the scene was not written whole: the output's error, a document
+    // that could not be read, or one that changed.
+    std::string write_failure(const Output& out, const std::string& where, const std::string& after) const
+    {
+        if (out.error() != 0) {
+            return "cannot write " + where + ": " + language::reason(out.error());
+        }
+        if (read_error_ != 0) {
+            return "cannot read " + documents_[failed_document_].input->name() + ": " + language::reason(read_error_) +
+                   after;
+        }
+        return changed_message(after);
     }
 
     // Lays out the documents side by side, a few at a time: each one's
@@ -159,8 +252,10 @@ private:
                 with.earlier_line = earlier.line;
             }
         };
+        bool has_body = false;
         for (const Definitions::Definition& d : doc.definitions.list) {
             names_.define(d.kind, doc.definitions.name(d), {static_cast<std::uint32_t>(index), d.line}, on_shared);
+            has_body = has_body || d.kind == language::Kind::object;
         }
         doc.definitions = Definitions{};
         names_.finish_document(on_shared);
@@ -179,6 +274,12 @@ private:
         if (doc.read_error != 0) {
             read_error_ = doc.read_error;
             return false;
+        }
+        // A body is the masses of an object template: without a mass, the
+        // document gives the scene nothing to hold.
+        if (!has_body) {
+            refused_ = true;
+            diag.report<language::Diag::document_without_body>(1);
         }
         for (const SettingText& s : doc.layout.settings) {
             compare_setting(index, s, diag);
@@ -278,19 +379,37 @@ private:
         return true;
     }
 
-    int write(int out_fd)
+    // The scene, and then the documents read in place as they were.
+    bool write_whole(Output& out) { return write_scene(out) && out.flush() && !any_changed(); }
+
+    int write_standard_output()
     {
-        Output out(out_fd);
-        if (!write_scene(out)) {
-            if (out.error() != 0) {
-                return fail("cannot write standard output: " + language::reason(out.error()));
-            }
-            return fail(
-                "cannot read " + documents_[failed_document_].input->name() + ": " +
-                (read_error_ != 0 ? language::reason(read_error_) : std::string("it changed while it was merged")));
+        Output out(STDOUT_FILENO);
+        if (write_whole(out)) {
+            return status_merged;
         }
-        if (!out.flush()) {
-            return fail("cannot write standard output: " + language::reason(out.error()));
+        return fail(write_failure(out, "standard output", "; what was written to standard output is no whole scene"));
+    }
+
+    int write_file(const std::string& output)
+    {
+        std::string failure;
+        const common::WholeFile outcome = common::write_descriptor_whole(output, [&](int fd) {
+            Output out(fd);
+            if (write_whole(out)) {
+                return true;
+            }
+            failure = write_failure(out, output, "; " + output + " is left as it was");
+            return false;
+        });
+        if (outcome.abandoned) {
+            return fail(failure);
+        }
+        if (!outcome.written()) {
+            return fail("cannot write " + output + ": " + language::reason(outcome.error));
+        }
+        if (outcome.other_links != 0) {
+            std::fprintf(errors_, "%s: warning: %s\n", program_, common::split_links_warning(output, outcome).c_str());
         }
         return status_merged;
     }
@@ -308,9 +427,10 @@ private:
 
 }  // namespace
 
-int merge_documents(const std::vector<std::string>& paths, int out_fd, std::FILE* errors, const char* program)
+int merge_documents(const std::vector<std::string>& paths, const std::string& output, std::FILE* errors,
+                    const char* program)
 {
-    return Merger(errors, program).run(paths, out_fd);
+    return Merger(errors, program).run(paths, output);
 }
 
 }  // namespace merge

@@ -160,12 +160,45 @@ TEST_P(CommandLineUsage, StatusAndUsageText)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLineUsage,
-    ::testing::Values(Usage{"Help", " --help", 0, true, ""},
-                      Usage{"UnknownOption", " --frobnicate", 2, false, ": unknown option --frobnicate\n"},
-                      Usage{"ObjWithoutFile", " --obj", 2, false, ": --obj needs a file name\n"},
-                      Usage{"HtmlWithoutFile", " --html", 2, false, ": --html needs a file name\n"},
-                      Usage{"TwoDocuments", " a b", 2, false, ": only one document at a time\n"}),
+    ::testing::Values(
+        Usage{"Help", " --help", 0, true, ""},
+        Usage{"UnknownOption", " --frobnicate", 2, false, ": unknown option --frobnicate\n"},
+        Usage{"ObjWithoutFile", " --obj", 2, false, ": --obj needs a file name\n"},
+        Usage{"HtmlWithoutFile", " --html", 2, false, ": --html needs a file name\n"},
+        Usage{"TwoDocuments", " a b", 2, false, ": only one document at a time\n"},
+        Usage{"TwoDocumentsAfterTheEndOfOptions", " -- a b", 2, false, ": only one document at a time\n"},
+        Usage{"ExportGivenTwice", " --obj a.obj --obj=b.obj", 2, false,
+              ": --obj is given twice (a.obj, then b.obj): give it once\n"},
+        Usage{"StrictGivenTwice", " --strict --strict", 2, false, ": --strict is given twice: give it once\n"},
+        Usage{"StrictWithAValue", " --strict=yes", 2, false, ": --strict takes no value: give it as --strict alone\n"},
+        Usage{"UnknownOptionWithAValue", " --objs=a.obj", 2, false, ": unknown option --objs=a.obj\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An export's file is the next argument or follows an equals sign, and
+// after -- every argument is the document, one that starts with a dash too.
+TEST(CommandLine, OptionValuesAfterAnEqualsSignAndTheEndOfOptions)
+{
+    const std::string obj = temp_path("equals.obj"), svg = temp_path("=equals.svg");
+    const std::string dashed = temp_path("dashed");
+    std::filesystem::create_directories(dashed);
+    const std::string document = "--obj";
+    std::ofstream(dashed + "/" + document, std::ios::binary) << generate(2, 3);
+    RunResult r = run("cd '" + dashed + "' && " + checker + " --obj='" + obj + "' --svg='" + svg + "' -- " + document);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("--obj: sound\n", 0), 0u) << r.out;
+    EXPECT_EQ(read_file(obj).rfind("# surface written by ellipsoid-check\no ball\n", 0), 0u);
+    EXPECT_NE(read_file(svg).find("</svg>"), std::string::npos);
+    // After --, --help is a document's name, and - is still standard input.
+    RunResult help = run(checker + " -- --help");
+    EXPECT_EQ(help.status, 2);
+    EXPECT_EQ(help.err, std::string(ELLIPSOID_CHECK_PATH) + ": cannot open --help: No such file or directory\n");
+    RunResult dash = run(checker + " -- -", generate(2, 3));
+    EXPECT_EQ(dash.status, 0) << dash.err;
+    EXPECT_EQ(dash.out.rfind("<stdin>: sound\n", 0), 0u) << dash.out;
+    std::filesystem::remove_all(dashed);
+    std::remove(obj.c_str());
+    std::remove(svg.c_str());
+}
 
 TEST(CommandLine, UnreadableFileGivesStatusTwo)
 {
@@ -277,9 +310,10 @@ TEST_P(ExportRefusal, StatusTwoBeforeAnythingIsWritten)
 {
     const Refusal& c = GetParam();
     const Folder folder(std::string("refusal_") + c.name);
+    const std::string args = c.args(folder);  // which may make a link first
     const std::vector<std::string> before = folder.names();
     const std::string document = read_file(folder.document());
-    RunResult r = run("{ " + checker + c.args(folder) + "; }");
+    RunResult r = run("{ " + checker + args + "; }");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
@@ -318,8 +352,20 @@ INSTANTIATE_TEST_SUITE_P(
                            quote(f.document());
                 },
                 "name the same file"},
+        Refusal{"TwoExportsOneFileThroughADanglingLink",
+                [](const Folder& f) {
+                    std::filesystem::create_symlink("made.obj", f.at("dangling.obj"));
+                    return " --obj " + quote(f.at("dangling.obj")) + " --svg " + quote(f.at("made.obj")) + " " +
+                           quote(f.document());
+                },
+                "name the same file"},
         Refusal{"EmptyFileName", [](const Folder& f) { return " --obj '' " + quote(f.document()); },
                 "--obj has an empty file name"},
+        Refusal{"EmptyFileNameAfterEquals", [](const Folder& f) { return " --svg= " + quote(f.document()); },
+                "--svg has an empty file name"},
+        Refusal{"DashAsExportFile", [](const Folder& f) { return " --html - " + quote(f.document()); },
+                "--html - names no file: standard output holds the summary; name the file to write (./- for a file "
+                "named -)"},
         Refusal{"PageIsTheDocument",
                 [](const Folder& f) { return " --html " + quote(f.document()) + " " + quote(f.document()); },
                 "is the document being checked"},
@@ -403,6 +449,133 @@ TEST(CommandLine, AnExportReplacesAnEarlierFileWhole)
     EXPECT_EQ(read_file(folder.at("old.obj")).rfind("# surface written by ellipsoid-check\no ball\n", 0), 0u);
     // The hard link still holds the file that was replaced.
     EXPECT_EQ(read_file(folder.at("old-link.obj")), "old\n");
+}
+
+// Any name the folder takes works as an export's file: the temporary file
+// beside it has a name of its own length, whatever the target's.
+TEST(CommandLine, AnExportTakesTheLongestNameTheFolderTakes)
+{
+    const Folder folder("long_names");
+    const std::vector<std::string> before = folder.names();
+    for (const std::size_t length : {244u, 255u}) {
+        const std::string leaf(length, 'n');
+        RunResult r = run(checker + " --obj " + quote(folder.at(leaf)), generate(2, 3));
+        EXPECT_EQ(r.status, 0) << length << ": " << r.err;
+        EXPECT_EQ(read_file(folder.at(leaf)).rfind("# surface written by ellipsoid-check\no ball\n", 0), 0u) << length;
+        std::filesystem::remove(folder.at(leaf));
+    }
+    // One byte more is beyond the folder, and said so; nothing is left.
+    const std::string too_long = folder.at(std::string(256, 'n'));
+    RunResult r = run(checker + " --obj " + quote(too_long), generate(2, 3));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(": cannot write " + too_long + ": File name too long\n"), std::string::npos) << r.err;
+    EXPECT_EQ(folder.names(), before);
+}
+
+struct LinkCase {
+    const char* name;
+    // Makes the links in the folder and gives the path to export to.
+    std::function<std::string(const Folder&)> make;
+    const char* written;  // the file that gets the export, in the folder
+};
+
+class ExportThroughLinks : public ::testing::TestWithParam<LinkCase> {};
+
+// An export given a symbolic link writes the file at the end of the link's
+// chain, made where it does not exist yet, and leaves every link a link.
+TEST_P(ExportThroughLinks, WritesTheFileTheLinkNames)
+{
+    const LinkCase& c = GetParam();
+    const Folder folder(std::string("links_") + c.name);
+    std::filesystem::create_directory(folder.at("sub"));
+    const std::string target = c.make(folder);
+    std::vector<std::string> links;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path())) {
+        if (entry.is_symlink()) {
+            links.push_back(entry.path().string());
+        }
+    }
+    ASSERT_FALSE(links.empty());
+    RunResult r = run(checker + " --obj " + quote(target), generate(2, 3));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(folder.at(c.written)).rfind("# surface written by ellipsoid-check\no ball\n", 0), 0u)
+        << c.written;
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(folder.at(c.written))));
+    for (const std::string& link : links) {
+        EXPECT_TRUE(std::filesystem::is_symlink(link)) << link;
+    }
+    // Nothing else was made beside any of them.
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path())) {
+        files += std::filesystem::is_regular_file(entry.symlink_status()) ? 1 : 0;
+    }
+    EXPECT_EQ(files, 4u + (std::string(c.written).find("old") == 0 ? 0 : 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExportThroughLinks,
+    ::testing::Values(LinkCase{"ToAFile",
+                               [](const Folder& f) {
+                                   std::filesystem::create_symlink("old.obj", f.at("link.obj"));
+                                   return f.at("link.obj");
+                               },
+                               "old.obj"},
+                      LinkCase{"Dangling",
+                               [](const Folder& f) {
+                                   std::filesystem::create_symlink("sub/made.obj", f.at("link.obj"));
+                                   return f.at("link.obj");
+                               },
+                               "sub/made.obj"},
+                      LinkCase{"ChainWithARelativeStepFromItsOwnFolder",
+                               [](const Folder& f) {
+                                   // link.obj -> sub/step.obj -> ../old.obj, read from sub/.
+                                   std::filesystem::create_symlink("../old.obj", f.at("sub/step.obj"));
+                                   std::filesystem::create_symlink("sub/step.obj", f.at("link.obj"));
+                                   return f.at("link.obj");
+                               },
+                               "old.obj"},
+                      LinkCase{"AbsoluteAndDangling",
+                               [](const Folder& f) {
+                                   std::filesystem::create_symlink(f.at("sub/abs.obj"), f.at("link.obj"));
+                                   return f.at("link.obj");
+                               },
+                               "sub/abs.obj"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, AnExportToALoopOfLinksIsNotWritten)
+{
+    const Folder folder("link_loop");
+    std::filesystem::create_symlink("b.obj", folder.at("a.obj"));
+    std::filesystem::create_symlink("a.obj", folder.at("b.obj"));
+    const std::vector<std::string> before = folder.names();
+    RunResult r = run(checker + " --obj " + quote(folder.at("a.obj")), generate(2, 3));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(
+        r.err.find(": cannot write " + folder.at("a.obj") + ": Too many levels of symbolic links\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(folder.names(), before);
+}
+
+// Replacing a file with other hard links makes a new file under the name
+// given: standard error says that the other links keep the earlier content.
+TEST(CommandLine, AnExportThatSplitsHardLinksSaysSo)
+{
+    const Folder folder("split_links");
+    std::filesystem::create_hard_link(folder.at("old.obj"), folder.at("third.obj"));
+    RunResult r = run(
+        checker + " --obj " + quote(folder.at("old.obj")) + " --svg " + quote(folder.at("new.svg")), generate(2, 3));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, std::string(ELLIPSOID_CHECK_PATH) + ": warning: " + folder.at("old.obj") +
+                         " is a new file: the file it replaced keeps its 2 other hard links with the earlier content; "
+                         "copy " +
+                         folder.at("old.obj") + " over them to change them too\n");
+    EXPECT_EQ(read_file(folder.at("old.obj")).rfind("# surface written by ellipsoid-check\n", 0), 0u);
+    EXPECT_EQ(read_file(folder.at("old-link.obj")), "old\n");
+    EXPECT_EQ(read_file(folder.at("third.obj")), "old\n");
+    // A file of one name gives no warning.
+    RunResult again = run(checker + " --obj " + quote(folder.at("old.obj")), generate(2, 3));
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.err, "");
 }
 
 struct Unreadable {

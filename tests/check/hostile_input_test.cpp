@@ -4,8 +4,11 @@
 // names the cause of the unsound ones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "check/front_end.hpp"
 #include "language/source.hpp"
@@ -152,6 +155,65 @@ TEST(HostileInput, WorkersChangeNothing)
     const std::string one = run_with(1);
     EXPECT_NE(one.find("unexpected character '$'"), std::string::npos) << one;
     EXPECT_EQ(run_with(4), one);
+}
+
+// A document given in three parts, the middle one a run of line feeds as
+// long as asked, made as it is read: no memory holds it.
+class LineFeedRun final : public check::Source {
+public:
+    LineFeedRun(std::string_view head, std::uint64_t line_feeds, std::string_view tail)
+        : head_(head), feeds_(line_feeds), tail_(tail)
+    {
+    }
+    std::size_t read(char* buffer, std::size_t capacity) override
+    {
+        if (!head_.empty()) {
+            return take(head_, buffer, capacity);
+        }
+        if (feeds_ > 0) {
+            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(feeds_, capacity));
+            std::memset(buffer, '\n', n);
+            feeds_ -= n;
+            return n;
+        }
+        return take(tail_, buffer, capacity);
+    }
+
+private:
+    static std::size_t take(std::string_view& part, char* buffer, std::size_t capacity)
+    {
+        const std::size_t n = std::min(part.size(), capacity);
+        std::memcpy(buffer, part.data(), n);
+        part.remove_prefix(n);
+        return n;
+    }
+    std::string_view head_;
+    std::uint64_t feeds_;
+    std::string_view tail_;
+};
+
+// An expression may run over more lines than 32 bits count: a problem in
+// it is still reported at its own line.
+TEST(HostileInput, LineNumbersInsideAnExpressionBeyondThirtyTwoBits)
+{
+    const std::uint64_t feeds = (std::uint64_t{1} << 32) + 5;
+    // The expression starts on line 4; its division stands feeds lines below.
+    LineFeedRun source("constant real\n{\n\tname\t\t{ \"far\" }\n\texpression\t{ 1 +", feeds, " 1 / 0 }\n}\n");
+    std::FILE* sink = std::tmpfile();
+    ASSERT_NE(sink, nullptr);
+    std::string written;
+    {
+        check::Diagnostics diagnostics("doc", sink, 1000000);
+        check::check_document(source, diagnostics);
+        diagnostics.finish();
+    }
+    std::rewind(sink);
+    for (int ch; (ch = std::fgetc(sink)) != EOF;) {
+        written += static_cast<char>(ch);
+    }
+    std::fclose(sink);
+    EXPECT_NE(written.find("doc:" + std::to_string(4 + feeds) + ": error: division by zero\n"), std::string::npos)
+        << written;
 }
 
 }  // namespace

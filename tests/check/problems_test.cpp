@@ -587,6 +587,9 @@ std::vector<MergeProblem> merge_problems()
         {Diag::documents_disagree, "OtherTimeStep",
          replace_once(generate(2, 3, "moon"), "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 0.002 }"),
          "second:2: error: dt { 0.002 } disagrees with dt { 0.001 } at first:2: give every document the same dt"},
+        {Diag::document_without_body, "SettingsAlone", "air\t\t\t{ 0.1 }\ndt\t\t\t{ 0.001 }\n",
+         "second:1: error: the document holds no body: it defines no mass (no object block); give the merge "
+         "documents that each hold a body, as ellipsoid-gen writes them"},
     };
 }
 

@@ -107,13 +107,18 @@ TEST(Merge, TwoBodiesOneEditedMergeCheckSoundAndExportTwoObjects)
     EXPECT_EQ(objects[1].faces, 2 * 3 * 5);
 }
 
+// A generated moon moved by its position constant to `position`.
+std::string moved_moon(const std::string& position)
+{
+    return replace_once(generate(3, 5, "moon"), "\"moon position\" }\n\texpression\t{ vector { 0, 0, 0 } }",
+                        "\"moon position\" }\n\texpression\t{ vector { " + position + " } }");
+}
+
 // The scene of two generated bodies, the second moved by its position
 // constant to `moon_position`.
 std::string two_body_scene(const std::string& moon_position, const std::string& ball = generate(2, 3, "ball"))
 {
-    const std::string moon =
-        replace_once(generate(3, 5, "moon"), "\"moon position\" }\n\texpression\t{ vector { 0, 0, 0 } }",
-                     "\"moon position\" }\n\texpression\t{ vector { " + moon_position + " } }");
+    const std::string moon = moved_moon(moon_position);
     const RunResult merged = merge({write_document("ball.scene", ball), write_document("moon.scene", moon)});
     EXPECT_EQ(merged.status, 0) << merged.err;
     return merged.out;
@@ -205,8 +210,9 @@ TEST(Scene, SvgDrawsEveryBody)
     const std::string scene = two_body_scene("3, 1, 0", ball);
     const std::size_t moon_begin = scene.find("### start of ellipsoid named -- moon");
     ASSERT_NE(moon_begin, std::string::npos);
-    // The moon alone: the scene without the ball's body and triangles.
-    const std::string moon_alone = two_body_scene("3, 1, 0", "air\t\t\t{ 0.1 }\ndt\t\t\t{ 0.001 }\n");
+    // The moon alone, from the same camera: the scene without the ball's
+    // body and triangles.
+    const std::string moon_alone = moved_moon("3, 1, 0");
     const std::size_t ball_faces = polygons(ball), moon_faces = polygons(moon_alone);
     EXPECT_GT(ball_faces, 0u);
     EXPECT_GT(moon_faces, 0u);

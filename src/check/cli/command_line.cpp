@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "check/export/export_table.hpp"
+#include "common/options.hpp"
 
 namespace check {
 
@@ -15,16 +16,19 @@ CommandLine usage_error(CommandLine line, std::string error)
     return line;
 }
 
-// The row of the export table whose flag `arg` is, or -1.
-int export_row(std::string_view arg)
+// The options: the exports' by their rows in the export table, then these.
+enum class Fixed : std::size_t { strict, help, version, count };
+
+std::vector<common::OptionSpec> option_specs()
 {
-    const auto kinds = export_kinds();
-    for (std::size_t row = 0; row < kinds.size(); ++row) {
-        if (kinds[row].flag == arg) {
-            return static_cast<int>(row);
-        }
+    std::vector<common::OptionSpec> specs;
+    for (const ExportKind& kind : export_kinds()) {
+        specs.push_back({kind.flag, {}, "a file name"});
     }
-    return -1;
+    specs.push_back({"--strict"});
+    specs.push_back({"--help", "-h"});
+    specs.push_back({"--version"});
+    return specs;
 }
 
 }  // namespace
@@ -32,37 +36,38 @@ int export_row(std::string_view arg)
 CommandLine parse_command_line(int argc, char** argv)
 {
     CommandLine line;
-    line.exports.resize(export_kinds().size());
+    const std::size_t exports = export_kinds().size();
+    line.exports.resize(exports);
+    const std::vector<common::OptionSpec> specs = option_specs();
+    common::OptionReader reader(argc, argv, specs);
     bool have_document = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            line.action = CommandLine::Action::help;
-            return line;
-        }
-        if (arg == "--version") {
-            line.action = CommandLine::Action::version;
-            return line;
-        }
-        if (arg == "--strict") {
-            line.strict = true;
-            continue;
-        }
-        if (const int row = export_row(arg); row >= 0) {
-            if (i + 1 >= argc) {
-                return usage_error(std::move(line), std::string(arg) + " needs a file name");
+    while (const std::optional<common::Argument> arg = reader.next()) {
+        if (!arg->is_option) {
+            if (have_document) {
+                return usage_error(std::move(line), "only one document at a time");
             }
-            line.exports[static_cast<std::size_t>(row)] = argv[++i];
-            continue;
+            line.document = arg->text;
+            have_document = true;
+        } else if (arg->option < exports) {
+            line.exports[arg->option] = std::string(arg->text);
+        } else {
+            switch (static_cast<Fixed>(arg->option - exports)) {
+            case Fixed::strict:
+                line.strict = true;
+                break;
+            case Fixed::help:
+                line.action = CommandLine::Action::help;
+                return line;
+            case Fixed::version:
+                line.action = CommandLine::Action::version;
+                return line;
+            case Fixed::count:
+                break;
+            }
         }
-        if (arg.size() > 1 && arg[0] == '-') {
-            return usage_error(std::move(line), "unknown option " + std::string(arg));
-        }
-        if (have_document) {
-            return usage_error(std::move(line), "only one document at a time");
-        }
-        line.document = arg;
-        have_document = true;
+    }
+    if (!reader.error().empty()) {
+        return usage_error(std::move(line), reader.error());
     }
     return line;
 }
@@ -84,8 +89,10 @@ void write_usage(std::FILE* out, const char* program)
     std::fprintf(out, "  --strict     count every warning as a problem (status 1)\n"
                       "  --help       print this text\n"
                       "  --version    print the program's name and version\n"
-                      "An export never overwrites the document, two exports never share a file,\n"
-                      "and a file is written whole or not at all.\n"
+                      "An option's file may also be given as --obj=FILE; -- ends the options, and\n"
+                      "an option is given once. An export never overwrites the document, two\n"
+                      "exports never share a file, - is no export file (standard output holds the\n"
+                      "summary), and a file is written whole or not at all.\n"
                       "Problems go to standard error as DOCUMENT:LINE: error: message, and\n"
                       "warnings, which leave the status alone, as DOCUMENT:LINE: warning: message.\n"
                       "Status: 0 sound, 1 problems found, 2 usage error, unreadable document, or an\n"

@@ -1,5 +1,7 @@
 #include "check/cli/export_targets.hpp"
 
+#include "common/atomic_file.hpp"
+
 namespace check {
 
 namespace {
@@ -16,8 +18,12 @@ struct FileIdentity {
     std::string leaf;  // for a file still to be made
 };
 
-FileIdentity identify(const std::string& path)
+FileIdentity identify(const std::string& given)
 {
+    // A symbolic link is written through: the file at its end is the one
+    // written, made where it does not exist yet.
+    const std::string written = common::written_path(given);
+    const std::string& path = written.empty() ? given : written;
     FileIdentity id;
     struct stat status {};
     if (::stat(path.c_str(), &status) == 0) {
@@ -59,6 +65,11 @@ std::string refuse_targets(const std::vector<ExportTarget>& targets, const struc
     for (const ExportTarget& target : targets) {
         if (target.path.empty()) {
             return std::string(target.flag) + " has an empty file name: name the file to write";
+        }
+        if (target.path == "-") {
+            return std::string(target.flag) +
+                   " - names no file: standard output holds the summary; name the file to write (./- for a file "
+                   "named -)";
         }
         ids.push_back(identify(target.path));
         const FileIdentity& id = ids.back();

@@ -14,7 +14,8 @@ struct ExportTarget {
 };
 
 // Why the exports cannot be written as asked, or an empty text when they
-// can: an empty file name, a file that is the document being read
+// can: an empty file name, "-" (standard output, which holds the summary),
+// a file that is the document being read
 // (`document` is its status, or null when it has none), or a file that
 // two exports name. Files are told apart by device and inode, not by how
 // their names are spelled.

@@ -1,21 +1,36 @@
 // libFuzzer entry point: any bytes as a scene document, through the reader,
-// every check and both exports.
+// every check, the summary and every export (the page's records kept).
+// The input's size in KiB chooses the lexing workers, one to four: with
+// more than one, the pieces are lexed on threads and handed over in order,
+// and an input beyond the first piece boundary (128 KiB) crosses it.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <sstream>
 #include <string_view>
 
 #include "check/checker.hpp"
+#include "check/export/html_export.hpp"
 #include "check/export/obj_export.hpp"
+#include "check/export/summary.hpp"
 #include "check/export/svg_export.hpp"
+#include "check/export/viewer_adapter.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    static std::FILE* const nowhere = std::fopen("/dev/null", "w");
     check::MemorySource source(std::string_view(reinterpret_cast<const char*>(data), size));
     check::Diagnostics diagnostics("<fuzz>", nullptr);
-    auto result = check::check_document(source, diagnostics, 1);
-    std::ostringstream obj, svg;
+    diagnostics.keep_records();
+    const auto workers = static_cast<unsigned>(1 + (size >> 10) % 4);
+    auto result = check::check_document(source, diagnostics, workers);
+    diagnostics.finish();
+    if (nowhere != nullptr) {
+        check::write_summary(nowhere, *result, "<fuzz>", diagnostics.count(), diagnostics.warnings());
+    }
+    std::ostringstream obj, svg, page;
     check::write_obj(obj, result->model);
     check::write_svg(svg, result->model);
+    check::view::write_html(page, check::viewer_data(*result, diagnostics));
     return 0;
 }

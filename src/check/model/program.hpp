@@ -32,9 +32,9 @@ enum class Op : std::uint8_t {
 
 struct Instr {
     Op op = Op::number;
-    Type type = Type::error;        // of the value it leaves
-    std::uint8_t component = 0;     // select: 0 x, 1 y, 2 z; template_field: the field
-    std::uint32_t line_offset = 0;  // from the expression's first line
+    Type type = Type::error;     // of the value it leaves
+    std::uint8_t component = 0;  // select: 0 x, 1 y, 2 z; template_field: the field
+    Line line_offset = 0;        // from the expression's first line
     union {
         double number;
         Id ref;

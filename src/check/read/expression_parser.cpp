@@ -49,7 +49,7 @@ Type ExpressionParser::emit(Op op, Type type, Line line)
     Instr& i = out_->code.emplace_back();
     i.op = op;
     i.type = type;
-    i.line_offset = static_cast<std::uint32_t>(line - out_->line);
+    i.line_offset = line - out_->line;
     return type;
 }
 

@@ -1,0 +1,66 @@
+#include "common/options.hpp"
+
+namespace common {
+
+OptionReader::OptionReader(int argc, const char* const* argv, std::span<const OptionSpec> specs)
+    : argc_(argc), argv_(argv), specs_(specs), given_(specs.size())
+{
+}
+
+std::optional<Argument> OptionReader::fail(std::string message)
+{
+    error_ = std::move(message);
+    next_ = argc_;
+    return std::nullopt;
+}
+
+std::optional<Argument> OptionReader::take(std::size_t option, std::string_view typed,
+                                           std::optional<std::string_view> value)
+{
+    const OptionSpec& spec = specs_[option];
+    if (spec.value.empty() && value) {
+        return fail(std::string(typed) + " takes no value: give it as " + std::string(typed) + " alone");
+    }
+    if (!spec.value.empty() && !value) {
+        if (next_ >= argc_) {
+            return fail(std::string(typed) + " needs " + std::string(spec.value));
+        }
+        value = argv_[next_++];
+    }
+    std::optional<std::string>& earlier = given_[option];
+    if (earlier) {
+        const std::string values =
+            spec.value.empty() ? std::string() : " (" + *earlier + ", then " + std::string(*value) + ")";
+        return fail(std::string(typed) + " is given twice" + values + ": give it once");
+    }
+    earlier = std::string(value.value_or(std::string_view()));
+    return Argument{true, option, value.value_or(std::string_view())};
+}
+
+std::optional<Argument> OptionReader::next()
+{
+    if (next_ >= argc_) {
+        return std::nullopt;
+    }
+    const std::string_view arg = argv_[next_++];
+    if (operands_only_ || arg == "-" || arg.empty() || arg[0] != '-') {
+        return Argument{false, 0, arg};
+    }
+    if (arg == "--") {
+        operands_only_ = true;
+        return next();
+    }
+    const std::size_t equals = arg.starts_with("--") ? arg.find('=') : std::string_view::npos;
+    const std::string_view typed = arg.substr(0, equals);
+    for (std::size_t option = 0; option < specs_.size(); ++option) {
+        const OptionSpec& spec = specs_[option];
+        if (typed == spec.name || (!spec.short_name.empty() && arg == spec.short_name)) {
+            return take(option, typed,
+                        equals == std::string_view::npos ? std::nullopt
+                                                         : std::optional<std::string_view>(arg.substr(equals + 1)));
+        }
+    }
+    return fail("unknown option " + std::string(arg));
+}
+
+}  // namespace common
