@@ -89,6 +89,33 @@ TEST(CommandLine, RefusesWithTheUsageTextStatusMinusOneAndNoOutput)
     }
 }
 
+// A lone --help or --version is answered on standard output with status
+// 0; any other list, --help among more arguments or -h included, is read as
+// the three arguments are.
+TEST(CommandLine, HelpAndVersionAloneAreAnsweredOnStandardOutput)
+{
+    const Outcome help = run_with({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, usage_text);
+    EXPECT_EQ(help.err, "");
+    const Outcome version = run_with({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "ellipsoid-gen " ELLIPSOID_VERSION "\n");
+    EXPECT_EQ(version.err, "");
+    const std::vector<RefusalCase> others = {
+        {{"-h"}, usage_text},
+        {{"--help", "2"}, usage_text},
+        {{"--HELP"}, usage_text},
+        {{"--version", "3", "4"}, bounds_line + usage_text},
+    };
+    for (const RefusalCase& other : others) {
+        const Outcome outcome = run_with(other.arguments);
+        EXPECT_EQ(outcome.status, -1) << other.arguments.front();
+        EXPECT_EQ(outcome.err, other.expected_err) << other.arguments.front();
+        EXPECT_EQ(outcome.out, "") << other.arguments.front();
+    }
+}
+
 TEST(CommandLine, WithoutAZerothArgumentNamesTheProgramEllipsoidGen)
 {
     std::FILE* out = std::tmpfile();

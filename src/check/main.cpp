@@ -13,6 +13,7 @@
 #include "check/cli/command_line.hpp"
 #include "check/cli/export_targets.hpp"
 #include "check/export/export_table.hpp"
+#include "check/export/json_summary.hpp"
 #include "check/export/summary.hpp"
 #include "check/verdict.hpp"
 #include "check/version.hpp"
@@ -77,9 +78,13 @@ bool write_exports(const check::CommandLine& line, const check::ExportInput& inp
     return written;
 }
 
-// Whether an export asked for shows the diagnostics, which then keep their records.
+// Whether an export asked for shows the diagnostics, or the JSON summary
+// lists them: they then keep their records.
 bool records_wanted(const check::CommandLine& line)
 {
+    if (line.json) {
+        return true;
+    }
     const auto kinds = check::export_kinds();
     for (std::size_t row = 0; row < kinds.size(); ++row) {
         if (line.exports[row] && kinds[row].keeps_records) {
@@ -113,7 +118,12 @@ int check_input(const check::CommandLine& line, const Input& input)
         status = status_failure;
     }
     diagnostics.finish();
-    check::write_summary(stdout, *result, input.name, verdict);
+    if (line.json) {
+        const std::string json = check::json_summary(*result, diagnostics, input.name, verdict);
+        std::fwrite(json.data(), 1, json.size(), stdout);
+    } else if (!line.quiet) {
+        check::write_summary(stdout, *result, input.name, verdict);
+    }
     // A summary that did not reach its reader is no success.
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         return fail(std::string("cannot write standard output: ") + check::reason(errno));
@@ -145,12 +155,18 @@ int main(int argc, char** argv)
         return status_sound;
     case check::CommandLine::Action::usage_error:
         fail(line.error);
-        check::write_usage(stderr, program);
+        check::write_usage_hint(stderr, program);
         return status_failure;
     case check::CommandLine::Action::check:
         break;
     }
     Input input;
+    if (line.document == "-" && ::isatty(0) == 1) {
+        // Someone typing, or waiting for a document that will not come.
+        std::fprintf(stderr,
+                     "%s: reading the document from the terminal; end it with Ctrl-D, or name a file: %s FILE\n",
+                     program, program);
+    }
     if (line.document != "-") {
         input.name = line.document;
         input.fd = ::open(input.name.c_str(), O_RDONLY | O_CLOEXEC);

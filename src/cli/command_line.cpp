@@ -1,6 +1,7 @@
 #include "cli/command_line.hpp"
 
 #include <climits>
+#include <string_view>
 
 namespace cli {
 
@@ -45,6 +46,13 @@ std::int64_t read_count(const char* text)
 CommandLine parse_command_line(int argc, const char* const* argv)
 {
     CommandLine line;
+    if (argc == 2 && argv[1] != nullptr) {
+        const std::string_view lone = argv[1];
+        if (lone == "--help" || lone == "--version") {
+            line.request = lone == "--help" ? Request::help : Request::version;
+            return line;
+        }
+    }
     if (argc != 4) {
         line.refusal = Refusal::argument_count;
         return line;

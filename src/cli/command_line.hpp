@@ -13,7 +13,13 @@ enum class Refusal {
     beyond_32_bits,  // stacks or slices above 2147483647
 };
 
+// A lone --help or --version asks for the usage or the version: a user
+// asking for help is not misusing the program. Any other argument list
+// is read as stacks, slices and prefix.
+enum class Request { generate, help, version };
+
 struct CommandLine {
+    Request request = Request::generate;
     Refusal refusal = Refusal::none;
     scene::RunParameters run;  // meaningful when refusal is none
 };

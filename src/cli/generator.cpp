@@ -1,6 +1,9 @@
 #include "cli/generator.hpp"
 
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -68,6 +71,25 @@ int run_generator(int argc, const char* const* argv, int out_fd, std::FILE* err)
 {
     const char* const name = argc > 0 && argv[0] != nullptr ? argv[0] : fallback_program_name;
     const CommandLine line = parse_command_line(argc, argv);
+    if (line.request != Request::generate) {
+        // Asked for, the usage or the version goes to the output.
+        std::FILE* out = fdopen(dup(out_fd), "w");
+        if (out == nullptr) {
+            std::fprintf(err, "%s error: cannot write output: %s\n", name, std::strerror(errno));
+            return write_failure_status;
+        }
+        if (line.request == Request::help) {
+            write_usage(out, name);
+        } else {
+            std::fprintf(out, "ellipsoid-gen %s\n", ELLIPSOID_VERSION_TEXT);
+        }
+        const bool written = std::ferror(out) == 0;
+        if (std::fclose(out) != 0 || !written) {
+            std::fprintf(err, "%s error: cannot write output: %s\n", name, std::strerror(errno));
+            return write_failure_status;
+        }
+        return 0;
+    }
     switch (line.refusal) {
     case Refusal::none:
         break;

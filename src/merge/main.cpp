@@ -47,8 +47,7 @@ void write_usage(std::FILE* out)
 
 int usage_error(const std::string& message)
 {
-    std::fprintf(stderr, "%s: %s\n", program, message.c_str());
-    write_usage(stderr);
+    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program, message.c_str(), program);
     return merge::status_failure;
 }
 

@@ -69,6 +69,79 @@ TEST(CommandLine, StrictCountsWarningsAsProblems)
     EXPECT_EQ(run(checker + " --strict", generate(2, 3)).status, 0);
 }
 
+// --json gives the summary as one JSON object that a JSON parser reads, with
+// the verdict, the counts, the figures and every problem with its id; a
+// figure not known is null.
+TEST(CommandLine, JsonSummaryIsReadByAJsonParser)
+{
+    const std::string doc =
+        replace_once(generate(3, 4), "\tname\t\t{ \"ball 0_0\" }", "\tmass { -5 }\n\tname\t\t{ \"ball 0_0\" }");
+    const std::string json = temp_path("summary.json");
+    RunResult r = run(checker + " --json", doc);
+    std::ofstream(json, std::ios::binary) << r.out;
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("error: the mass of object \"ball 0_0\" is -5"), std::string::npos) << r.err;
+    // Read back by Python's JSON parser, which refuses anything that is not JSON.
+    const std::string script = temp_path("read_summary.py");
+    std::ofstream(script)
+        << "import json, sys\n"
+           "d = json.load(open(sys.argv[1]))\n"
+           "p = d['problems'][0]\n"
+           "print(d['verdict']['text'], d['verdict']['status'], d['counts']['masses'],\n"
+           "      d['bodies'][0]['name'], d['total_mass'], d['time_step']['dt'],\n"
+           "      d['time_step']['longest_stable'], p['line'], p['severity'], p['id'], p['message'],\n"
+           "      d['problems_not_listed'])\n";
+    const RunResult parsed = run("python3 '" + script + "' '" + json + "'");
+    std::remove(script.c_str());
+    EXPECT_EQ(parsed.status, 0) << parsed.err;
+    const std::uint32_t line = line_of(doc, "\tmass { -5 }");
+    EXPECT_EQ(parsed.out, "1 problem 1 15 ball None 0.001 None " + std::to_string(line) +
+                              " error breaks_rule the mass of object \"ball 0_0\" is -5; it must be above zero 0\n");
+    std::remove(json.c_str());
+}
+
+// --quiet leaves the problems and the status and prints no summary.
+TEST(CommandLine, QuietPrintsNoSummary)
+{
+    const std::string doc = replace_once(generate(2, 3), "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 0 }");
+    const RunResult loud = run(checker, doc);
+    const RunResult quiet = run(checker + " --quiet", doc);
+    EXPECT_EQ(quiet.status, 1);
+    EXPECT_EQ(quiet.status, loud.status);
+    EXPECT_EQ(quiet.err, loud.err);
+    EXPECT_NE(loud.out, "");
+    EXPECT_EQ(quiet.out, "");
+}
+
+// Read from a terminal without a document named, the checker says so
+// before it waits, where it would otherwise wait in silence.
+TEST(CommandLine, ATerminalWithoutADocumentIsToldWhatIsRead)
+{
+    // A pseudo-terminal made by Python's pty module stands for the user's
+    // terminal; the document typed ends with Ctrl-D.
+    const std::string script = temp_path("terminal.py");
+    std::ofstream(script) << "import os, pty, sys\n"
+                             "pid, fd = pty.fork()\n"
+                             "if pid == 0:\n"
+                             "    os.execv(sys.argv[1], [sys.argv[1]])\n"
+                             "os.write(fd, b'dt { 0.001 }\\n\\x04')\n"
+                             "out = b''\n"
+                             "while True:\n"
+                             "    try:\n"
+                             "        chunk = os.read(fd, 4096)\n"
+                             "    except OSError:\n"
+                             "        break\n"
+                             "    if not chunk:\n"
+                             "        break\n"
+                             "    out += chunk\n"
+                             "os.waitpid(pid, 0)\n"
+                             "sys.stdout.write(out.decode())\n";
+    const RunResult r = run("python3 '" + script + "' " + checker);
+    EXPECT_NE(r.out.find("reading the document from the terminal; end it with Ctrl-D"), std::string::npos) << r.out;
+    EXPECT_EQ(run(checker, "dt { 0.001 }\n").err.find("from the terminal"), std::string::npos);
+    std::remove(script.c_str());
+}
+
 // The page gives the verdict the terminal gives, --strict included.
 TEST(CommandLine, ThePageTakesTheTerminalsVerdict)
 {
@@ -153,9 +226,17 @@ TEST_P(CommandLineUsage, StatusAndUsageText)
     const Usage& u = GetParam();
     RunResult r = run(checker + u.args, "");
     EXPECT_EQ(r.status, u.status);
-    const std::string& where = u.usage_on_stdout ? r.out : r.err;
-    EXPECT_NE(where.find("usage: "), std::string::npos) << where;
+    if (u.usage_on_stdout) {
+        EXPECT_NE(r.out.find("usage: "), std::string::npos) << r.out;
+        return;
+    }
+    // A usage error is its one line and a pointer to --help, as GNU tools give them.
     EXPECT_NE(r.err.find(u.refusal), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("usage: "), std::string::npos) << r.err;
+    const std::string hint = "Try '" + std::string(ELLIPSOID_CHECK_PATH) + " --help'.\n";
+    ASSERT_GE(r.err.size(), hint.size());
+    EXPECT_EQ(r.err.substr(r.err.size() - hint.size()), hint);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -165,6 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
         Usage{"UnknownOption", " --frobnicate", 2, false, ": unknown option --frobnicate\n"},
         Usage{"ObjWithoutFile", " --obj", 2, false, ": --obj needs a file name\n"},
         Usage{"HtmlWithoutFile", " --html", 2, false, ": --html needs a file name\n"},
+        Usage{"JsonAndQuiet", " --json --quiet", 2, false, ": --json and --quiet exclude each other"},
         Usage{"TwoDocuments", " a b", 2, false, ": only one document at a time\n"},
         Usage{"TwoDocumentsAfterTheEndOfOptions", " -- a b", 2, false, ": only one document at a time\n"},
         Usage{"ExportGivenTwice", " --obj a.obj --obj=b.obj", 2, false,

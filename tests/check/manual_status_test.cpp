@@ -146,8 +146,11 @@ void PrintTo(const Case& c, std::ostream* os)
 }
 
 const StatusCase cases[] = {
-    {"GenWritten", "ellipsoid-gen", "The whole document was written.", "$GEN 2 3 p > /dev/null"},
-    {"GenWrittenWithAWarning", "ellipsoid-gen", "The whole document was written.", "$GEN 2 3 'a\"b' > /dev/null"},
+    {"GenWritten", "ellipsoid-gen", "The whole document was written", "$GEN 2 3 p > /dev/null"},
+    {"GenWrittenWithAWarning", "ellipsoid-gen", "The whole document was written", "$GEN 2 3 'a\"b' > /dev/null"},
+    {"GenHelp", "ellipsoid-gen", "or the usage or the version asked for", "$GEN --help"},
+    {"GenVersion", "ellipsoid-gen", "or the usage or the version asked for", "$GEN --version"},
+    {"CheckJsonAndQuiet", "ellipsoid-check", "--json with --quiet", "$CHECK --json --quiet ball.scene"},
     {"GenCannotWrite", "ellipsoid-gen", "The output could not be written", "$GEN 2 3 p > /dev/full"},
     {"GenArgumentCount", "ellipsoid-gen", "not exactly three arguments", "$GEN 2 3"},
     {"GenBelowBound", "ellipsoid-gen", "a count below its bound", "$GEN 1 3 p"},

@@ -260,7 +260,7 @@ struct Refused {
     std::function<std::string(const Folder&)> args;        // after the program, in the folder
     std::function<std::string(const Folder&)> first_line;  // how standard error starts
     int status;
-    bool usage;  // the usage text follows the message
+    bool usage;  // a usage error: the message and a pointer to --help, its second and last line
 };
 
 class MergeRefusal : public ::testing::TestWithParam<Refused> {};
@@ -278,7 +278,10 @@ TEST_P(MergeRefusal, WritesNothing)
     EXPECT_EQ(r.status, c.status);
     const std::string expected = c.first_line(folder);
     EXPECT_EQ(r.err.substr(0, expected.size()), expected);
-    EXPECT_EQ(r.err.find("usage: ") != std::string::npos, c.usage) << r.err;
+    EXPECT_EQ(r.err.find("usage: "), std::string::npos) << "a refusal is no place for the whole usage\n" << r.err;
+    if (c.usage) {
+        EXPECT_EQ(r.err, expected + "Try '" + merge_program + " --help'.\n");
+    }
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(folder.names(), before);
     EXPECT_TRUE(read_file(folder.at("a.scene")) == a);

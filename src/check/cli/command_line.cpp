@@ -17,7 +17,7 @@ CommandLine usage_error(CommandLine line, std::string error)
 }
 
 // The options: the exports' by their rows in the export table, then these.
-enum class Fixed : std::size_t { strict, help, version, count };
+enum class Fixed : std::size_t { strict, json, quiet, help, version, count };
 
 std::vector<common::OptionSpec> option_specs()
 {
@@ -26,6 +26,8 @@ std::vector<common::OptionSpec> option_specs()
         specs.push_back({kind.flag, {}, "a file name"});
     }
     specs.push_back({"--strict"});
+    specs.push_back({"--json"});
+    specs.push_back({"--quiet", "-q"});
     specs.push_back({"--help", "-h"});
     specs.push_back({"--version"});
     return specs;
@@ -55,6 +57,12 @@ CommandLine parse_command_line(int argc, char** argv)
             case Fixed::strict:
                 line.strict = true;
                 break;
+            case Fixed::json:
+                line.json = true;
+                break;
+            case Fixed::quiet:
+                line.quiet = true;
+                break;
             case Fixed::help:
                 line.action = CommandLine::Action::help;
                 return line;
@@ -69,6 +77,9 @@ CommandLine parse_command_line(int argc, char** argv)
     if (!reader.error().empty()) {
         return usage_error(std::move(line), reader.error());
     }
+    if (line.json && line.quiet) {
+        return usage_error(std::move(line), "--json and --quiet exclude each other: --json is the summary's form");
+    }
     return line;
 }
 
@@ -78,7 +89,7 @@ void write_usage(std::FILE* out, const char* program)
     for (const ExportKind& kind : export_kinds()) {
         std::fprintf(out, " [%.*s FILE]", static_cast<int>(kind.flag.size()), kind.flag.data());
     }
-    std::fprintf(out, " [--strict] [DOCUMENT]\n"
+    std::fprintf(out, " [--strict] [--json | --quiet] [DOCUMENT]\n"
                       "Reads a scene document written by ellipsoid-gen (or edited since), checks\n"
                       "its syntax, names, values, springs, triangles and surface, and prints a\n"
                       "summary. DOCUMENT absent or - reads standard input.\n");
@@ -87,6 +98,8 @@ void write_usage(std::FILE* out, const char* program)
         std::fprintf(out, "  %-11s  %.*s\n", option.c_str(), static_cast<int>(kind.help.size()), kind.help.data());
     }
     std::fprintf(out, "  --strict     count every warning as a problem (status 1)\n"
+                      "  --json       print the summary as one JSON object (see the manual page)\n"
+                      "  -q, --quiet  print no summary; the problems and the status stay\n"
                       "  --help       print this text\n"
                       "  --version    print the program's name and version\n"
                       "An option's file may also be given as --obj=FILE; -- ends the options, and\n"
@@ -97,6 +110,11 @@ void write_usage(std::FILE* out, const char* program)
                       "warnings, which leave the status alone, as DOCUMENT:LINE: warning: message.\n"
                       "Status: 0 sound, 1 problems found, 2 usage error, unreadable document, or an\n"
                       "export or the summary that cannot be written.\n");
+}
+
+void write_usage_hint(std::FILE* out, const char* program)
+{
+    std::fprintf(out, "Try '%s --help'.\n", program);
 }
 
 }  // namespace check

@@ -14,6 +14,8 @@ struct CommandLine {
     std::string error;           // what is wrong, for Action::usage_error
     std::string document = "-";  // "-" is standard input
     bool strict = false;         // a warning is a problem
+    bool json = false;           // the summary as one JSON object
+    bool quiet = false;          // no summary at all
     // The file each export is to be written to, by its row in the export
     // table; empty where that export is not asked for.
     std::vector<std::optional<std::string>> exports;
@@ -22,5 +24,8 @@ struct CommandLine {
 CommandLine parse_command_line(int argc, char** argv);
 
 void write_usage(std::FILE* out, const char* program);
+
+// A usage error's pointer to the help, as its second line.
+void write_usage_hint(std::FILE* out, const char* program);
 
 }  // namespace check
