@@ -1,5 +1,6 @@
 // libFuzzer entry point: any bytes as a scene document, through the reader,
-// every check, the summary and every export (the page's records kept).
+// every check, the summary (as text and as JSON) and every export (the
+// page's records kept).
 // The input's size in KiB chooses the lexing workers, one to four: with
 // more than one, the pieces are lexed on threads and handed over in order,
 // and an input beyond the first piece boundary (128 KiB) crosses it.
@@ -7,10 +8,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <sstream>
+#include <string>
 #include <string_view>
 
 #include "check/checker.hpp"
 #include "check/export/html_export.hpp"
+#include "check/export/json_summary.hpp"
 #include "check/export/obj_export.hpp"
 #include "check/export/summary.hpp"
 #include "check/export/svg_export.hpp"
@@ -25,12 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto workers = static_cast<unsigned>(1 + (size >> 10) % 4);
     auto result = check::check_document(source, diagnostics, workers);
     diagnostics.finish();
+    const check::Verdict verdict = check::judge(diagnostics, (size & 1) != 0);
     if (nowhere != nullptr) {
-        check::write_summary(nowhere, *result, "<fuzz>", diagnostics.count(), diagnostics.warnings());
+        check::write_summary(nowhere, *result, "<fuzz>", verdict);
     }
+    const std::string json = check::json_summary(*result, diagnostics, "<fuzz>", verdict);
     std::ostringstream obj, svg, page;
     check::write_obj(obj, result->model);
     check::write_svg(svg, result->model);
-    check::view::write_html(page, check::viewer_data(*result, diagnostics));
+    check::view::write_html(page, check::viewer_data(*result, diagnostics, verdict));
     return 0;
 }
