@@ -18,6 +18,7 @@
 #include "check/verdict.hpp"
 #include "check/version.hpp"
 #include "common/atomic_file.hpp"
+#include "common/descriptors.hpp"
 
 namespace {
 
@@ -144,6 +145,10 @@ int main(int argc, char** argv)
     if (argc > 0 && argv[0] != nullptr) {
         program = argv[0];
     }
+    // A closed standard input or output is held with /dev/null, so that the
+    // document opened later does not take its number.
+    const bool stdin_closed = common::closed_and_held(0, O_RDONLY);
+    const bool stdout_closed = common::closed_and_held(1, O_WRONLY);
     const check::CommandLine line = check::parse_command_line(argc, argv);
     switch (line.action) {
     case check::CommandLine::Action::help:
@@ -159,6 +164,12 @@ int main(int argc, char** argv)
         return status_failure;
     case check::CommandLine::Action::check:
         break;
+    }
+    if (stdout_closed && !line.quiet) {
+        return fail("cannot write standard output: " + check::reason(EBADF));
+    }
+    if (stdin_closed && line.document == "-") {
+        return fail("cannot read <stdin>: " + check::reason(EBADF));
     }
     Input input;
     if (line.document == "-" && ::isatty(0) == 1) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "check/version.hpp"
+#include "common/descriptors.hpp"
 #include "common/options.hpp"
 #include "language/diagnostics.hpp"
 #include "merge/merge.hpp"
@@ -57,21 +58,6 @@ int fail(const std::string& message)
     return merge::status_failure;
 }
 
-// True when the descriptor is closed. It is then given /dev/null, so that
-// no document opened later takes its number and stands for it.
-bool closed_and_held(int fd, int flags)
-{
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
-        return false;
-    }
-    const int held = ::open("/dev/null", flags);
-    if (held >= 0 && held != fd) {
-        ::dup2(held, fd);
-        ::close(held);
-    }
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -79,8 +65,8 @@ int main(int argc, char** argv)
     if (argc > 0 && argv[0] != nullptr) {
         program = argv[0];
     }
-    const bool stdin_closed = closed_and_held(STDIN_FILENO, O_RDONLY);
-    const bool stdout_closed = closed_and_held(STDOUT_FILENO, O_WRONLY);
+    const bool stdin_closed = common::closed_and_held(STDIN_FILENO, O_RDONLY);
+    const bool stdout_closed = common::closed_and_held(STDOUT_FILENO, O_WRONLY);
     std::vector<std::string> paths;
     std::optional<std::string> output;
     bool stdin_named = false;

@@ -43,6 +43,23 @@ TEST(CommandLine, ASummaryThatCannotBeWrittenIsAFailure)
     std::remove(path.c_str());
 }
 
+// A closed standard output is said to be so before anything is read: the
+// document opened is not taken for it, and --quiet, which writes nothing
+// there, still checks. A closed standard input is no empty document.
+TEST(CommandLine, ClosedStandardStreamsAreSaidToBeSo)
+{
+    const std::string path = write_temp("closed.scene", generate(2, 3));
+    RunResult closed_out = run("{ " + checker + " '" + path + "' >&-; }");
+    EXPECT_EQ(closed_out.status, 2);
+    EXPECT_NE(closed_out.err.find(": cannot write standard output: Bad file descriptor\n"), std::string::npos)
+        << closed_out.err;
+    EXPECT_EQ(run("{ " + checker + " --quiet '" + path + "' >&-; }").status, 0);
+    RunResult closed_in = run("{ " + checker + " <&-; }");
+    EXPECT_EQ(closed_in.status, 2);
+    EXPECT_NE(closed_in.err.find(": cannot read <stdin>: Bad file descriptor\n"), std::string::npos) << closed_in.err;
+    std::remove(path.c_str());
+}
+
 TEST(CommandLine, StandardInputIsReadWhenNoDocumentOrDash)
 {
     const std::string doc = generate(2, 3);
