@@ -87,16 +87,15 @@ describe("the page of a sound body", () => {
     let b = await boxes();
     assert.ok(Math.abs(b.view[2] - b.panel[0]) <= 1 && b.view[0] <= 1, `the view ${b.view} beside the panel ${b.panel}`);
     assert.ok(b.view[3] >= b.height - 1 && b.view[3] - b.view[1] > 0.9 * b.height, `the view ${b.view} is the window's height`);
-    await page.setViewport({ width: 390, height: 800 });
+    // The resize draws a frame: counted from before it, not after, where it may be drawn already.
     try {
-      await h.afterFrame(page, () => page.evaluate(() => new Promise((done) => setTimeout(done, 50))));
+      await h.afterFrame(page, () => page.setViewport({ width: 390, height: 800 }));
       b = await boxes();
       assert.ok(b.view[0] <= 1 && b.view[2] >= 389, `at 390 px the view ${b.view} is the window's width`);
       assert.ok(b.panel[1] >= b.view[3] - 1 && b.panel[2] - b.panel[0] >= 389, `the panel ${b.panel} is under the view`);
       assert.ok(h.coverage(await h.picture(page), BACKGROUND).share > 0.1, "the body is drawn at 390 px");
     } finally {
-      await page.setViewport({ width: 1200, height: 800 });
-      await h.afterFrame(page, () => page.evaluate(() => new Promise((done) => setTimeout(done, 50))));
+      await h.afterFrame(page, () => page.setViewport({ width: 1200, height: 800 }));
       await h.afterFrame(page, () => page.click("#reset"));
     }
     assert.ok(h.difference(first, await h.picture(page)) < 0.001, "back to the first picture");
