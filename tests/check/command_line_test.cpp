@@ -355,39 +355,17 @@ TEST(CommandLine, HelpSaysThatStatusTwoCoversFilesThatCannotBeWritten)
 
 // A folder of its own for each case, holding a sound document, a hard link
 // to it, and an earlier export with a hard link of its own.
-class Folder {
+class Folder : public ScratchFolder {
 public:
-    explicit Folder(const std::string& name) : path_(temp_path(name))
+    explicit Folder(const std::string& name) : ScratchFolder(name)
     {
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directory(path_);
         static const std::string sound = generate(2, 3);
-        std::ofstream(document(), std::ios::binary) << sound;
+        write("doc.scene", sound);
         std::filesystem::create_hard_link(document(), at("link.scene"));
-        std::ofstream(at("old.obj"), std::ios::binary) << "old\n";
+        write("old.obj", "old\n");
         std::filesystem::create_hard_link(at("old.obj"), at("old-link.obj"));
     }
-    ~Folder() { std::filesystem::remove_all(path_); }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-
-    std::string at(const std::string& leaf) const { return path_ + "/" + leaf; }
     std::string document() const { return at("doc.scene"); }
-    const std::string& path() const { return path_; }
-
-    // The names in the folder, sorted.
-    std::vector<std::string> names() const
-    {
-        std::vector<std::string> found;
-        for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-            found.push_back(entry.path().filename().string());
-        }
-        std::sort(found.begin(), found.end());
-        return found;
-    }
-
-private:
-    std::string path_;
 };
 
 std::string quote(const std::string& path)

@@ -151,31 +151,9 @@ Interruption interrupt_write(const std::vector<std::string>& arguments, const st
 }
 
 // A folder of its own, with an earlier file to be replaced.
-class Folder {
+class Folder : public ScratchFolder {
 public:
-    explicit Folder(const std::string& name) : path_(temp_path(name))
-    {
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directory(path_);
-        std::ofstream(at("old.out"), std::ios::binary) << "old\n";
-    }
-    ~Folder() { std::filesystem::remove_all(path_); }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-    std::string at(const std::string& leaf) const { return path_ + "/" + leaf; }
-    const std::string& path() const { return path_; }
-    std::vector<std::string> names() const
-    {
-        std::vector<std::string> found;
-        for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-            found.push_back(entry.path().filename().string());
-        }
-        std::sort(found.begin(), found.end());
-        return found;
-    }
-
-private:
-    std::string path_;
+    explicit Folder(const std::string& name) : ScratchFolder(name) { write("old.out", "old\n"); }
 };
 
 // Runs the write until the signal lands in it: a write may be over before

@@ -42,30 +42,13 @@ std::string quote(const std::string& text)
 }
 
 // A folder of its own for each case, with two generated documents.
-class Folder {
+class Folder : public ScratchFolder {
 public:
-    explicit Folder(const std::string& name) : path_(temp_path(name))
+    explicit Folder(const std::string& name) : ScratchFolder(name)
     {
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directory(path_);
         static const std::string ball = generate(6, 8, "ball"), moon = generate(5, 7, "moon");
-        std::ofstream(at("a.scene"), std::ios::binary) << ball;
-        std::ofstream(at("b.scene"), std::ios::binary) << moon;
-    }
-    ~Folder() { std::filesystem::remove_all(path_); }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-
-    std::string at(const std::string& leaf) const { return path_ + "/" + leaf; }
-    const std::string& path() const { return path_; }
-    std::vector<std::string> names() const
-    {
-        std::vector<std::string> found;
-        for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-            found.push_back(entry.path().filename().string());
-        }
-        std::sort(found.begin(), found.end());
-        return found;
+        write("a.scene", ball);
+        write("b.scene", moon);
     }
     // The scene of a.scene and b.scene, both read as files.
     std::string scene() const
@@ -74,9 +57,6 @@ public:
         EXPECT_EQ(r.status, 0) << r.err;
         return r.out;
     }
-
-private:
-    std::string path_;
 };
 
 struct Spelling {

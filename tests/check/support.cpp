@@ -1,5 +1,9 @@
 #include "support.hpp"
 
+#include <filesystem>
+
+#include <algorithm>
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -171,6 +175,33 @@ std::string set_real(const std::string& text, const std::string& name, const std
 {
     return replace_once(text, "{ \"ball " + name + "\" }\n\texpression\t{ 1 }",
                         "{ \"ball " + name + "\" }\n\texpression\t{ " + expression + " }");
+}
+
+ScratchFolder::ScratchFolder(const std::string& name) : path_(temp_path(name))
+{
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directory(path_);
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void ScratchFolder::write(const std::string& leaf, const std::string& text) const
+{
+    std::ofstream(at(leaf), std::ios::binary) << text;
+}
+
+std::vector<std::string> ScratchFolder::names() const
+{
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+        found.push_back(entry.path().filename().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 }  // namespace check_test

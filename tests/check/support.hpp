@@ -56,6 +56,24 @@ struct RunResult {
 RunResult run(const std::string& command, const std::string& input = "");
 
 std::string read_file(const std::string& path);
+
+// A folder of a test's own, made empty and removed with it.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::string& name);
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    std::string at(const std::string& leaf) const { return path_ + "/" + leaf; }
+    const std::string& path() const { return path_; }
+    void write(const std::string& leaf, const std::string& text) const;
+    // The names in the folder, sorted.
+    std::vector<std::string> names() const;
+
+private:
+    std::string path_;
+};
 std::string temp_path(const std::string& name);
 
 }  // namespace check_test
