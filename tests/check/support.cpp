@@ -1,14 +1,12 @@
 #include "support.hpp"
 
-#include <filesystem>
-
-#include <algorithm>
-
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
