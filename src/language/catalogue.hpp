@@ -144,7 +144,11 @@ enum class Severity : std::uint8_t { error, warning };
       "toward the body with the lookat point")                                                                         \
     /* scenes of several documents */                                                                                  \
     X(names_shared, error, "{} is already defined at {}{}: give the bodies of the two documents different prefixes")   \
-    X(documents_disagree, error, "{} { {} } disagrees with {} { {} } at {}: give every document the same {}")
+    X(documents_disagree, error, "{} { {} } disagrees with {} { {} } at {}: give every document the same {}")          \
+    /* values set from the command line */                                                                             \
+    X(rename_taken, error,                                                                                             \
+      "{} is a body of the document already: renaming {} to {} would give two bodies one prefix; choose another "      \
+      "name")
 
 #define LANGUAGE_DIAGNOSTIC_ID(id, ...) id,
 enum class Diag : std::uint16_t { LANGUAGE_DIAGNOSTICS(LANGUAGE_DIAGNOSTIC_ID) };

@@ -130,13 +130,13 @@ std::string brief(double x)
     return text;
 }
 
-std::string brief_at_most(double x)
+std::string brief_at_most(double x, int least_digits)
 {
     if (!std::isfinite(x) || x == 0.0) {
         return brief(x);
     }
     char text[64];
-    for (int digits = 6; digits <= 17; ++digits) {
+    for (int digits = least_digits; digits <= 17; ++digits) {
         std::snprintf(text, sizeof text, "%.*g", digits, x);
         const double shown = std::strtod(text, nullptr);
         if (shown <= x) {
