@@ -129,12 +129,13 @@ std::size_t EditedDocument::fill(char* buffer, std::size_t capacity)
         }
         if (taken_.empty() && at_ >= known_) {
             if (done_) {
+                read_error_ = finder_error_;  // after what was read before it failed
                 break;
             }
             const EditQueue::Known known = edits_.take(taken_, at_);
             known_ = known.upto;
             done_ = known.done;
-            read_error_ = known.error;
+            finder_error_ = known.error;
             continue;
         }
         if (!taken_.empty() && taken_.front().begin == at_) {

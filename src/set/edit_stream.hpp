@@ -103,6 +103,7 @@ private:
     std::uint64_t window_at_ = 0;  // the input offset of window_'s first byte
     std::size_t window_size_ = 0;  // the bytes it holds
     int read_error_ = 0, copy_error_ = 0;
+    int finder_error_ = 0;  // the finder's, once the reading reaches the end it knew
 };
 
 }  // namespace set

@@ -248,11 +248,20 @@ Resolution resolve(const Assignment& assignment, const Layout& layout, const std
         }
         return r;
     }
+    // A quoted name is a constant's full name: the nearest is one of those.
     Resolution r;
-    r.refusal = document + " has no value named " + assignment.name;
-    const std::string near = nearest(assignment.name, names_to_set(layout));
+    std::vector<std::string> names = names_to_set(layout);
+    if (assignment.quoted) {
+        std::erase_if(names, [&](const std::string& n) {
+            return layout.find(Block::constant_vector, n) == nullptr && layout.find(Block::constant_real, n) == nullptr;
+        });
+        r.refusal = document + " has no constant named " + language::quoted(assignment.name);
+    } else {
+        r.refusal = document + " has no value named " + assignment.name;
+    }
+    const std::string near = nearest(assignment.name, names);
     if (!near.empty()) {
-        r.refusal += "; the nearest is " + near;
+        r.refusal += "; the nearest is " + (assignment.quoted ? language::quoted(near) : near);
     }
     return r;
 }

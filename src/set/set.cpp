@@ -115,7 +115,7 @@ public:
         }
         if (line_.rename && line_.rename->find_first_of("\"\r\n") != std::string::npos) {
             return refuse("--rename " + language::quoted(*line_.rename) +
-                          ": a name holds no double quote and no line end, or it would not read back");
+                          ": a name may hold no double quote and no line end, or it would not read back");
         }
         input_ = merge::InputDocument::open(line_.document);
         if (!input_) {
@@ -266,7 +266,9 @@ private:
             }
             std::string forms;
             for (const std::string& b : bodies) {
-                forms += (forms.empty() ? "" : ", ") + ("--rename " + language::quoted(b + ":" + text));
+                if (b != text) {
+                    forms += (forms.empty() ? "" : ", ") + ("--rename " + language::quoted(b + ":" + text));
+                }
             }
             return refuse("--rename: " + input_->name() + " has " + std::to_string(bodies.size()) +
                           " bodies; give one of " + forms);
