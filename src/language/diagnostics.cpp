@@ -19,8 +19,10 @@ Diagnostics::Diagnostics(std::string document_name, std::FILE* out, std::uint64_
 
 void Diagnostics::emit(Diag id, std::uint64_t line, std::string_view message, Subject subject)
 {
-    // A build for finding untested checks may switch one diagnostic off.
-    if (static_cast<int>(id) == LANGUAGE_SILENCED_DIAGNOSTIC) {
+    // A build for finding untested checks may switch one diagnostic off
+    // (-1, the default, is none).
+    constexpr int silenced = LANGUAGE_SILENCED_DIAGNOSTIC;
+    if (silenced >= 0 && static_cast<int>(id) == silenced) {
         return;
     }
     const Severity severity = row_of(id).severity;

@@ -73,7 +73,8 @@ std::vector<Meaning> meanings(const Assignment& a)
         if (template_form(rest, block, word)) {
             list.push_back({Meaning::Kind::field, {}, block, word, body});
         } else if (!body.empty() && !rest.empty()) {
-            list.push_back({Meaning::Kind::constant, {}, {}, {}, body + " " + rest});
+            list.push_back({Meaning::Kind::constant, {}, {}, {}, body});
+            list.back().name.append(" ").append(rest);
         }
     }
     list.push_back({Meaning::Kind::suffix, {}, {}, {}, a.name});
@@ -186,8 +187,10 @@ Resolution places_of(const Meaning& m, const Layout& layout)
             place_in(*found.front(), m.word, r.places);
         } else if (found.size() > 1) {
             std::vector<std::string> names;
+            names.reserve(found.size());
             for (const Entry* e : found) {
-                names.push_back(e->name + ":" + form_of(m.block, m.word));
+                names.push_back(e->name);
+                names.back().append(":").append(form_of(m.block, m.word));
             }
             r.refusal = "the document has " + std::to_string(found.size()) + " " +
                         std::string(language::schema_of(m.block).text()) + "s: give " + choices(names);
@@ -274,13 +277,15 @@ void PossiblePlaces::in_entry(const Entry& entry, std::vector<std::pair<std::siz
     for (std::size_t a = 0; a < assignments_.size(); ++a) {
         for (const Meaning& m : meanings(assignments_[a])) {
             std::vector<Place> places;
+            // A constant of that name, or of a name that ends in a space and it.
+            const bool constant =
+                is_constant(entry.block) &&
+                ((m.kind == Meaning::Kind::constant && entry.name == m.name) ||
+                 (m.kind == Meaning::Kind::suffix && entry.name.size() > m.name.size() + 1 &&
+                  entry.name.ends_with(m.name) && entry.name[entry.name.size() - m.name.size() - 1] == ' '));
             if (m.kind == Meaning::Kind::field && entry.block == m.block && (m.name.empty() || m.name == entry.name)) {
                 place_in(entry, m.word, places);
-            } else if (m.kind == Meaning::Kind::constant && is_constant(entry.block) && entry.name == m.name) {
-                place_in(entry, Word::expression, places);
-            } else if (m.kind == Meaning::Kind::suffix && is_constant(entry.block) &&
-                       entry.name.size() > m.name.size() + 1 && entry.name.ends_with(m.name) &&
-                       entry.name[entry.name.size() - m.name.size() - 1] == ' ') {
+            } else if (constant) {
                 place_in(entry, Word::expression, places);
             }
             for (Place& p : places) {
@@ -423,8 +428,8 @@ std::vector<std::string> names_to_set(const Layout& layout)
         names.push_back(e.name);
         for (const std::string& body : bodies) {
             if (e.name.size() > body.size() + 1 && e.name.starts_with(body) && e.name[body.size()] == ' ') {
-                const std::string rest = e.name.substr(body.size() + 1);
-                names.push_back(bodies.size() == 1 ? rest : body + ":" + rest);
+                std::string& name = names.emplace_back(bodies.size() == 1 ? std::string() : body + ":");
+                name.append(e.name, body.size() + 1);
             }
         }
     }

@@ -110,7 +110,7 @@ public:
             Assignment& a = assignments_.emplace_back();
             const std::string wrong = read_assignment(text, a);
             if (!wrong.empty()) {
-                return refuse(text + ": " + wrong);
+                return refuse(text + ": " += wrong);
             }
         }
         if (line_.rename && line_.rename->find_first_of("\"\r\n") != std::string::npos) {
@@ -267,7 +267,9 @@ private:
             std::string forms;
             for (const std::string& b : bodies) {
                 if (b != text) {
-                    forms += (forms.empty() ? "" : ", ") + ("--rename " + language::quoted(b + ":" + text));
+                    forms.append(forms.empty() ? "" : ", ")
+                        .append("--rename ")
+                        .append(language::quoted(b + ":" += text));
                 }
             }
             return refuse("--rename: " + input_->name() + " has " + std::to_string(bodies.size()) +

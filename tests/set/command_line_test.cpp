@@ -17,6 +17,7 @@ CommandLine parse(std::vector<std::string> args)
 {
     args.insert(args.begin(), "ellipsoid-set");
     std::vector<char*> argv;
+    argv.reserve(args.size());
     for (std::string& a : args) {
         argv.push_back(a.data());
     }

@@ -26,7 +26,7 @@ Folder::~Folder()
 
 std::string Folder::write(const std::string& name, const std::string& text) const
 {
-    const std::string file = path(name);
+    std::string file = path(name);
     std::ofstream(file, std::ios::binary) << text;
     return file;
 }
