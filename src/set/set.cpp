@@ -531,8 +531,19 @@ private:
         const std::string target = line_.in_place ? line_.document : line_.output ? *line_.output : std::string();
         try {
             if (target.empty()) {
+                // By the kernel where standard output is a file that takes it.
                 merge::Output out(STDOUT_FILENO);
-                copy_checked([&](const char* bytes, std::size_t size) { out.write(bytes, size); });
+                struct stat kept {};
+                if (::fstat(scratch_, &kept) != 0) {
+                    throw CopyUnread(errno);
+                }
+                const auto copied = out.copy_from(scratch_, 0, static_cast<std::uint64_t>(kept.st_size));
+                if (copied == merge::Output::KernelCopy::short_read) {
+                    throw CopyUnread(EIO);
+                }
+                if (copied == merge::Output::KernelCopy::cannot) {
+                    copy_checked([&](const char* bytes, std::size_t size) { out.write(bytes, size); });
+                }
                 if (!out.flush()) {
                     return fail("cannot write standard output: " + language::reason(out.error()));
                 }

@@ -150,7 +150,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"TemplateFieldOfTwoBodies", true, "object.mass=2",
                 "object.mass: the document has 2 template objects: give ball:object.mass or moon:object.mass"},
         Refusal{
-            "MisspeltInAScene", true, "moon:widht=2", "doc has no value named moon:widht; the nearest is moon:width"}),
+            "MisspeltInAScene", true, "moon:widht=2", "doc has no value named moon:widht; the nearest is moon:width"},
+        Refusal{"MisspeltWithoutTheBodyInAScene", true, "widht=2",
+                "doc has no value named widht; the nearest is ball:width"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Nearest, IsTheLeastEditDistanceAndTheFirstOfEqualOnes)
@@ -162,6 +164,9 @@ TEST(Nearest, IsTheLeastEditDistanceAndTheFirstOfEqualOnes)
     EXPECT_EQ(set::nearest("", names), "dt");
     EXPECT_EQ(set::nearest("deep", names), "depth");
     EXPECT_EQ(set::nearest("x", {}), "");
+    // A name without its body is measured against the scene's forms without theirs.
+    EXPECT_EQ(set::nearest("widht", {"dt", "air", "ball:width", "moon:width"}), "ball:width");
+    EXPECT_EQ(set::nearest("moon:widht", {"dt", "ball:width", "moon:width"}), "moon:width");
 }
 
 // The names offered are those the document gives, in the forms it takes.
