@@ -29,13 +29,7 @@ for size in "100 100" "300 300"; do
   check_peak=$(/usr/bin/time -f %M "$check" "$work/a" 2>&1 >/dev/null | tail -1)
   for kind in "${kinds[@]}"; do
     label=${kind%%|*} args=${kind#*|}
-    ratios=()
-    for ((i = 0; i < runs; i++)); do
-      t=$(elapsed_ns bash -c "'$set_program' $args")
-      c=$(elapsed_ns bash -c "'$check' '$work/a' >/dev/null 2>&1")
-      ratios+=("$(awk -v t="$t" -v c="$c" 'BEGIN { printf "%.3f %.0f %.0f\n", t / c, t, c }')")
-    done
-    read -r ratio t c < <(printf '%s\n' "${ratios[@]}" | sort -n | awk '{ v[NR] = $0 } END { print v[int((NR + 1) / 2)] }')
+    read -r ratio t c < <(paired "'$set_program' $args" "'$check' '$work/a' >/dev/null 2>&1")
     peak=$(bash -c "/usr/bin/time -f %M '$set_program' $args" 2>&1 | tail -1)
     printf '%-28s %7d ms %7d ms %7s %8.1f MiB %8.1f MiB\n' "$s x $l $label" $((t / 1000000)) $((c / 1000000)) \
       "$ratio" "$(awk -v k="$peak" 'BEGIN { print k / 1024 }')" "$(awk -v k="$check_peak" 'BEGIN { print k / 1024 }')"

@@ -152,6 +152,9 @@ private:
         return status_failure;
     }
 
+    // The document could not be read: `error` is the errno.
+    int unread(int error) const { return fail("cannot read " + input_->name() + ": " + language::reason(error)); }
+
     // Where the result goes, refused where it would write over the
     // document, with the file that keeps the result as it is checked.
     int choose_destination()
@@ -214,7 +217,7 @@ private:
         checked_ = check(queue);
         scanner.join();
         if (scan_error != 0) {
-            return fail("cannot read " + input_->name() + ": " + language::reason(scan_error));
+            return unread(scan_error);
         }
         if (const int status = check_failure(); status != status_written) {
             return status;
@@ -237,7 +240,7 @@ private:
         int scan_error = 0;
         layout_ = scan_document(input_->source(), ScanPlan{}, nullptr, scan_error);
         if (scan_error != 0) {
-            return fail("cannot read " + input_->name() + ": " + language::reason(scan_error));
+            return unread(scan_error);
         }
         if (const int status = choose_rename(); status != status_written) {
             return status;
@@ -360,7 +363,7 @@ private:
             scanner.join();
         }
         if (scan_error != 0) {
-            return fail("cannot read " + input_->name() + ": " + language::reason(scan_error));
+            return unread(scan_error);
         }
         return check_failure();
     }
@@ -394,7 +397,7 @@ private:
             return fail("cannot read " + input_->name() + ": it changed while it was read");
         }
         if (checked_.read_error != 0) {
-            return fail("cannot read " + input_->name() + ": " + language::reason(checked_.read_error));
+            return unread(checked_.read_error);
         }
         return status_written;
     }
@@ -480,7 +483,7 @@ private:
         before.keep_records();
         check::check_document(original, before);
         if (original.error() != 0) {
-            return fail("cannot read " + input_->name() + ": " + language::reason(original.error()));
+            return unread(original.error());
         }
         const std::map<Diag, std::uint64_t> was = errors_by_id(before);
         std::map<Diag, std::uint64_t> grew;

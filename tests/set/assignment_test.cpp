@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "set/support.hpp"
+
 namespace {
+
+using set_test::PrintTo;
 
 using check::Type;
 
@@ -15,11 +19,6 @@ struct Read {
     bool quoted;
     Type type;
 };
-
-void PrintTo(const Read& r, std::ostream* os)
-{
-    *os << r.name;
-}
 
 class ReadsAssignment : public ::testing::TestWithParam<Read> {};
 
@@ -57,11 +56,6 @@ struct Wrong {
     std::string text;
     std::string reason;
 };
-
-void PrintTo(const Wrong& w, std::ostream* os)
-{
-    *os << w.name;
-}
 
 class RefusesAssignment : public ::testing::TestWithParam<Wrong> {};
 

@@ -12,6 +12,7 @@
 namespace {
 
 using set::CommandLine;
+using set_test::PrintTo;
 
 CommandLine parse(std::vector<std::string> args)
 {
@@ -22,17 +23,6 @@ CommandLine parse(std::vector<std::string> args)
         argv.push_back(a.data());
     }
     return set::parse_command_line(static_cast<int>(argv.size()), argv.data());
-}
-
-// A case of a table is shown by its name in the test output.
-template <typename Case>
-requires requires(const Case& c)
-{
-    c.name;
-}
-void PrintTo(const Case& c, std::ostream* os)
-{
-    *os << c.name;
 }
 
 struct Accepted {

@@ -15,6 +15,8 @@
 
 namespace {
 
+using set_test::PrintTo;
+
 using set::Edit;
 using set::EditedDocument;
 using set::EditQueue;
@@ -53,11 +55,6 @@ struct Edits {
     std::vector<Edit> edits;
     std::string expected;
 };
-
-void PrintTo(const Edits& e, std::ostream* os)
-{
-    *os << e.name;
-}
 
 class EditsInOneList : public ::testing::TestWithParam<Edits> {};
 

@@ -9,6 +9,8 @@
 
 namespace {
 
+using set_test::PrintTo;
+
 set::Layout scan(const std::string& text)
 {
     language::MemorySource source(text);
@@ -37,11 +39,6 @@ struct Meaning {
     std::string what;  // the place it means, as messages name it
     std::string slot;  // the text of its value, or empty for an insertion
 };
-
-void PrintTo(const Meaning& m, std::ostream* os)
-{
-    *os << m.name;
-}
 
 class NameMeans : public ::testing::TestWithParam<Meaning> {};
 
@@ -115,11 +112,6 @@ struct Refusal {
     std::string assignment;
     std::string refusal;
 };
-
-void PrintTo(const Refusal& r, std::ostream* os)
-{
-    *os << r.name;
-}
 
 class NameRefused : public ::testing::TestWithParam<Refusal> {};
 

@@ -17,6 +17,8 @@ using check_test::replace_once;
 
 namespace {
 
+using set_test::PrintTo;
+
 const std::string merge_program = quote(ELLIPSOID_MERGE_PATH);
 
 std::string scene_of(const Folder& folder, const std::string& first, const std::string& second)
@@ -50,11 +52,6 @@ struct Form {
     std::string args;
     std::vector<Change> changes;
 };
-
-void PrintTo(const Form& f, std::ostream* os)
-{
-    *os << f.name;
-}
 
 class EachForm : public ::testing::TestWithParam<Form> {};
 
@@ -365,11 +362,6 @@ struct Refusal {
     std::vector<std::string> messages;                  // lines standard error holds, whole or in part
     std::string (*edit)(const std::string&) = nullptr;  // of the ball's document
 };
-
-void PrintTo(const Refusal& r, std::ostream* os)
-{
-    *os << r.name;
-}
 
 std::string without_mass(const std::string& text)
 {

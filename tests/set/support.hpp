@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,5 +43,17 @@ std::string with_value(const std::string& text, const std::string& head, const s
 
 // The shell's quoting of one argument.
 std::string quote(const std::string& argument);
+
+// A case of a table is shown by its name in the test output (for the
+// tables' own namespaces: using set_test::PrintTo).
+template <typename Case>
+requires requires(const Case& c)
+{
+    c.name;
+}
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 }  // namespace set_test
