@@ -8,6 +8,7 @@
 
 namespace {
 
+// NOLINTNEXTLINE(misc-unused-using-decls): googletest finds it by argument-dependent lookup.
 using set_test::PrintTo;
 
 using check::Type;

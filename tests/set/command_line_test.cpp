@@ -12,6 +12,7 @@
 namespace {
 
 using set::CommandLine;
+// NOLINTNEXTLINE(misc-unused-using-decls): googletest finds it by argument-dependent lookup.
 using set_test::PrintTo;
 
 CommandLine parse(std::vector<std::string> args)

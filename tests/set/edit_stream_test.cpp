@@ -15,6 +15,7 @@
 
 namespace {
 
+// NOLINTNEXTLINE(misc-unused-using-decls): googletest finds it by argument-dependent lookup.
 using set_test::PrintTo;
 
 using set::Edit;

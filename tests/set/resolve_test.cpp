@@ -9,6 +9,7 @@
 
 namespace {
 
+// NOLINTNEXTLINE(misc-unused-using-decls): googletest finds it by argument-dependent lookup.
 using set_test::PrintTo;
 
 set::Layout scan(const std::string& text)

@@ -17,6 +17,7 @@ using check_test::replace_once;
 
 namespace {
 
+// NOLINTNEXTLINE(misc-unused-using-decls): googletest finds it by argument-dependent lookup.
 using set_test::PrintTo;
 
 const std::string merge_program = quote(ELLIPSOID_MERGE_PATH);
