@@ -1,6 +1,7 @@
 #include "set/document_scan.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "language/block_walker.hpp"
 #include "language/diagnostics.hpp"
@@ -44,6 +45,18 @@ const Entry* Layout::find(Block block, std::string_view name) const
         }
     }
     return nullptr;
+}
+
+std::vector<const Entry*> Layout::first_of(Block block) const
+{
+    std::vector<const Entry*> found;
+    std::unordered_set<std::string_view> names;
+    for (const Entry& e : entries) {
+        if (e.block == block && e.named && names.insert(e.name).second) {
+            found.push_back(&e);
+        }
+    }
+    return found;
 }
 
 Rename::Rename(std::string old_prefix, std::string new_prefix, const std::vector<std::string>& bodies)

@@ -55,6 +55,8 @@ struct Layout {
     std::vector<std::string> bodies() const;
     // The first entry of a block kind with that name, or null.
     const Entry* find(language::Block block, std::string_view name) const;
+    // The first entry of each name of a block kind, in document order.
+    std::vector<const Entry*> first_of(language::Block block) const;
 };
 
 // A body's prefix given another in every name of the body: the name that

@@ -142,18 +142,6 @@ std::vector<Place> setting_places(const Layout& layout, Setting setting)
     return places;
 }
 
-// The first entry of each name of a template kind.
-std::vector<const Entry*> templates_of(const Layout& layout, Block block)
-{
-    std::vector<const Entry*> found;
-    for (const Entry& e : layout.entries) {
-        if (e.block == block && e.named && layout.find(block, e.name) == &e) {
-            found.push_back(&e);
-        }
-    }
-    return found;
-}
-
 std::string form_of(Block block, Word word)
 {
     return std::string(language::text_of(block == Block::template_object ? Word::object : Word::connection)) + "." +
@@ -183,7 +171,7 @@ Resolution places_of(const Meaning& m, const Layout& layout)
             if (const Entry* e = layout.find(m.block, m.name)) {
                 place_in(*e, m.word, r.places);
             }
-        } else if (const std::vector<const Entry*> found = templates_of(layout, m.block); found.size() == 1) {
+        } else if (const std::vector<const Entry*> found = layout.first_of(m.block); found.size() == 1) {
             place_in(*found.front(), m.word, r.places);
         } else if (found.size() > 1) {
             std::vector<std::string> names;
@@ -309,7 +297,7 @@ void PossiblePlaces::in_setting(const SettingEntry& setting, std::vector<std::pa
 std::vector<Place> radius_places(const Layout& layout)
 {
     std::vector<Place> places;
-    for (const Entry* e : templates_of(layout, Block::template_object)) {
+    for (const Entry* e : layout.first_of(Block::template_object)) {
         place_in(*e, Word::radius, places);
     }
     return places;
@@ -410,7 +398,7 @@ std::vector<std::string> names_to_set(const Layout& layout)
         names.emplace_back(language::text_of(static_cast<Setting>(s)));
     }
     for (const Block block : {Block::template_object, Block::template_connection}) {
-        const std::vector<const Entry*> found = templates_of(layout, block);
+        const std::vector<const Entry*> found = layout.first_of(block);
         for (const language::FieldSchema& f : language::schema_of(block).fields) {
             if (f.shape == language::Shape::name) {
                 continue;
@@ -421,10 +409,11 @@ std::vector<std::string> names_to_set(const Layout& layout)
         }
     }
     const std::vector<std::string> bodies = layout.bodies();
-    for (const Entry& e : layout.entries) {
-        if (!is_constant(e.block) || !e.named || layout.find(e.block, e.name) != &e) {
-            continue;
-        }
+    std::vector<const Entry*> constants = layout.first_of(Block::constant_vector);
+    const std::vector<const Entry*> reals = layout.first_of(Block::constant_real);
+    constants.insert(constants.end(), reals.begin(), reals.end());
+    for (const Entry* constant : constants) {
+        const Entry& e = *constant;
         names.push_back(e.name);
         for (const std::string& body : bodies) {
             if (e.name.size() > body.size() + 1 && e.name.starts_with(body) && e.name[body.size()] == ' ') {
