@@ -50,3 +50,16 @@ single() {
   done
   printf '%s\n' "${t[@]}" | median
 }
+
+# paired A B: the shell commands A and B run one after the other, RUNS
+# times; prints the median pair as its ratio A / B and its two times in
+# nanoseconds: "ratio a b".
+paired() {
+  local ratios=() i a b
+  for ((i = 0; i < runs; i++)); do
+    a=$(elapsed_ns bash -c "$1")
+    b=$(elapsed_ns bash -c "$2")
+    ratios+=("$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f %.0f %.0f\n", a / b, a, b }')")
+  done
+  printf '%s\n' "${ratios[@]}" | sort -n | awk '{ v[NR] = $0 } END { print v[int((NR + 1) / 2)] }'
+}

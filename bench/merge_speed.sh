@@ -19,13 +19,7 @@ for size in "100 100" "300 300"; do
   "$gen" "$s" "$l" ball >"$work/a"
   "$gen" "$s" "$l" moon >"$work/b"
   total=$(($(stat -c %s "$work/a") + $(stat -c %s "$work/b")))
-  ratios=()
-  for ((i = 0; i < runs; i++)); do
-    m=$(elapsed_ns bash -c "'$merge' '$work/a' '$work/b' >'$work/out'")
-    c=$(elapsed_ns bash -c "cat '$work/a' '$work/b' >'$work/out'")
-    ratios+=("$(awk -v m="$m" -v c="$c" 'BEGIN { printf "%.3f %.0f %.0f\n", m / c, m, c }')")
-  done
-  read -r ratio m c < <(printf '%s\n' "${ratios[@]}" | sort -n | awk '{ v[NR] = $0 } END { print v[int((NR + 1) / 2)] }')
+  read -r ratio m c < <(paired "'$merge' '$work/a' '$work/b' >'$work/out'" "cat '$work/a' '$work/b' >'$work/out'")
   peak=$(/usr/bin/time -f %M "$merge" "$work/a" "$work/b" 2>&1 >/dev/null)
   printf '%-12s %10d %7d ms %7d ms %7s %8.1f MiB\n' "$s x $l" "$total" $((m / 1000000)) $((c / 1000000)) "$ratio" \
     "$(awk -v k="$peak" 'BEGIN { print k / 1024 }')"

@@ -15,7 +15,7 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 
 # The programs of this build, each with its manual page docs/man/NAME.1.in.
 set(ellipsoid_programs ellipsoid-gen)
-foreach(program IN ITEMS ellipsoid-check ellipsoid-merge)
+foreach(program IN ITEMS ellipsoid-check ellipsoid-merge ellipsoid-set)
   if(TARGET ${program})
     list(APPEND ellipsoid_programs ${program})
   endif()
@@ -104,8 +104,9 @@ if(ELLIPSOID_BUILD_TESTS)
                        -D MAN=${ELLIPSOID_MAN}
                        -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/ManPageCheck.cmake)
     endforeach()
-    # The pages promise "ellipsoid-check --version" and "ellipsoid-merge --version".
-    foreach(program IN ITEMS ellipsoid-check ellipsoid-merge)
+    # The pages promise "ellipsoid-check --version", "ellipsoid-merge --version"
+    # and "ellipsoid-set --version".
+    foreach(program IN ITEMS ellipsoid-check ellipsoid-merge ellipsoid-set)
       if(TARGET ${program})
         add_test(NAME version_option_${program}
                  COMMAND ${CMAKE_COMMAND}
@@ -147,6 +148,13 @@ if(TARGET ellipsoid-merge)
 .
 ellipsoid-merge makes one scene of the documents of several bodies,
 keeping each document's text as written.")
+endif()
+if(TARGET ellipsoid-set)
+  string(APPEND CPACK_PACKAGE_DESCRIPTION "
+.
+ellipsoid-set changes values of a document from the command line, fits
+a body's radius and time step to simulate, and renames a body so that a
+second copy can be merged, keeping every other byte as written.")
 endif()
 # The version comes from project() alone.
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

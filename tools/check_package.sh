@@ -19,9 +19,9 @@ for field in "Package: ellipsoid-gen" "Version: $version" "Maintainer: " "Depend
 done
 
 contents=$(dpkg-deb --contents "$package" | awk '{ print $6 }')
-for file in ./usr/bin/ellipsoid-gen ./usr/bin/ellipsoid-check ./usr/bin/ellipsoid-merge \
+for file in ./usr/bin/ellipsoid-gen ./usr/bin/ellipsoid-check ./usr/bin/ellipsoid-merge ./usr/bin/ellipsoid-set \
   ./usr/share/man/man1/ellipsoid-gen.1.gz ./usr/share/man/man1/ellipsoid-check.1.gz \
-  ./usr/share/man/man1/ellipsoid-merge.1.gz; do
+  ./usr/share/man/man1/ellipsoid-merge.1.gz ./usr/share/man/man1/ellipsoid-set.1.gz; do
   grep -qx "$file" <<<"$contents" || fail "$file is not in the package"
 done
 
@@ -33,9 +33,11 @@ dpkg-deb --extract "$package" "$unpacked"
 "$unpacked/usr/bin/ellipsoid-gen" 2 3 ball >"$unpacked/ball.scene"
 "$unpacked/usr/bin/ellipsoid-gen" 3 4 moon | "$unpacked/usr/bin/ellipsoid-merge" "$unpacked/ball.scene" - |
   "$unpacked/usr/bin/ellipsoid-check" >/dev/null || fail "the packaged merge does not make a sound scene"
+"$unpacked/usr/bin/ellipsoid-gen" 20 40 ball | "$unpacked/usr/bin/ellipsoid-set" --fit |
+  "$unpacked/usr/bin/ellipsoid-check" --strict >/dev/null || fail "the packaged set does not fit a body"
 # The packaged pages are the configured ones: the version filled in, no
 # placeholder left.
-for program in ellipsoid-gen ellipsoid-check ellipsoid-merge; do
+for program in ellipsoid-gen ellipsoid-check ellipsoid-merge ellipsoid-set; do
   page=$(zcat "$unpacked/usr/share/man/man1/$program.1.gz")
   grep -qF "ellipsoid\\-gen $version" <<<"$page" || fail "the manual page of $program lacks the version"
   ! grep -q '@[A-Za-z_]*@' <<<"$page" || fail "the manual page of $program holds a placeholder"

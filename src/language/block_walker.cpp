@@ -93,20 +93,6 @@ std::uint64_t BlockWalker::close_value()
     return end;
 }
 
-void BlockWalker::pass_value()
-{
-    std::uint64_t depth = 0;
-    for (;;) {
-        const Token& t = tokens_.peek();
-        if (t.is(Tok::end) || (t.is(Tok::rbrace) && depth == 0)) {
-            return;
-        }
-        depth += t.is(Tok::lbrace) ? 1 : 0;
-        depth -= t.is(Tok::rbrace) ? 1 : 0;
-        tokens_.advance();
-    }
-}
-
 void BlockWalker::walk()
 {
     for (;;) {
@@ -125,6 +111,7 @@ void BlockWalker::walk()
             if (tokens_.peek<1>().is(Tok::lbrace)) {
                 const Word key = t.word;
                 const std::string text(t.view());
+                value_begin_ = end_of(tokens_.peek<1>());
                 tokens_.advance();
                 tokens_.advance();
                 lost_ = false;
@@ -222,6 +209,7 @@ bool BlockWalker::body(const BlockSchema& schema, Line block_line, Keys& keys, s
                 lost = true;
                 continue;
             }
+            value_begin_ = end_of(tokens_.peek());
             tokens_.advance();
             lost = false;
             const FieldSchema* f = schema.field(key);

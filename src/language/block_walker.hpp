@@ -59,8 +59,30 @@ public:
     // early at a block head, so that a lost '}' costs one block.
     void skip_value();
     // Passes the current value to the '}' that closes it, leaving it, by
-    // its braces alone: for a visitor that takes values as text.
-    void pass_value();
+    // its braces alone: for a visitor that takes values as text. `each`
+    // is shown every token passed.
+    void pass_value()
+    {
+        pass_value([](const Token&) {});
+    }
+    template <typename Each>
+    void pass_value(Each&& each)
+    {
+        std::uint64_t depth = 0;
+        for (;;) {
+            const Token& t = tokens_.peek();
+            if (t.is(Tok::end) || (t.is(Tok::rbrace) && depth == 0)) {
+                return;
+            }
+            depth += t.is(Tok::lbrace) ? 1 : 0;
+            depth -= t.is(Tok::rbrace) ? 1 : 0;
+            each(t);
+            tokens_.advance();
+        }
+    }
+    // Where the value of the setting or field the visitor is told of
+    // begins: just after its '{' (0 without offsets).
+    std::uint64_t value_begin() const { return value_begin_; }
 
 private:
     // The keys given so far in an open block.
@@ -91,6 +113,7 @@ private:
     Visitor& visitor_;
     bool offsets_;
     bool lost_ = false;  // after an error at top level, until the next block
+    std::uint64_t value_begin_ = 0;
     Keys top_, nested_;
 };
 

@@ -150,7 +150,11 @@ enum class Severity : std::uint8_t { error, warning };
     X(documents_disagree, error, "{} { {} } disagrees with {} { {} } at {}: give every document the same {}")          \
     X(document_without_body, error,                                                                                    \
       "the document holds no body: it defines no mass (no object block); give the merge documents that each hold a "   \
-      "body, as ellipsoid-gen writes them")
+      "body, as ellipsoid-gen writes them")                                                                            \
+    /* values set from the command line */                                                                             \
+    X(rename_taken, error,                                                                                             \
+      "{} is a body of the document already: renaming {} to {} would give two bodies one prefix; choose another "      \
+      "name")
 
 #define LANGUAGE_DIAGNOSTIC_ID(id, ...) id,
 enum class Diag : std::uint16_t { LANGUAGE_DIAGNOSTICS(LANGUAGE_DIAGNOSTIC_ID) };

@@ -128,20 +128,21 @@ std::string brief(double x)
     return text;
 }
 
-std::string brief_at_most(double x)
+std::string brief_at_most(double x, int least_digits)
 {
     if (!std::isfinite(x) || x == 0.0) {
         return brief(x);
     }
     char text[64];
-    for (int digits = 6; digits <= 17; ++digits) {
+    for (int digits = least_digits; digits <= 17; ++digits) {
         std::snprintf(text, sizeof text, "%.*g", digits, x);
         const double shown = std::strtod(text, nullptr);
         if (shown <= x) {
             return text;
         }
-        // Rounded up: one unit of the last digit shown less.
-        const double unit = std::pow(10.0, std::floor(std::log10(std::fabs(shown))) - (digits - 1));
+        // Rounded up: one unit of the last digit less, a digit of x's own
+        // (0.0099999 to three digits is 0.00999, not 0.0099).
+        const double unit = std::pow(10.0, std::floor(std::log10(std::fabs(x))) - (digits - 1));
         std::snprintf(text, sizeof text, "%.*g", digits, shown - unit);
         if (std::strtod(text, nullptr) <= x) {
             return text;

@@ -142,9 +142,9 @@ std::string quoted(std::string_view name);
 // zeros; "out of range" for a value that is not finite.
 std::string brief(double x);
 
-// The number of brief() digits, or more, that is not above x: a limit
-// given as advice that, followed, keeps within the limit.
-std::string brief_at_most(double x);
+// The number of brief() digits (or `least_digits`), or more, that is not above
+// x: a limit given as advice that, followed, keeps within the limit.
+std::string brief_at_most(double x, int least_digits = 6);
 
 // x with as many digits as it takes to tell it from `other`, six at least:
 // a comparison that never reads "a is above a".

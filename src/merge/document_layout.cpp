@@ -74,16 +74,8 @@ private:
         setting_.setting = *setting;
         setting_.line = line;
         // Spelt to the '}' that closes it, which the walker takes.
-        for (std::uint64_t depth = 0;;) {
-            const Token& t = tokens_.peek();
-            if (t.is(Tok::end) || (t.is(Tok::rbrace) && depth == 0)) {
-                return true;
-            }
-            depth += t.is(Tok::lbrace) ? 1 : 0;
-            depth -= t.is(Tok::rbrace) ? 1 : 0;
-            spell(t, setting_.value);
-            tokens_.advance();
-        }
+        walker_->pass_value([&](const Token& t) { spell(t, setting_.value); });
+        return true;
     }
 
     void end_setting(std::uint64_t end) override

@@ -205,6 +205,32 @@ int InputDocument::keep_error() const
     return keeping_ != nullptr ? keeping_->keep_error() : 0;
 }
 
+bool InputDocument::is_file_of(int fd) const
+{
+    struct stat mine {};
+    struct stat other {};
+    return ::fstat(fd_, &mine) == 0 && ::fstat(fd, &other) == 0 && S_ISREG(other.st_mode) &&
+           mine.st_dev == other.st_dev && mine.st_ino == other.st_ino;
+}
+
+bool InputDocument::is_file_at(const std::string& path) const
+{
+    struct stat mine {};
+    struct stat other {};
+    return ::fstat(fd_, &mine) == 0 && ::stat(path.c_str(), &other) == 0 && S_ISREG(other.st_mode) &&
+           mine.st_dev == other.st_dev && mine.st_ino == other.st_ino;
+}
+
+long InputDocument::read_at(std::uint64_t offset, char* bytes, std::size_t size) const
+{
+    for (;;) {
+        const ssize_t n = ::pread(fd_, bytes, size, static_cast<off_t>(offset));
+        if (n >= 0 || errno != EINTR) {
+            return static_cast<long>(n);
+        }
+    }
+}
+
 bool InputDocument::copy(ByteRange range, Output& out, int& error) const
 {
     switch (out.copy_from(fd_, range.begin, range.end - range.begin)) {
@@ -220,10 +246,7 @@ bool InputDocument::copy(ByteRange range, Output& out, int& error) const
     std::uint64_t at = range.begin;
     while (at < range.end) {
         const std::size_t want = range.end - at < copy_bytes ? static_cast<std::size_t>(range.end - at) : copy_bytes;
-        const ssize_t n = ::pread(fd_, buffer.data(), want, static_cast<off_t>(at));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
+        const long n = read_at(at, buffer.data(), want);
         if (n <= 0) {
             error = n < 0 ? errno : 0;
             return false;

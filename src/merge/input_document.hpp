@@ -65,6 +65,13 @@ public:
     bool changed() const;
     // The errno of a failed write to the kept copy, or 0.
     int keep_error() const;
+    // True when this document is the file behind `fd`.
+    bool is_file_of(int fd) const;
+    // True when `path` names this document's file, through links too.
+    bool is_file_at(const std::string& path) const;
+    // Reads up to `size` bytes at `offset`: the count read (0 at the end),
+    // or -1 with errno set.
+    long read_at(std::uint64_t offset, char* bytes, std::size_t size) const;
     // Copies a range of the document; false with the errno of a failed
     // read, or 0 when the document is shorter than it was.
     bool copy(ByteRange range, Output& out, int& error) const;

@@ -619,6 +619,53 @@ INSTANTIATE_TEST_SUITE_P(Merge, MergeProblemKind, ::testing::ValuesIn(merge_prob
     return std::string(language::row_of(info.param.id).id) + "_" + info.param.name;
 });
 
+// The diagnostics ellipsoid-set gives about a document, on the scene of a
+// "ball" and a "moon" and the arguments given: its stderr says them in the
+// same form.
+struct SetProblem {
+    Diag id;
+    const char* name;
+    std::string arguments;
+    std::string message;  // its diagnostic, whole
+};
+
+std::vector<SetProblem> set_problems()
+{
+    return {
+        {Diag::rename_taken, "RenameToAnotherBody", "--rename ball:moon",
+         "scene:596: error: template object \"moon\" is a body of the document already: renaming \"ball\" to "
+         "\"moon\" would give two bodies one prefix; choose another name"},
+    };
+}
+
+void PrintTo(const SetProblem& p, std::ostream* os)
+{
+    *os << p.name;
+}
+
+class SetProblemKind : public ::testing::TestWithParam<SetProblem> {};
+
+TEST_P(SetProblemKind, IsReportedAndNothingWritten)
+{
+    const SetProblem& p = GetParam();
+    const std::filesystem::path folder = temp_path(std::string("set_") + p.name);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "ball", std::ios::binary) << generate(2, 3);
+    std::ofstream(folder / "moon", std::ios::binary) << generate(2, 3, "moon");
+    const std::string in = "cd '" + folder.string() + "' && ";
+    // In a group, so that the scene is the merge's standard output.
+    ASSERT_EQ(run(in + "{ " + std::string(ELLIPSOID_MERGE_PATH) + " ball moon > scene; }").status, 0);
+    const RunResult r = run(in + std::string(ELLIPSOID_SET_PATH) + " scene " + p.arguments);
+    EXPECT_NE(r.status, 0);
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_NE(r.err.find(p.message + "\n"), std::string::npos) << r.err;
+    std::filesystem::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Set, SetProblemKind, ::testing::ValuesIn(set_problems()), [](const auto& info) {
+    return std::string(language::row_of(info.param.id).id) + "_" + info.param.name;
+});
+
 void PrintTo(const Problem& p, std::ostream* os)
 {
     *os << p.name;
@@ -990,6 +1037,9 @@ TEST(ProblemTable, EveryDiagnosticHasARow)
         covered[static_cast<std::size_t>(p.id)] = true;
     }
     for (const MergeProblem& p : merge_problems()) {
+        covered[static_cast<std::size_t>(p.id)] = true;
+    }
+    for (const SetProblem& p : set_problems()) {
         covered[static_cast<std::size_t>(p.id)] = true;
     }
     for (std::size_t id = 0; id < covered.size(); ++id) {

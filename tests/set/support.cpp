@@ -1,0 +1,78 @@
+#include "set/support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+namespace set_test {
+
+RunResult set(const std::string& arguments, const std::string& input)
+{
+    return check_test::run(quote(ELLIPSOID_SET_PATH) + " " + arguments, input);
+}
+
+Folder::Folder(const std::string& name) : folder_(check_test::temp_path("set_" + name))
+{
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+}
+
+Folder::~Folder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+}
+
+std::string Folder::write(const std::string& name, const std::string& text) const
+{
+    std::string file = path(name);
+    std::ofstream(file, std::ios::binary) << text;
+    return file;
+}
+
+std::vector<std::string> Folder::files() const
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string with_value(const std::string& text, const std::string& head, const std::string& name,
+                       const std::string& key, const std::string& value)
+{
+    const std::string open_block = "\n" + head + "\n{\n", name_line = "\tname\t\t{ \"" + name + "\" }\n";
+    for (std::size_t begin = text.find(open_block); begin != std::string::npos;
+         begin = text.find(open_block, begin + 1)) {
+        const std::size_t end = text.find("\n}\n", begin);
+        const std::size_t named = text.find(name_line, begin);
+        if (named > end) {
+            continue;
+        }
+        // The field's line: KEY, tabs, "{ VALUE }" to its line's end.
+        const std::size_t field = text.find("\n\t" + key + "\t", begin);
+        EXPECT_LT(field, end) << head << " " << name << " has no " << key;
+        if (field >= end) {
+            return text;
+        }
+        const std::size_t open = text.find("{ ", field) + 2;
+        const std::size_t close = text.rfind(" }", text.find('\n', open));
+        return text.substr(0, open) + value + text.substr(close);
+    }
+    ADD_FAILURE() << "no " << head << " " << name;
+    return text;
+}
+
+std::string quote(const std::string& argument)
+{
+    std::string quoted = "'";
+    for (const char c : argument) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+}  // namespace set_test
