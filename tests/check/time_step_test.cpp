@@ -20,6 +20,8 @@ struct Net {
     std::vector<double> positions, masses;
     std::vector<std::uint32_t> springs;
     std::vector<double> k = {1.0}, damp;
+    std::vector<double> rest;  // one per spring, or empty: every spring at rest
+    double air = 0.0;
 
     std::uint32_t add_mass(double x, double y, double z, double mass = 1.0)
     {
@@ -28,7 +30,7 @@ struct Net {
         return static_cast<std::uint32_t>(masses.size() - 1);
     }
     void join(std::uint32_t a, std::uint32_t b) { springs.insert(springs.end(), {a, b}); }
-    check::SpringNetwork view() const { return {positions, masses, springs, k, damp}; }
+    check::SpringNetwork view() const { return {positions, masses, springs, k, damp, rest, air}; }
     check::StepEstimate estimate() const { return check::estimate_time_step(view()); }
 };
 
@@ -63,13 +65,22 @@ double spring_value(const std::vector<double>& values, std::size_t s)
     return values.size() == 1 ? values[0] : values[s];
 }
 
-// The highest eigenvalue of M^-1/2 K M^-1/2, with K written out in full and
-// found by bisection: sigma is above every eigenvalue exactly when
-// sigma I - A has a Cholesky factor.
-double dense_highest(const Net& net)
+// A dense symmetric matrix of n rows, row by row.
+struct Dense {
+    std::size_t n = 0;
+    std::vector<double> a;
+};
+
+// The symmetric form M^-1/2 W M^-1/2 of the stiffness (`stiffness` true)
+// or the damping of the network, written out in full from its definition:
+// the stiffness of each spring is the derivative of its force
+// k (L - L0) u, k u u^T + (T / L)(I - u u^T) with T = k (L - L0), the
+// negative block of a compressed spring included; the damping of a spring
+// damp u u^T, and the air's air I on every mass.
+Dense dense_matrix(const Net& net, bool stiffness)
 {
-    const std::size_t n = net.positions.size();
-    std::vector<double> a(n * n, 0.0);
+    Dense m{net.positions.size(), std::vector<double>(net.positions.size() * net.positions.size(), 0.0)};
+    const std::size_t n = m.n;
     for (std::size_t s = 0; s < net.springs.size() / 2; ++s) {
         const std::size_t i = net.springs[2 * s], j = net.springs[2 * s + 1];
         double u[3], length = 0.0;
@@ -77,18 +88,36 @@ double dense_highest(const Net& net)
             u[c] = net.positions[3 * j + c] - net.positions[3 * i + c];
             length += u[c] * u[c];
         }
-        const double k = spring_value(net.k, s);
+        length = std::sqrt(length);
+        for (double& c : u) {
+            c /= length;
+        }
+        const double w = stiffness ? spring_value(net.k, s) : (net.damp.empty() ? 0.0 : spring_value(net.damp, s));
+        const double across = stiffness && !net.rest.empty() ? w * (length - net.rest[s]) / length : 0.0;
         for (std::size_t r = 0; r < 3; ++r) {
             for (std::size_t c = 0; c < 3; ++c) {
-                const double block = k * u[r] * u[c] / length;
+                const double block = w * u[r] * u[c] + across * ((r == c ? 1.0 : 0.0) - u[r] * u[c]);
                 const double mi = net.masses[i], mj = net.masses[j];
-                a[(3 * i + r) * n + 3 * i + c] += block / mi;
-                a[(3 * j + r) * n + 3 * j + c] += block / mj;
-                a[(3 * i + r) * n + 3 * j + c] -= block / std::sqrt(mi * mj);
-                a[(3 * j + r) * n + 3 * i + c] -= block / std::sqrt(mi * mj);
+                m.a[(3 * i + r) * n + 3 * i + c] += block / mi;
+                m.a[(3 * j + r) * n + 3 * j + c] += block / mj;
+                m.a[(3 * i + r) * n + 3 * j + c] -= block / std::sqrt(mi * mj);
+                m.a[(3 * j + r) * n + 3 * i + c] -= block / std::sqrt(mi * mj);
             }
         }
     }
+    for (std::size_t r = 0; !stiffness && r < n; ++r) {
+        m.a[r * n + r] += net.air / net.masses[r / 3];
+    }
+    return m;
+}
+
+// The highest eigenvalue of a dense symmetric matrix, found by bisection:
+// sigma is above every eigenvalue exactly when sigma I - A has a Cholesky
+// factor.
+double dense_top(const Dense& m)
+{
+    const std::size_t n = m.n;
+    const std::vector<double>& a = m.a;
     const auto above_all = [&](double sigma) {
         std::vector<double> l(n * n, 0.0);
         for (std::size_t r = 0; r < n; ++r) {
@@ -118,6 +147,38 @@ double dense_highest(const Net& net)
         (above_all(middle) ? high : low) = middle;
     }
     return high;
+}
+
+// The highest eigenvalue of M^-1/2 K M^-1/2.
+double dense_highest(const Net& net)
+{
+    return dense_top(dense_matrix(net, true));
+}
+
+// The exact longest stable step of symplectic Euler with explicit damping
+// on the linearised network: the dt at which the top eigenvalue of
+// dt^2 A + 2 dt B reaches 4, A and B the symmetric forms of M^-1 K and
+// M^-1 C, found by bisection. For positive semi-definite A and B that
+// eigenvalue grows with dt.
+double dense_longest_step(const Net& net)
+{
+    const Dense a = dense_matrix(net, true), b = dense_matrix(net, false);
+    const auto stable = [&](double dt) {
+        Dense m{a.n, std::vector<double>(a.a.size())};
+        for (std::size_t i = 0; i < m.a.size(); ++i) {
+            m.a[i] = dt * dt * a.a[i] + 2.0 * dt * b.a[i];
+        }
+        return dense_top(m) < 4.0;
+    };
+    double low = 0.0, high = 1.0;
+    while (stable(high)) {
+        high *= 2.0;
+    }
+    for (int i = 0; i < 60; ++i) {
+        const double middle = 0.5 * (low + high);
+        (stable(middle) ? low : high) = middle;
+    }
+    return low;
 }
 
 // A ring of `count` masses around the equator of the unit sphere, each
@@ -226,6 +287,105 @@ TEST(TimeStep, DenseComputationAgrees)
         EXPECT_GE(e.omega * e.omega, exact * (1 - 1e-12)) << row.name;
         EXPECT_NEAR(e.omega * e.omega, exact, 1e-8 * exact) << row.name;
     }
+}
+
+// The lengths of the network's springs at the start, each times `factor`:
+// rest lengths that every spring is stretched (factor below 1) or
+// compressed (above 1) from.
+std::vector<double> scaled_lengths(const Net& net, double factor)
+{
+    std::vector<double> rest;
+    for (std::size_t s = 0; s < net.springs.size() / 2; ++s) {
+        const std::size_t i = net.springs[2 * s], j = net.springs[2 * s + 1];
+        double squared = 0.0;
+        for (std::size_t c = 0; c < 3; ++c) {
+            const double d = net.positions[3 * j + c] - net.positions[3 * i + c];
+            squared += d * d;
+        }
+        rest.push_back(factor * std::sqrt(squared));
+    }
+    return rest;
+}
+
+// Springs under tension, damping alone and the air, against the dense
+// computation: the top frequency and damping rate are those of the dense
+// matrices, and the step is never longer than the exact one, the dt at
+// which dt^2 A + 2 dt B reaches 4; it is equal to it where the two
+// matrices commute (`paired_exactly`), and otherwise within the pairing's
+// cost (under 2% for tension alone, about 10% with mixed damping).
+TEST(TimeStep, StartStateAgainstTheDenseComputation)
+{
+    struct Row {
+        const char* name;
+        Net net;
+        bool paired_exactly;
+    };
+    std::vector<Row> rows;
+    const auto with = [&](const char* name, bool exact, auto change) {
+        Net n = ring_and_centre(6);
+        n.k = {400.0};
+        n.damp = {3.0};
+        change(n);
+        rows.push_back({name, n, exact});
+    };
+    with("every spring at half its start length", false, [](Net& n) { n.rest = scaled_lengths(n, 0.5); });
+    with("rest lengths of 0.001", false, [](Net& n) { n.rest.assign(n.springs.size() / 2, 0.001); });
+    with("one spring stretched by a tenth", false, [](Net& n) {
+        n.rest = scaled_lengths(n, 1.0);
+        n.rest[3] /= 1.1;
+    });
+    with("stretched, undamped", true, [](Net& n) {
+        n.rest = scaled_lengths(n, 0.8);
+        n.damp.clear();
+    });
+    with("damping alone", true, [](Net& n) { n.k = {0.0}; });
+    with("air on equal masses", true, [](Net& n) { n.air = 50.0; });
+    with("air alone", true, [](Net& n) {
+        n.damp.clear();
+        n.air = 50.0;
+    });
+    with("air on unequal masses", false, [](Net& n) {
+        n.masses[2] = 4.0;
+        n.air = 50.0;
+    });
+    with("air, tension and mixed damping", false, [](Net& n) {
+        n.rest = scaled_lengths(n, 0.7);
+        n.damp.assign(n.springs.size() / 2, 1.0);
+        n.damp[0] = 20.0;
+        n.air = 10.0;
+    });
+    for (const Row& row : rows) {
+        const check::StepEstimate e = row.net.estimate();
+        ASSERT_TRUE(e.known) << row.name;
+        // The bisection finds a zero eigenvalue to within 1e-15.
+        const double omega2 = dense_highest(row.net), gamma = dense_top(dense_matrix(row.net, false));
+        EXPECT_GE(e.omega * e.omega, omega2 * (1 - 1e-12) - 1e-15) << row.name;
+        EXPECT_NEAR(e.omega * e.omega, omega2, 1e-8 * omega2 + 1e-15) << row.name;
+        EXPECT_GE(e.gamma, gamma * (1 - 1e-12) - 1e-15) << row.name;
+        EXPECT_NEAR(e.gamma, gamma, 1e-8 * gamma + 1e-15) << row.name;
+        const double exact = dense_longest_step(row.net);
+        EXPECT_LE(e.longest_step, exact * (1 + 1e-12)) << row.name;
+        EXPECT_NEAR(e.longest_step, exact, (row.paired_exactly ? 1e-8 : 0.12) * exact) << row.name;
+    }
+}
+
+// A compressed spring's geometric block is negative; the estimate leaves it
+// out, and so stays above the top of the exact linearisation: the network
+// compressed is judged as the same network at rest.
+TEST(TimeStep, CompressedSpringsAreJudgedAsAtRest)
+{
+    Net at_rest = ring_and_centre(6);
+    at_rest.k = {400.0};
+    Net compressed = at_rest;
+    compressed.rest = scaled_lengths(compressed, 1.5);
+    const check::StepEstimate e = compressed.estimate(), rest = at_rest.estimate();
+    ASSERT_TRUE(e.known);
+    ASSERT_TRUE(rest.known);
+    EXPECT_EQ(e.omega, rest.omega);
+    EXPECT_EQ(e.longest_step, rest.longest_step);
+    const double exact = dense_highest(compressed);
+    EXPECT_LT(exact, dense_highest(at_rest) * (1 - 1e-3));
+    EXPECT_GE(e.omega * e.omega, exact);
 }
 
 // Chains too long for a few dozen Lanczos steps to converge on their dense
