@@ -191,27 +191,38 @@ void gather_springs(const Model& model, const SceneBodies& scene, SceneNetworks&
 {
     const NameTable& templates = model.names[Kind::template_connection];
     const std::vector<double> given = given_rest_lengths(model);
+    // A body alone has the document's shortest spring: only a spring with a
+    // rest length of its own needs its start length then.
+    const bool several = scene.bodies.size() > 1;
     model.springs.for_each([&](std::uint64_t key, const Spring& spring) {
         const auto a = static_cast<Id>(key >> 32), b = static_cast<Id>(key);
-        const std::uint32_t body =
-            spring.ordinal < scene.of_spring.size() ? scene.of_spring[spring.ordinal] : SceneBodies::none;
+        // The body of its first end, as SceneBodies counts it.
+        const std::uint32_t body = scene.of_mass[spring.forward ? a : b];
         if (body == SceneBodies::none) {
-            return;  // an end is not defined, which is reported
+            return;  // its first end is not defined, which is reported
         }
         BodyNetwork& net = out.networks[out.network_of_body[body]];
-        const Vec3* pa = a < scene.of_mass.size() ? known_position(model, a) : nullptr;
-        const Vec3* pb = b < scene.of_mass.size() ? known_position(model, b) : nullptr;
-        const double length = pa != nullptr && pb != nullptr ? length_of(*pa - *pb) : -1.0;
         const double stated = given.empty() ? -1.0 : given[spring.ordinal];
         const bool at_rest = stated == -1.0;
+        const bool placed = index[a] != no_id && index[b] != no_id;
+        double length = -1.0;  // at the start; -1 while not needed or not known
+        if (placed && (several || !at_rest)) {
+            const double* pa = &net.positions[3 * std::size_t{index[a]}];
+            const double* pb = &net.positions[3 * std::size_t{index[b]}];
+            length = length_of(Vec3{pa[0], pa[1], pa[2]} - Vec3{pb[0], pb[1], pb[2]});
+        } else if (several || !at_rest) {
+            const Vec3* pa = known_position(model, a);
+            const Vec3* pb = known_position(model, b);
+            length = pa != nullptr && pb != nullptr ? length_of(*pa - *pb) : -1.0;
+        }
         const double rest = at_rest ? length : stated;
-        const bool rest_known = rest > 0.0 && std::isfinite(rest);
-        if (rest_known) {
+        const bool rest_known = at_rest ? (placed || length >= 0.0) : rest > 0.0 && std::isfinite(rest);
+        if (rest_known && (several || !at_rest)) {
             out.shortest[body] = std::min(out.shortest[body], rest);
             if (!at_rest && length >= 0.0) {
                 note_far(out.far[body], length, rest, spring.ordinal);
             }
-        } else {
+        } else if (!rest_known) {
             out.shortest_known[body] = false;
         }
 
@@ -269,8 +280,18 @@ SceneNetworks gather_networks(const Model& model, const SceneBodies& scene)
     std::uint32_t count = 0;
     out.network_of_body = networks_of_bodies(model, scene, count);
     out.networks.resize(count);
-    for (std::uint32_t b = scene.bodies.size(); b-- > 0;) {
-        out.networks[out.network_of_body[b]].body = b;  // the first body of each
+    // The arrays sized once, from the bodies' counts.
+    std::vector<std::uint64_t> masses(count, 0), springs(count, 0);
+    for (auto b = static_cast<std::uint32_t>(scene.bodies.size()); b-- > 0;) {
+        const std::uint32_t n = out.network_of_body[b];
+        out.networks[n].body = b;  // the first body of each
+        masses[n] += scene.bodies[b].masses;
+        springs[n] += scene.bodies[b].springs;
+    }
+    for (std::uint32_t n = 0; n < count; ++n) {
+        out.networks[n].masses.reserve(masses[n]);
+        out.networks[n].positions.reserve(3 * masses[n]);
+        out.networks[n].springs.reserve(2 * springs[n]);
     }
     out.far.resize(scene.bodies.size());
     out.shortest.assign(scene.bodies.size(), std::numeric_limits<double>::infinity());
@@ -281,6 +302,11 @@ SceneNetworks gather_networks(const Model& model, const SceneBodies& scene)
     std::vector<std::uint32_t> index;
     gather_masses(model, scene, out, index);
     gather_springs(model, scene, out, index);
+    if (scene.bodies.size() == 1) {
+        const LengthStats& lengths = model.lengths;
+        out.shortest[0] = lengths.least;
+        out.shortest_known[0] = lengths.measured != 0 && lengths.unknown == 0;
+    }
     for (std::size_t b = 0; b < scene.bodies.size(); ++b) {
         out.shortest_known[b] = out.shortest_known[b] && scene.bodies[b].springs != 0;
     }

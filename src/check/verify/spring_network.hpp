@@ -64,7 +64,7 @@ struct SceneNetworks {
     std::vector<BodyNetwork> networks;
     std::vector<std::uint32_t> network_of_body;  // by body
     std::vector<FarFromRest> far;                // by body
-    std::vector<double> shortest;                // by body: the least rest length of its springs
+    std::vector<double> shortest;                // by body: the least rest length of its springs (of all, for one)
     std::vector<bool> shortest_known;            // by body: every rest length of it is known
     double total_mass = 0.0;
     bool masses_known = true;  // every defined mass has a known mass

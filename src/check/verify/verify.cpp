@@ -95,7 +95,8 @@ SurfaceReport verify_model(const Model& model, Diagnostics& diagnostics)
 PhysicsReport verify_physics(const Model& model, Diagnostics& diagnostics)
 {
     PhysicsReport report;
-    const SceneBodies scene = scene_bodies(model);
+    // The physics needs the bodies of the masses only.
+    const SceneBodies scene = scene_bodies(model, true);
     report.bodies.resize(scene.bodies.size());
     const SceneNetworks networks = gather_networks(model, scene);
     const std::vector<bool> radius_warned = check_sphere_overlap(model, scene, networks, report, diagnostics);
