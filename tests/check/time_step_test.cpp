@@ -578,7 +578,7 @@ simulation::Body simulated_body(const check_test::Checked& checked)
     for (std::size_t s = 0; s < springs; ++s) {
         body.k.push_back(spring_value(net.stiffness, s));
         body.damp.push_back(spring_value(net.damping, s));
-        const std::uint32_t a = net.springs[2 * s], b = net.springs[2 * s + 1];
+        const std::size_t a = net.springs[2 * s], b = net.springs[2 * s + 1];
         body.rest.push_back(net.rest.empty() ? std::hypot(net.positions[3 * b] - net.positions[3 * a],
                                                           net.positions[3 * b + 1] - net.positions[3 * a + 1],
                                                           net.positions[3 * b + 2] - net.positions[3 * a + 2])
