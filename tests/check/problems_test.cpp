@@ -779,7 +779,7 @@ std::vector<Problem> warnings()
                                  "\tlength\t\t{ 0.5 }");
          },
          [](const std::string& t) { return line_of(t, "\tconnect\t\t{ \"ball 0_0\", \"ball 0_1\" }"); },
-         "1 spring starts far from rest, more than 10% longer or shorter than at rest"},
+         "1 spring starts far from rest, more than 5% longer or shorter than at rest"},
         {Diag::dt_too_long, "TimeStepTooLong",
          [](const std::string& t) { return replace_once(t, "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 0.1 }"); },
          [](const std::string&) { return 2u; }, "dt 0.1 is longer than the longest stable step 0.00"},
@@ -844,7 +844,7 @@ INSTANTIATE_TEST_SUITE_P(Edits, WarningKind, ::testing::ValuesIn(warnings()),
 
 // Springs far from rest: one warning a body, with their count, at the
 // farthest spring's connection (its start length over its rest length, or
-// the inverse, the largest). Within a tenth of the rest length, none.
+// the inverse, the largest). Within a twentieth of the rest length, none.
 TEST(FarFromRest, CountsTheSpringsAndNamesTheFarthest)
 {
     struct Row {
@@ -857,19 +857,19 @@ TEST(FarFromRest, CountsTheSpringsAndNamesTheFarthest)
         {"one stretched",
          {{"\"ball 0_0\", \"ball 0_1\"", "0.5"}},
          "\"ball 0_0\", \"ball 0_1\"",
-         "1 spring starts far from rest, more than 10% longer or shorter than at rest; the farthest, this one, "
+         "1 spring starts far from rest, more than 5% longer or shorter than at rest; the farthest, this one, "
          "starts at length 1.5, 3 times its rest length 0.5"},
         {"a compressed one farther",
          {{"\"ball 0_0\", \"ball 0_1\"", "0.5"}, {"\"ball 0_0\", \"ball end1\"", "4"}},
          "\"ball 0_0\", \"ball end1\"",
-         "2 springs start far from rest, more than 10% longer or shorter than at rest; "
+         "2 springs start far from rest, more than 5% longer or shorter than at rest; "
          "the farthest, this one, starts at length 1, 0.25 times its rest length 4"},
-        {"just over a tenth",
-         {{"\"ball 0_0\", \"ball 0_1\"", "1.36"}},
+        {"just over a twentieth",
+         {{"\"ball 0_0\", \"ball 0_1\"", "1.428"}},
          "\"ball 0_0\", \"ball 0_1\"",
-         "starts at length 1.5, 1.10294 times its rest length 1.36"},
-        {"within a tenth",
-         {{"\"ball 0_0\", \"ball 0_1\"", "1.4"}, {"\"ball 0_0\", \"ball end1\"", "1.05"}},
+         "starts at length 1.5, 1.05042 times its rest length 1.428"},
+        {"within a twentieth",
+         {{"\"ball 0_0\", \"ball 0_1\"", "1.45"}, {"\"ball 0_0\", \"ball end1\"", "1.03"}},
          nullptr,
          ""},
     };
@@ -1012,17 +1012,56 @@ TEST(TimeStepAdvice, FollowedItSilencesTheWarning)
     }
 }
 
+// The radius advice, followed, silences the overlap warnings: the radius
+// it gives is rounded down, and half the shortest spring keeps apart the
+// masses that no spring joins too.
+TEST(RadiusAdvice, FollowedItSilencesTheWarning)
+{
+    const auto overlap = [](const Checked& c) {
+        return std::any_of(c.records.begin(), c.records.end(), [](const language::DiagnosticRecord& r) {
+            return r.id == Diag::spheres_overlap || r.id == Diag::unjoined_spheres_overlap;
+        });
+    };
+    for (const auto& [stacks, slices] : {std::pair{8, 16}, std::pair{20, 40}, std::pair{41, 3}, std::pair{2, 60}}) {
+        const std::string t = generate(stacks, slices);
+        const Checked c = check_text(t);
+        const std::string advice = "a radius up to ";
+        const auto warning = std::find_if(c.diagnostics.begin(), c.diagnostics.end(),
+                                          [&](const std::string& d) { return d.find(advice) != std::string::npos; });
+        ASSERT_NE(warning, c.diagnostics.end()) << stacks << " x " << slices;
+        const std::size_t at = warning->find(advice) + advice.size();
+        const std::string radius = warning->substr(at, warning->find(' ', at) - at);
+        const Checked followed = check_text(replace_once(t, "radius\t\t{ 0.2 }", "radius\t\t{ " + radius + " }"));
+        EXPECT_FALSE(overlap(followed)) << stacks << " x " << slices << ": radius " << radius;
+    }
+}
+
+// The air is named among the values that decide the step where it
+// shortens it by more than a hundredth: air 1000 drags each mass of 10 at
+// a rate of 100, beside the springs' 327; the generated 0.1 at 0.01.
+TEST(TimeStepAdvice, NamesTheAirWhereItShortensTheStep)
+{
+    const std::string t = replace_once(generate(3, 4), "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 0.01 }");
+    const Checked light = check_text(t);
+    EXPECT_TRUE(reports(light, 2, "mass 10 of template object \"ball\"); make dt at most 0.00578013,", "warning"))
+        << light.diagnostics.front();
+    const Checked heavy = check_text(replace_once(t, "air\t\t\t{ 0.1 }", "air\t\t\t{ 1000 }"));
+    EXPECT_TRUE(
+        reports(heavy, 2, "mass 10 of template object \"ball\", air 1000); make dt at most 0.00452591,", "warning"))
+        << heavy.diagnostics.front();
+}
+
 // A rest length may be a number of its own; one near the spring's length
 // at the start (1, from the pole) is no cause for a warning.
 TEST(RestLength, FixedLengthIsSound)
 {
     const std::string t = replace_once(
         generate(2, 3), "\tlength\t\t{ | object{\"ball 0_0\"}.position - object{\"ball end1\"}.position | }",
-        "\tlength\t\t{ 0.95 }");
+        "\tlength\t\t{ 0.97 }");
     Checked c = check_text(t);
     EXPECT_EQ(c.problems, 0u) << c.diagnostics.front();
     EXPECT_TRUE(c.diagnostics.empty()) << c.diagnostics.front();
-    EXPECT_DOUBLE_EQ(c.result->model.lengths.least, 0.95);
+    EXPECT_DOUBLE_EQ(c.result->model.lengths.least, 0.97);
 }
 
 // An object's own mass and radius and a connection's own k stand for that

@@ -560,6 +560,84 @@ TEST(TimeStep, GeneratedBodyAgreesWithDenseComputation)
     EXPECT_NEAR(e.longest_step, root, 1e-8 * root);
 }
 
+// The network the checker judged in a checked document, as a Net.
+Net checked_net(const check_test::Checked& checked)
+{
+    const check::Model& model = checked.result->model;
+    const check::SceneNetworks networks = check::gather_networks(model, check::scene_bodies(model));
+    const check::BodyNetwork& body = networks.networks.at(0);
+    Net net;
+    net.positions = body.positions;
+    net.masses = body.masses;
+    net.springs = body.springs;
+    net.k = body.stiffness;
+    net.damp = body.damping;
+    net.rest = body.rest;
+    net.air = networks.air;
+    return net;
+}
+
+// Generated bodies, edited, judged at their start by the checker, against
+// the dense computation of the exact limit: as generated the step is
+// exact; stretched, it is shorter than at rest (by about 2% at half the
+// start lengths on 3 x 4, and 4% at rest lengths of 0.001), and within the
+// pairing's 2% of the exact one; with damping alone, 2 / gamma (7.02e-4 on
+// 8 x 16, where the default dt 0.001 is warned of, with the damping to
+// make lighter); the air shortens it.
+TEST(TimeStep, GeneratedBodiesAtTheirStartAgreeWithTheDenseComputation)
+{
+    struct Row {
+        const char* name;
+        int stacks, slices;
+        std::function<std::string(const std::string&)> edit;
+        double tolerance;  // of the step against the exact one, relative
+    };
+    const auto every_length = [](const std::string& t, const std::string& before) {
+        std::string out;
+        std::size_t copied = 0;
+        const std::string open = "\tlength\t\t{ ";
+        for (std::size_t at = t.find(open); at != std::string::npos; at = t.find(open, at + 1)) {
+            out += t.substr(copied, at + open.size() - copied) + before;
+            copied = at + open.size();
+        }
+        return out + t.substr(copied);
+    };
+    const Row rows[] = {
+        {"as generated", 3, 4, [](const std::string& t) { return t; }, 1e-8},
+        {"every spring at half its start length", 3, 4, [&](const std::string& t) { return every_length(t, "0.5 * "); },
+         0.02},
+        {"every rest length 0.001", 3, 4, [&](const std::string& t) { return every_length(t, "0.001 + 0 * "); }, 0.02},
+        {"damping alone", 3, 4,
+         [](const std::string& t) { return check_test::replace_once(t, "\tk\t\t\t{ 1E4 }", "\tk\t\t\t{ 0 }"); }, 1e-8},
+        {"air 1000", 3, 4,
+         [](const std::string& t) { return check_test::replace_once(t, "air\t\t\t{ 0.1 }", "air\t\t\t{ 1E3 }"); },
+         1e-8},
+    };
+    const double at_rest = check_test::check_text(check_test::generate(3, 4)).result->physics.step.longest_step;
+    for (const Row& row : rows) {
+        const check_test::Checked checked =
+            check_test::check_text(row.edit(check_test::generate(row.stacks, row.slices)));
+        const check::StepEstimate& e = checked.result->physics.step;
+        ASSERT_TRUE(e.known) << row.name;
+        const double exact = dense_longest_step(checked_net(checked));
+        EXPECT_LE(e.longest_step, exact * (1 + 1e-12)) << row.name;
+        EXPECT_NEAR(e.longest_step, exact, row.tolerance * exact) << row.name;
+        if (std::string(row.name).find("length") != std::string::npos) {
+            EXPECT_LT(exact, 0.99 * at_rest) << row.name;
+            EXPECT_GT(exact, 0.9 * at_rest) << row.name;
+        }
+    }
+    const check_test::Checked alone = check_test::check_text(
+        check_test::replace_once(check_test::generate(8, 16), "\tk\t\t\t{ 1E4 }", "\tk\t\t\t{ 0 }"));
+    EXPECT_NEAR(alone.result->physics.step.longest_step, 7.02e-4, 0.005e-4);
+    EXPECT_TRUE(check_test::reports(alone, 2,
+                                    "dt 0.001 is longer than the longest stable step 0.000701661 of the springs (k 0 "
+                                    "and damp 500 of template connection \"ball\", mass 10 of template object "
+                                    "\"ball\"); make dt at most 0.000701661, or the damping lighter",
+                                    "warning"))
+        << alone.diagnostics.front();
+}
+
 // The body a checked document describes, as the simulation runs it: the
 // network the checker judged, every spring with its own k, damp and rest
 // length, its masses nudged a little from the start so that every mode is
@@ -630,8 +708,8 @@ TEST(TimeStep, SimulationStaysBoundedWhereTheCheckerSaysStable)
     };
     const Row rows[] = {
         {"as generated", 3, 4, [](const std::string& t) { return t; }, false},
-        {"every spring 8% longer than at rest", 8, 16,
-         [&](const std::string& t) { return every_length(t, "0.925926 * "); }, false},
+        {"every spring 4% longer than at rest", 8, 16,
+         [&](const std::string& t) { return every_length(t, "0.961538 * "); }, false},
         {"damping alone", 8, 16,
          [](const std::string& t) { return check_test::replace_once(t, "\tk\t\t\t{ 1E4 }", "\tk\t\t\t{ 0 }"); }, false},
         {"air 1000", 3, 4,

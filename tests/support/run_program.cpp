@@ -142,12 +142,9 @@ std::string beyond_default_warnings(const std::string& err)
         const std::string_view line(err.data() + start, end - start);
         const bool overlap = line.find(": warning: the radius 0.2 of template object") != std::string_view::npos &&
                              line.find("the spheres of joined masses overlap") != std::string_view::npos;
-        const bool unjoined = line.find(": warning: the spheres of objects ") != std::string_view::npos &&
-                              line.find(", which no spring joins, overlap at the start") != std::string_view::npos &&
-                              line.find("less than the sum 0.4 of their radii") != std::string_view::npos;
         const bool step =
             line.find(": warning: dt 0.001 is longer than the longest stable step") != std::string_view::npos;
-        if (!overlap && !unjoined && !step) {
+        if (!overlap && !step) {
             rest.append(line);
             rest += '\n';
         }

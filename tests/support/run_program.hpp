@@ -32,11 +32,9 @@ ProgramResult run_program(const std::string& path, const ProgramRun& run);
 // file, so that its diagnostics name a file).
 ProgramResult check_document(const std::string& checker_path, const std::string& text);
 
-// The lines of a checker's standard error other than the warnings a
-// generated document earns on fine or narrow lattices, where its fixed
-// radius (0.2) outgrows half the spacing, of joined masses or of masses
-// that no spring joins (across a small ring near a pole), and its fixed dt
-// (0.001) the stable step.
+// The lines of a checker's standard error other than the two warnings a
+// generated document earns on fine lattices, where its fixed radius (0.2)
+// outgrows half the spacing and its fixed dt (0.001) the stable step.
 std::string beyond_default_warnings(const std::string& err);
 
 }  // namespace testing_support

@@ -14,7 +14,7 @@ namespace check {
 
 // A spring starts far from rest when its length at the start is more than
 // this much longer or shorter than its rest length, as a fraction of it.
-inline constexpr double far_from_rest = 0.1;
+inline constexpr double far_from_rest = 0.05;
 
 // The values that decide a network's step, with who gives them.
 struct Deciding {
