@@ -987,7 +987,10 @@ INSTANTIATE_TEST_SUITE_P(
         Extreme{"StepBelowADouble", "\tmass\t\t{ 10 }", "\tmass\t\t{ 1e-306 }", true,
                 "the longest stable step, below 2.22507e-308,"},
         Extreme{"SubnormalStep", "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 4.9e-324 }", true,
-                "the dt setting is 4.94066e-324, below the least normal double"}),
+                "the dt setting is 4.94066e-324, below the least normal double"},
+        Extreme{"HugeRadius", "radius\t\t{ 0.2 }", "radius\t\t{ 1.7e308 }", true,
+                "the radius 1.7e+308 of template object \"ball\" is more than half the shortest spring"},
+        Extreme{"SubnormalRadius", "radius\t\t{ 0.2 }", "radius\t\t{ 1e-310 }", true, "below the least normal"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The advice of a time-step warning, followed, silences it: the limit it

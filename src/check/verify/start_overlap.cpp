@@ -197,8 +197,10 @@ std::vector<Sphere> spheres_of(const Model& model, const SceneBodies& scene)
         }
         const Vec3* at = known_position(model, id);
         const Cell* radius = model.object_field(id, TemplateField::radius);
+        // A radius beyond 2^1000 (some 1e301) has no cell a double can
+        // hold twice over; such a sphere is no sphere of a body.
         if (at != nullptr && radius != nullptr && radius->known() && radius->value.v.x > 0.0 &&
-            std::isfinite(radius->value.v.x)) {
+            radius->value.v.x < std::ldexp(1.0, 1000)) {
             spheres.push_back({*at, radius->value.v.x, id, scene.of_mass[id], 0});
         }
     }
