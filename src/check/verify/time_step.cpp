@@ -141,9 +141,14 @@ void NetworkMatrix::apply(const std::vector<double>& x, std::vector<double>& y, 
             y[3 * std::size_t{s.b} + c] -= t;
         }
     }
+    if (air_ != 0.0) {
+        for (std::size_t i = 0; i < y.size(); ++i) {
+            y[i] += air_ * scaled[i];
+        }
+    }
     for (std::size_t i = 0; i < scale_.size(); ++i) {
         for (std::size_t c = 0; c < 3; ++c) {
-            y[3 * i + c] = scale_[i] * (y[3 * i + c] + air_ * scaled[3 * i + c]);
+            y[3 * i + c] *= scale_[i];
         }
     }
 }
