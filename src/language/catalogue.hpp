@@ -131,14 +131,22 @@ enum class Severity : std::uint8_t { error, warning };
       "no spring has a k or a damp above zero: nothing holds the masses together and the time step cannot be "         \
       "estimated; give the springs a k")                                                                               \
     X(step_below_double, warning,                                                                                      \
-      "dt {} is longer than the longest stable step, {}, of the springs ({}): no time step can follow them; make "     \
-      "the springs softer or the masses heavier")                                                                      \
-    X(dt_too_long, warning,                                                                                            \
-      "dt {} is longer than the longest stable step {} of the springs ({}); make dt at most {}, or the springs "       \
-      "softer")                                                                                                        \
+      "dt {} is longer than the longest stable step, {}, of {} ({}): no time step can follow them; make the springs "  \
+      "softer or the masses heavier")                                                                                  \
+    X(dt_too_long, warning, "dt {} is longer than the longest stable step {} of {} ({}); make dt at most {}, or {}")   \
+    X(springs_far_from_rest, warning,                                                                                  \
+      "{} far from rest, more than {}% longer or shorter than at rest; the farthest, this one, starts at length {}, "  \
+      "{} times its rest length {}: the body may fold or burst as the springs let go; give the springs rest lengths "  \
+      "near their lengths at the start")                                                                               \
     X(spheres_overlap, warning,                                                                                        \
       "the radius {} of {} is more than half the shortest spring, {}{}: the spheres of joined masses overlap; a "      \
       "radius up to {} fits")                                                                                          \
+    X(unjoined_spheres_overlap, warning,                                                                               \
+      "the spheres of objects {} and {}{}, which no spring joins, overlap at the start: their centres are {} apart, "  \
+      "less than the sum {} of their radii; move the masses apart or make their radii smaller")                        \
+    X(bodies_overlap, warning,                                                                                         \
+      "{} and {} overlap at the start: the spheres of objects {} and {} have their centres {} apart, less than the "   \
+      "sum {} of their radii; move the bodies apart or make their radii smaller")                                      \
     X(centre_left_behind, warning,                                                                                     \
       "the centre object {} has no velocity and stays behind while the body moves ({}); give it the body's "           \
       "velocity at the centre")                                                                                        \

@@ -815,14 +815,51 @@ TEST(OneRootCause, UnknownValuesAreUnknownInTheSummary)
     }
 }
 
+// The scene of the document and a generated 2 x 3 "moon" where it stands.
+std::string with_moon(const std::string& t)
+{
+    const std::string ball = temp_path("row_ball.scene"), moon = temp_path("row_moon.scene");
+    std::ofstream(ball, std::ios::binary) << t;
+    std::ofstream(moon, std::ios::binary) << generate(2, 3, "moon");
+    const RunResult merged = run(std::string(ELLIPSOID_MERGE_PATH) + " '" + ball + "' '" + moon + "'");
+    std::filesystem::remove(ball);
+    std::filesystem::remove(moon);
+    EXPECT_EQ(merged.status, 0) << merged.err;
+    return merged.out;
+}
+
 // Each physics warning, made by one edit, on its line; warnings leave the
 // document sound.
 std::vector<Problem> warnings()
 {
     return {
-        replaced(
-            Diag::spheres_overlap, "SpheresOverlap", "radius\t\t{ 0.2 }", "radius\t\t{ 0.6 }",
-            "is more than half the shortest spring, 1: the spheres of joined masses overlap; a radius up to 0.5 fits"),
+        // The shortest spring is a hair under 1: the radius that fits is
+        // rounded down.
+        replaced(Diag::spheres_overlap, "SpheresOverlap", "radius\t\t{ 0.2 }", "radius\t\t{ 0.6 }",
+                 "is more than half the shortest spring, 1: the spheres of joined masses overlap; a radius up to "
+                 "0.499999 fits"),
+        // The centre moved up to 0.3 from the pole, which no spring joins
+        // to it; its own springs still fit the radius.
+        {Diag::unjoined_spheres_overlap, "UnjoinedSpheresOverlap",
+         [](const std::string& t) {
+             return replace_once(t, "position {\tconstant vector{\"ball position\"} }",
+                                 "position {\tconstant vector{\"ball position\"} + vector { 0, 0, 0.7 } }");
+         },
+         [](const std::string& t) { return line_of(t, "{ \"ball center\" }") - 4; },
+         "the spheres of objects \"ball center\" and \"ball end1\", which no spring joins, overlap at the start: "
+         "their centres are 0.3 apart, less than the sum 0.4 of their radii"},
+        {Diag::bodies_overlap, "BodiesInOnePlace", [](const std::string& t) { return with_moon(t); },
+         [](const std::string& t) { return line_of(t, "{ \"ball center\" }") - 4; },
+         "body \"ball\" and body \"moon\" overlap at the start: the spheres of objects \"ball center\" and \"moon "
+         "center\" have their centres 0 apart, less than the sum 0.4 of their radii"},
+        // A spring of length 1.5 at the start, given a rest length of 0.5.
+        {Diag::springs_far_from_rest, "SpringFarFromRest",
+         [](const std::string& t) {
+             return replace_once(t, "\tlength\t\t{ | object{\"ball 0_0\"}.position - object{\"ball 0_1\"}.position | }",
+                                 "\tlength\t\t{ 0.5 }");
+         },
+         [](const std::string& t) { return line_of(t, "\tconnect\t\t{ \"ball 0_0\", \"ball 0_1\" }"); },
+         "1 spring starts far from rest, more than 5% longer or shorter than at rest"},
         {Diag::dt_too_long, "TimeStepTooLong",
          [](const std::string& t) { return replace_once(t, "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 0.1 }"); },
          [](const std::string&) { return 2u; }, "dt 0.1 is longer than the longest stable step 0.00"},
@@ -885,6 +922,106 @@ TEST_P(WarningKind, IsWarnedOnItsLineAndLeavesTheDocumentSound)
 INSTANTIATE_TEST_SUITE_P(Edits, WarningKind, ::testing::ValuesIn(warnings()),
                          [](const auto& info) { return row_name(info.param); });
 
+// Springs far from rest: one warning a body, with their count, at the
+// farthest spring's connection (its start length over its rest length, or
+// the inverse, the largest). Within a twentieth of the rest length, none.
+TEST(FarFromRest, CountsTheSpringsAndNamesTheFarthest)
+{
+    struct Row {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> lengths;  // (ends, rest length)
+        const char* farthest;                                      // its ends, or null for no warning
+        const char* message;
+    };
+    const Row rows[] = {
+        {"one stretched",
+         {{"\"ball 0_0\", \"ball 0_1\"", "0.5"}},
+         "\"ball 0_0\", \"ball 0_1\"",
+         "1 spring starts far from rest, more than 5% longer or shorter than at rest; the farthest, this one, "
+         "starts at length 1.5, 3 times its rest length 0.5"},
+        {"a compressed one farther",
+         {{"\"ball 0_0\", \"ball 0_1\"", "0.5"}, {"\"ball 0_0\", \"ball end1\"", "4"}},
+         "\"ball 0_0\", \"ball end1\"",
+         "2 springs start far from rest, more than 5% longer or shorter than at rest; "
+         "the farthest, this one, starts at length 1, 0.25 times its rest length 4"},
+        {"just over a twentieth",
+         {{"\"ball 0_0\", \"ball 0_1\"", "1.428"}},
+         "\"ball 0_0\", \"ball 0_1\"",
+         "starts at length 1.5, 1.05042 times its rest length 1.428"},
+        {"within a twentieth",
+         {{"\"ball 0_0\", \"ball 0_1\"", "1.45"}, {"\"ball 0_0\", \"ball end1\"", "1.03"}},
+         nullptr,
+         ""},
+    };
+    for (const Row& row : rows) {
+        std::string t = generate(2, 3);
+        for (const auto& [ends, rest] : row.lengths) {
+            const std::size_t connect = t.find(std::string("\tconnect\t\t{ ") + ends + " }");
+            ASSERT_NE(connect, std::string::npos) << row.name;
+            const std::size_t open = t.find("\tlength\t\t{ ", connect) + 10, close = t.find(" }\n", open);
+            t.replace(open, close - open, rest);
+        }
+        Checked c = check_text(t);
+        EXPECT_EQ(c.problems, 0u) << row.name;
+        std::vector<language::DiagnosticRecord> far;
+        std::copy_if(c.records.begin(), c.records.end(), std::back_inserter(far),
+                     [](const language::DiagnosticRecord& r) { return r.id == Diag::springs_far_from_rest; });
+        if (row.farthest == nullptr) {
+            EXPECT_TRUE(far.empty()) << row.name << ": " << far.front().text;
+            continue;
+        }
+        ASSERT_EQ(far.size(), 1u) << row.name;
+        EXPECT_EQ(far[0].line, line_of(t, std::string("\tconnect\t\t{ ") + row.farthest + " }")) << row.name;
+        EXPECT_NE(far[0].text.find(row.message), std::string::npos) << row.name << ": " << far[0].text;
+    }
+}
+
+// The centre, which has no velocity field, starts at rest: it is left
+// behind exactly when the body, moving as a rigid body, moves at the
+// centre: v + w x (c - p) is not zero.
+TEST(CentreMotion, IsTheRigidBodyVelocityAtTheCentre)
+{
+    struct Row {
+        const char* name;
+        const char* velocity;
+        const char* spin;
+        const char* pivot;
+        const char* cause;  // of the warning, or null for none
+    };
+    const Row rows[] = {
+        {"spin cancels the velocity", "1, 0, 0", "0, 0, 1", "0, -1, 0", nullptr},
+        {"pivot on the spin axis", "0, 0, 0", "0, 0, 1", "0, 0, 5", nullptr},
+        {"spin about the centre", "0, 0, 0", "2, 1, 0", "0, 0, 0", nullptr},
+        {"at rest", "0, 0, 0", "0, 0, 0", "3, 0, 0", nullptr},
+        {"velocity alone", "0, 2, 0", "0, 0, 0", "0, 0, 0",
+         "the velocity \"ball velocity\" is not zero: the body moves at vector { 0, 2, 0 } at the centre"},
+        {"spin about a pivot off its axis", "0, 0, 0", "0, 0, 1", "1, 0, 0",
+         "is not zero and the pivot is not the centre: the body moves at vector { 0, -1, 0 } at the centre"},
+        {"velocity and spin adding up", "1, 0, 0", "0, 0, 1", "0, 1, 0",
+         "about the pivot do not cancel there: the body moves at vector { 2, 0, 0 } at the centre"},
+    };
+    const std::string sound = generate(2, 3);
+    const auto set = [](const std::string& t, const std::string& name, const std::string& value) {
+        return replace_once(t, "\"ball " + name + "\" }\n\texpression\t{ vector { 0, 0, 0 } }",
+                            "\"ball " + name + "\" }\n\texpression\t{ vector { " + value + " } }");
+    };
+    for (const Row& row : rows) {
+        const std::string t =
+            set(set(set(sound, "velocity", row.velocity), "angular velocity", row.spin), "pivot", row.pivot);
+        Checked c = check_text(t);
+        const auto warned = std::find_if(c.records.begin(), c.records.end(), [](const language::DiagnosticRecord& r) {
+            return r.id == Diag::centre_left_behind;
+        });
+        if (row.cause == nullptr) {
+            EXPECT_EQ(warned, c.records.end()) << row.name << ": " << warned->text;
+        } else {
+            ASSERT_NE(warned, c.records.end()) << row.name;
+            EXPECT_NE(warned->text.find(row.cause), std::string::npos) << row.name << ": " << warned->text;
+            EXPECT_EQ(warned->line, line_of(t, "{ \"ball center\" }") - 4) << row.name;
+        }
+    }
+}
+
 // Values beyond a double's reach still get a judgement, and a figure where
 // one exists: no check falls silent, and no figure is infinite or undefined.
 struct Extreme {
@@ -930,7 +1067,10 @@ INSTANTIATE_TEST_SUITE_P(
         Extreme{"StepBelowADouble", "\tmass\t\t{ 10 }", "\tmass\t\t{ 1e-306 }", true,
                 "the longest stable step, below 2.22507e-308,"},
         Extreme{"SubnormalStep", "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 4.9e-324 }", true,
-                "the dt setting is 4.94066e-324, below the least normal double"}),
+                "the dt setting is 4.94066e-324, below the least normal double"},
+        Extreme{"HugeRadius", "radius\t\t{ 0.2 }", "radius\t\t{ 1.7e308 }", true,
+                "the radius 1.7e+308 of template object \"ball\" is more than half the shortest spring"},
+        Extreme{"SubnormalRadius", "radius\t\t{ 0.2 }", "radius\t\t{ 1e-310 }", true, "below the least normal"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The advice of a time-step warning, followed, silences it: the limit it
@@ -955,16 +1095,56 @@ TEST(TimeStepAdvice, FollowedItSilencesTheWarning)
     }
 }
 
-// A rest length may be a number of its own.
+// The radius advice, followed, silences the overlap warnings: the radius
+// it gives is rounded down, and half the shortest spring keeps apart the
+// masses that no spring joins too.
+TEST(RadiusAdvice, FollowedItSilencesTheWarning)
+{
+    const auto overlap = [](const Checked& c) {
+        return std::any_of(c.records.begin(), c.records.end(), [](const language::DiagnosticRecord& r) {
+            return r.id == Diag::spheres_overlap || r.id == Diag::unjoined_spheres_overlap;
+        });
+    };
+    for (const auto& [stacks, slices] : {std::pair{8, 16}, std::pair{20, 40}, std::pair{41, 3}, std::pair{2, 60}}) {
+        const std::string t = generate(stacks, slices);
+        const Checked c = check_text(t);
+        const std::string advice = "a radius up to ";
+        const auto warning = std::find_if(c.diagnostics.begin(), c.diagnostics.end(),
+                                          [&](const std::string& d) { return d.find(advice) != std::string::npos; });
+        ASSERT_NE(warning, c.diagnostics.end()) << stacks << " x " << slices;
+        const std::size_t at = warning->find(advice) + advice.size();
+        const std::string radius = warning->substr(at, warning->find(' ', at) - at);
+        const Checked followed = check_text(replace_once(t, "radius\t\t{ 0.2 }", "radius\t\t{ " + radius + " }"));
+        EXPECT_FALSE(overlap(followed)) << stacks << " x " << slices << ": radius " << radius;
+    }
+}
+
+// The air is named among the values that decide the step where it
+// shortens it by more than a hundredth: air 1000 drags each mass of 10 at
+// a rate of 100, beside the springs' 327; the generated 0.1 at 0.01.
+TEST(TimeStepAdvice, NamesTheAirWhereItShortensTheStep)
+{
+    const std::string t = replace_once(generate(3, 4), "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 0.01 }");
+    const Checked light = check_text(t);
+    EXPECT_TRUE(reports(light, 2, "mass 10 of template object \"ball\"); make dt at most 0.00578013,", "warning"))
+        << light.diagnostics.front();
+    const Checked heavy = check_text(replace_once(t, "air\t\t\t{ 0.1 }", "air\t\t\t{ 1000 }"));
+    EXPECT_TRUE(
+        reports(heavy, 2, "mass 10 of template object \"ball\", air 1000); make dt at most 0.00452591,", "warning"))
+        << heavy.diagnostics.front();
+}
+
+// A rest length may be a number of its own; one near the spring's length
+// at the start (1, from the pole) is no cause for a warning.
 TEST(RestLength, FixedLengthIsSound)
 {
     const std::string t = replace_once(
-        generate(2, 3), "\tlength\t\t{ | object{\"ball 0_0\"}.position - object{\"ball 0_1\"}.position | }",
-        "\tlength\t\t{ 0.9 }");
+        generate(2, 3), "\tlength\t\t{ | object{\"ball 0_0\"}.position - object{\"ball end1\"}.position | }",
+        "\tlength\t\t{ 0.97 }");
     Checked c = check_text(t);
     EXPECT_EQ(c.problems, 0u) << c.diagnostics.front();
-    EXPECT_TRUE(c.diagnostics.empty());
-    EXPECT_DOUBLE_EQ(c.result->model.lengths.least, 0.9);
+    EXPECT_TRUE(c.diagnostics.empty()) << c.diagnostics.front();
+    EXPECT_DOUBLE_EQ(c.result->model.lengths.least, 0.97);
 }
 
 // An object's own mass and radius and a connection's own k stand for that
@@ -997,24 +1177,25 @@ TEST(OwnFields, StandForTheirObjectOrSpring)
 // mode is at least that of one spring alone between two masses,
 // omega^2 = 2k/m = 2000, and at most the largest row sum of M^-1 K (a
 // spring contributes at most 2k/m to each end's row; the most springs at a
-// mass is the centre's 14), with gamma = omega^2 damp/k and the longest step
-// the positive root of dt^2 omega^2 + 2 dt gamma = 4.
+// mass is the centre's 14), with gamma = omega^2 damp/k + air/m (the air
+// 0.1 drags every mass) and the longest step the positive root of
+// dt^2 omega^2 + 2 dt gamma = 4.
 TEST(TimeStepFigures, ThreeByFourAgainstTheHandComputation)
 {
     Checked c = check_text(generate(3, 4));
     const check::PhysicsReport& physics = c.result->physics;
     ASSERT_TRUE(physics.step.known);
-    const double k = 1e4, damp = 5e2, m = 10.0;
+    const double k = 1e4, damp = 5e2, m = 10.0, air = 0.1;
     const double omega2 = physics.step.omega * physics.step.omega;
     EXPECT_GE(omega2, 2.0 * k / m);
     EXPECT_LE(omega2, 14.0 * 2.0 * k / m);
-    EXPECT_NEAR(physics.step.gamma, omega2 * damp / k, 1e-9 * physics.step.gamma);
+    EXPECT_NEAR(physics.step.gamma, omega2 * damp / k + air / m, 1e-9 * physics.step.gamma);
     const double dt = physics.step.longest_step;
     EXPECT_NEAR(dt * dt * omega2 + 2.0 * dt * physics.step.gamma, 4.0, 1e-9);
     // The figures the README gives: omega 80.9, gamma 327, step 0.00578.
     EXPECT_NEAR(physics.step.omega, 80.9, 0.05);
     EXPECT_NEAR(physics.step.gamma, 327.0, 0.5);
-    EXPECT_NE(c.summary.find("time step: dt 0.001, longest stable 0.0057803, margin 5.7803\n"), std::string::npos)
+    EXPECT_NE(c.summary.find("time step: dt 0.001, longest stable 0.00578013, margin 5.78013\n"), std::string::npos)
         << c.summary;
     EXPECT_NE(c.summary.find("total mass 150\n"), std::string::npos) << c.summary;
     EXPECT_NE(c.summary.find("radius 0.2, shortest spring 0.765367: a radius up to 0.382683 fits\n"), std::string::npos)

@@ -219,6 +219,88 @@ TEST(Scene, SvgDrawsEveryBody)
     EXPECT_EQ(polygons(scene), ball_faces + moon_faces);
 }
 
+// Each body of a scene is judged with its own figures: its time step from
+// its own springs, its radius against its own shortest spring. The ball
+// (8 x 16, the defaults) limits the step beside a stiff, lightly damped
+// moon that alone is stable up to 0.00354; the moon's short springs are
+// not the coarse ball's.
+TEST(Scene, EachBodyIsJudgedWithItsOwnFigures)
+{
+    const std::string stiff_moon = replace_once(
+        replace_once(generate(6, 12, "moon"), "damp\t\t{ 5E2 }\n\tk\t\t\t{ 1E4 }", "damp\t\t{ 5 }\n\tk\t\t\t{ 1E5 }"),
+        "\"moon position\" }\n\texpression\t{ vector { 0, 0, 0 } }",
+        "\"moon position\" }\n\texpression\t{ vector { 3, 0, 0 } }");
+    const std::string moon_path = write_document("stiff_moon.scene", stiff_moon);
+    const auto scene_with = [&](int stacks, int slices) {
+        const RunResult merged = merge({write_document("ball.scene", generate(stacks, slices, "ball")), moon_path});
+        EXPECT_EQ(merged.status, 0) << merged.err;
+        return check_text(merged.out, "scene");
+    };
+    const auto lines_with = [](const Checked& c, const std::string& text) {
+        std::vector<std::string> found;
+        for (const std::string& d : c.diagnostics) {
+            if (d.find(text) != std::string::npos) {
+                found.push_back(d);
+            }
+        }
+        return found;
+    };
+
+    const Checked fine = scene_with(8, 16);
+    const std::vector<std::string> dt = lines_with(fine, ": warning: dt 0.001 is longer");
+    ASSERT_EQ(dt.size(), 1u) << fine.summary;
+    EXPECT_NE(dt[0].find("longest stable step 0.000696806 of the springs of body \"ball\" (k 10000 and damp 500 of "
+                         "template connection \"ball\", mass 10 of template object \"ball\")"),
+              std::string::npos)
+        << dt[0];
+    EXPECT_NE(
+        fine.summary.find("time step: dt 0.001, longest stable 0.000696806, margin 0.696806\n"), std::string::npos)
+        << fine.summary;
+    EXPECT_NE(fine.summary.find("body \"moon\": radius 0.2, shortest spring 0.224594: a radius up to 0.112297 fits; "
+                                "time step: longest stable 0.00354115, margin 3.54115\n"),
+              std::string::npos)
+        << fine.summary;
+
+    const Checked coarse = scene_with(3, 4);
+    EXPECT_TRUE(lines_with(coarse, ": warning: dt ").empty()) << coarse.diagnostics.front();
+    EXPECT_NE(coarse.summary.find("body \"ball\": radius 0.2, shortest spring 0.765367: a radius up to 0.382683 fits; "
+                                  "time step: longest stable 0.00578013, margin 5.78013\n"),
+              std::string::npos)
+        << coarse.summary;
+    const std::vector<std::string> radius = lines_with(coarse, ": warning: the radius 0.2 of template object");
+    ASSERT_EQ(radius.size(), 1u) << coarse.summary;
+    EXPECT_NE(radius[0].find("\"moon\" is more than half the shortest spring, 0.224594"), std::string::npos)
+        << radius[0];
+
+    // A body alone has no lines of its own: its figures are the document's.
+    const std::string alone = check_text(generate(3, 4, "ball")).summary;
+    EXPECT_EQ(alone.find("\nbody \""), std::string::npos) << alone;
+}
+
+// Two bodies generated in one place overlap, and are warned of once, with
+// both named; apart, they are not.
+TEST(Scene, BodiesInOnePlaceOverlap)
+{
+    const auto overlaps = [](const Checked& c) {
+        std::vector<std::string> found;
+        for (const language::DiagnosticRecord& r : c.records) {
+            if (r.id == language::Diag::bodies_overlap) {
+                found.push_back(r.text);
+            }
+        }
+        return found;
+    };
+    const std::vector<std::string> together = overlaps(check_text(two_body_scene("0, 0, 0"), "scene"));
+    ASSERT_EQ(together.size(), 1u);
+    EXPECT_NE(together[0].find("body \"ball\" and body \"moon\" overlap at the start"), std::string::npos)
+        << together[0];
+    EXPECT_TRUE(overlaps(check_text(two_body_scene("4, 0, 0"), "scene")).empty());
+    // Just out of reach: the moon's nearest mass, its pole at distance 1
+    // from its centre along -z, 0.41 from the ball's top pole.
+    EXPECT_TRUE(overlaps(check_text(two_body_scene("0, 0, 2.41"), "scene")).empty());
+    EXPECT_EQ(overlaps(check_text(two_body_scene("0, 0, 2.39"), "scene")).size(), 1u);
+}
+
 TEST(Merge, OneDocumentIsWrittenAsItIs)
 {
     const std::string ball = generate(2, 3, "ball");

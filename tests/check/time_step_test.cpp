@@ -4,13 +4,17 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "check/verify/scene_bodies.hpp"
+#include "check/verify/spring_network.hpp"
 #include "check/verify/time_step.hpp"
+#include "simulation.hpp"
 #include "support.hpp"
 
 namespace {
@@ -20,6 +24,8 @@ struct Net {
     std::vector<double> positions, masses;
     std::vector<std::uint32_t> springs;
     std::vector<double> k = {1.0}, damp;
+    std::vector<double> rest;  // one per spring, or empty: every spring at rest
+    double air = 0.0;
 
     std::uint32_t add_mass(double x, double y, double z, double mass = 1.0)
     {
@@ -28,7 +34,7 @@ struct Net {
         return static_cast<std::uint32_t>(masses.size() - 1);
     }
     void join(std::uint32_t a, std::uint32_t b) { springs.insert(springs.end(), {a, b}); }
-    check::SpringNetwork view() const { return {positions, masses, springs, k, damp}; }
+    check::SpringNetwork view() const { return {positions, masses, springs, k, damp, rest, air}; }
     check::StepEstimate estimate() const { return check::estimate_time_step(view()); }
 };
 
@@ -63,13 +69,22 @@ double spring_value(const std::vector<double>& values, std::size_t s)
     return values.size() == 1 ? values[0] : values[s];
 }
 
-// The highest eigenvalue of M^-1/2 K M^-1/2, with K written out in full and
-// found by bisection: sigma is above every eigenvalue exactly when
-// sigma I - A has a Cholesky factor.
-double dense_highest(const Net& net)
+// A dense symmetric matrix of n rows, row by row.
+struct Dense {
+    std::size_t n = 0;
+    std::vector<double> a;
+};
+
+// The symmetric form M^-1/2 W M^-1/2 of the stiffness (`stiffness` true)
+// or the damping of the network, written out in full from its definition:
+// the stiffness of each spring is the derivative of its force
+// k (L - L0) u, k u u^T + (T / L)(I - u u^T) with T = k (L - L0), the
+// negative block of a compressed spring included; the damping of a spring
+// damp u u^T, and the air's air I on every mass.
+Dense dense_matrix(const Net& net, bool stiffness)
 {
-    const std::size_t n = net.positions.size();
-    std::vector<double> a(n * n, 0.0);
+    Dense m{net.positions.size(), std::vector<double>(net.positions.size() * net.positions.size(), 0.0)};
+    const std::size_t n = m.n;
     for (std::size_t s = 0; s < net.springs.size() / 2; ++s) {
         const std::size_t i = net.springs[2 * s], j = net.springs[2 * s + 1];
         double u[3], length = 0.0;
@@ -77,18 +92,36 @@ double dense_highest(const Net& net)
             u[c] = net.positions[3 * j + c] - net.positions[3 * i + c];
             length += u[c] * u[c];
         }
-        const double k = spring_value(net.k, s);
+        length = std::sqrt(length);
+        for (double& c : u) {
+            c /= length;
+        }
+        const double w = stiffness ? spring_value(net.k, s) : (net.damp.empty() ? 0.0 : spring_value(net.damp, s));
+        const double across = stiffness && !net.rest.empty() ? w * (length - net.rest[s]) / length : 0.0;
         for (std::size_t r = 0; r < 3; ++r) {
             for (std::size_t c = 0; c < 3; ++c) {
-                const double block = k * u[r] * u[c] / length;
+                const double block = w * u[r] * u[c] + across * ((r == c ? 1.0 : 0.0) - u[r] * u[c]);
                 const double mi = net.masses[i], mj = net.masses[j];
-                a[(3 * i + r) * n + 3 * i + c] += block / mi;
-                a[(3 * j + r) * n + 3 * j + c] += block / mj;
-                a[(3 * i + r) * n + 3 * j + c] -= block / std::sqrt(mi * mj);
-                a[(3 * j + r) * n + 3 * i + c] -= block / std::sqrt(mi * mj);
+                m.a[(3 * i + r) * n + 3 * i + c] += block / mi;
+                m.a[(3 * j + r) * n + 3 * j + c] += block / mj;
+                m.a[(3 * i + r) * n + 3 * j + c] -= block / std::sqrt(mi * mj);
+                m.a[(3 * j + r) * n + 3 * i + c] -= block / std::sqrt(mi * mj);
             }
         }
     }
+    for (std::size_t r = 0; !stiffness && r < n; ++r) {
+        m.a[r * n + r] += net.air / net.masses[r / 3];
+    }
+    return m;
+}
+
+// The highest eigenvalue of a dense symmetric matrix, found by bisection:
+// sigma is above every eigenvalue exactly when sigma I - A has a Cholesky
+// factor.
+double dense_top(const Dense& m)
+{
+    const std::size_t n = m.n;
+    const std::vector<double>& a = m.a;
     const auto above_all = [&](double sigma) {
         std::vector<double> l(n * n, 0.0);
         for (std::size_t r = 0; r < n; ++r) {
@@ -118,6 +151,38 @@ double dense_highest(const Net& net)
         (above_all(middle) ? high : low) = middle;
     }
     return high;
+}
+
+// The highest eigenvalue of M^-1/2 K M^-1/2.
+double dense_highest(const Net& net)
+{
+    return dense_top(dense_matrix(net, true));
+}
+
+// The exact longest stable step of symplectic Euler with explicit damping
+// on the linearised network: the dt at which the top eigenvalue of
+// dt^2 A + 2 dt B reaches 4, A and B the symmetric forms of M^-1 K and
+// M^-1 C, found by bisection. For positive semi-definite A and B that
+// eigenvalue grows with dt.
+double dense_longest_step(const Net& net)
+{
+    const Dense a = dense_matrix(net, true), b = dense_matrix(net, false);
+    const auto stable = [&](double dt) {
+        Dense m{a.n, std::vector<double>(a.a.size())};
+        for (std::size_t i = 0; i < m.a.size(); ++i) {
+            m.a[i] = dt * dt * a.a[i] + 2.0 * dt * b.a[i];
+        }
+        return dense_top(m) < 4.0;
+    };
+    double low = 0.0, high = 1.0;
+    while (stable(high)) {
+        high *= 2.0;
+    }
+    for (int i = 0; i < 60; ++i) {
+        const double middle = 0.5 * (low + high);
+        (stable(middle) ? low : high) = middle;
+    }
+    return low;
 }
 
 // A ring of `count` masses around the equator of the unit sphere, each
@@ -226,6 +291,105 @@ TEST(TimeStep, DenseComputationAgrees)
         EXPECT_GE(e.omega * e.omega, exact * (1 - 1e-12)) << row.name;
         EXPECT_NEAR(e.omega * e.omega, exact, 1e-8 * exact) << row.name;
     }
+}
+
+// The lengths of the network's springs at the start, each times `factor`:
+// rest lengths that every spring is stretched (factor below 1) or
+// compressed (above 1) from.
+std::vector<double> scaled_lengths(const Net& net, double factor)
+{
+    std::vector<double> rest;
+    for (std::size_t s = 0; s < net.springs.size() / 2; ++s) {
+        const std::size_t i = net.springs[2 * s], j = net.springs[2 * s + 1];
+        double squared = 0.0;
+        for (std::size_t c = 0; c < 3; ++c) {
+            const double d = net.positions[3 * j + c] - net.positions[3 * i + c];
+            squared += d * d;
+        }
+        rest.push_back(factor * std::sqrt(squared));
+    }
+    return rest;
+}
+
+// Springs under tension, damping alone and the air, against the dense
+// computation: the top frequency and damping rate are those of the dense
+// matrices, and the step is never longer than the exact one, the dt at
+// which dt^2 A + 2 dt B reaches 4; it is equal to it where the two
+// matrices commute (`paired_exactly`), and otherwise within the pairing's
+// cost (under 2% for tension alone, about 10% with mixed damping).
+TEST(TimeStep, StartStateAgainstTheDenseComputation)
+{
+    struct Row {
+        const char* name;
+        Net net;
+        bool paired_exactly;
+    };
+    std::vector<Row> rows;
+    const auto with = [&](const char* name, bool exact, auto change) {
+        Net n = ring_and_centre(6);
+        n.k = {400.0};
+        n.damp = {3.0};
+        change(n);
+        rows.push_back({name, n, exact});
+    };
+    with("every spring at half its start length", false, [](Net& n) { n.rest = scaled_lengths(n, 0.5); });
+    with("rest lengths of 0.001", false, [](Net& n) { n.rest.assign(n.springs.size() / 2, 0.001); });
+    with("one spring stretched by a tenth", false, [](Net& n) {
+        n.rest = scaled_lengths(n, 1.0);
+        n.rest[3] /= 1.1;
+    });
+    with("stretched, undamped", true, [](Net& n) {
+        n.rest = scaled_lengths(n, 0.8);
+        n.damp.clear();
+    });
+    with("damping alone", true, [](Net& n) { n.k = {0.0}; });
+    with("air on equal masses", true, [](Net& n) { n.air = 50.0; });
+    with("air alone", true, [](Net& n) {
+        n.damp.clear();
+        n.air = 50.0;
+    });
+    with("air on unequal masses", false, [](Net& n) {
+        n.masses[2] = 4.0;
+        n.air = 50.0;
+    });
+    with("air, tension and mixed damping", false, [](Net& n) {
+        n.rest = scaled_lengths(n, 0.7);
+        n.damp.assign(n.springs.size() / 2, 1.0);
+        n.damp[0] = 20.0;
+        n.air = 10.0;
+    });
+    for (const Row& row : rows) {
+        const check::StepEstimate e = row.net.estimate();
+        ASSERT_TRUE(e.known) << row.name;
+        // The bisection finds a zero eigenvalue to within 1e-15.
+        const double omega2 = dense_highest(row.net), gamma = dense_top(dense_matrix(row.net, false));
+        EXPECT_GE(e.omega * e.omega, omega2 * (1 - 1e-12) - 1e-15) << row.name;
+        EXPECT_NEAR(e.omega * e.omega, omega2, 1e-8 * omega2 + 1e-15) << row.name;
+        EXPECT_GE(e.gamma, gamma * (1 - 1e-12) - 1e-15) << row.name;
+        EXPECT_NEAR(e.gamma, gamma, 1e-8 * gamma + 1e-15) << row.name;
+        const double exact = dense_longest_step(row.net);
+        EXPECT_LE(e.longest_step, exact * (1 + 1e-12)) << row.name;
+        EXPECT_NEAR(e.longest_step, exact, (row.paired_exactly ? 1e-8 : 0.12) * exact) << row.name;
+    }
+}
+
+// A compressed spring's geometric block is negative; the estimate leaves it
+// out, and so stays above the top of the exact linearisation: the network
+// compressed is judged as the same network at rest.
+TEST(TimeStep, CompressedSpringsAreJudgedAsAtRest)
+{
+    Net at_rest = ring_and_centre(6);
+    at_rest.k = {400.0};
+    Net compressed = at_rest;
+    compressed.rest = scaled_lengths(compressed, 1.5);
+    const check::StepEstimate e = compressed.estimate(), rest = at_rest.estimate();
+    ASSERT_TRUE(e.known);
+    ASSERT_TRUE(rest.known);
+    EXPECT_EQ(e.omega, rest.omega);
+    EXPECT_EQ(e.longest_step, rest.longest_step);
+    const double exact = dense_highest(compressed);
+    EXPECT_LT(exact, dense_highest(at_rest) * (1 - 1e-3));
+    EXPECT_GE(e.omega * e.omega, exact);
 }
 
 // Chains too long for a few dozen Lanczos steps to converge on their dense
@@ -394,6 +558,193 @@ TEST(TimeStep, GeneratedBodyAgreesWithDenseComputation)
     EXPECT_NEAR(e.gamma, exact * 5e2 / 1e4, 1e-8 * e.gamma);
     const double root = (-e.gamma + std::sqrt(e.gamma * e.gamma + 4.0 * exact)) / exact;
     EXPECT_NEAR(e.longest_step, root, 1e-8 * root);
+}
+
+// The network the checker judged in a checked document, as a Net.
+Net checked_net(const check_test::Checked& checked)
+{
+    const check::Model& model = checked.result->model;
+    const check::SceneNetworks networks = check::gather_networks(model, check::scene_bodies(model));
+    const check::BodyNetwork& body = networks.networks.at(0);
+    Net net;
+    net.positions = body.positions;
+    net.masses = body.masses;
+    net.springs = body.springs;
+    net.k = body.stiffness;
+    net.damp = body.damping;
+    net.rest = body.rest;
+    net.air = networks.air;
+    return net;
+}
+
+// Generated bodies, edited, judged at their start by the checker, against
+// the dense computation of the exact limit: as generated the step is
+// exact; stretched, it is shorter than at rest (by about 2% at half the
+// start lengths on 3 x 4, and 4% at rest lengths of 0.001), and within the
+// pairing's 2% of the exact one; with damping alone, 2 / gamma (7.02e-4 on
+// 8 x 16, where the default dt 0.001 is warned of, with the damping to
+// make lighter); the air shortens it.
+TEST(TimeStep, GeneratedBodiesAtTheirStartAgreeWithTheDenseComputation)
+{
+    struct Row {
+        const char* name;
+        int stacks, slices;
+        std::function<std::string(const std::string&)> edit;
+        double tolerance;  // of the step against the exact one, relative
+    };
+    const auto every_length = [](const std::string& t, const std::string& before) {
+        std::string out;
+        std::size_t copied = 0;
+        const std::string open = "\tlength\t\t{ ";
+        for (std::size_t at = t.find(open); at != std::string::npos; at = t.find(open, at + 1)) {
+            out += t.substr(copied, at + open.size() - copied) + before;
+            copied = at + open.size();
+        }
+        return out + t.substr(copied);
+    };
+    const Row rows[] = {
+        {"as generated", 3, 4, [](const std::string& t) { return t; }, 1e-8},
+        {"every spring at half its start length", 3, 4, [&](const std::string& t) { return every_length(t, "0.5 * "); },
+         0.02},
+        {"every rest length 0.001", 3, 4, [&](const std::string& t) { return every_length(t, "0.001 + 0 * "); }, 0.02},
+        {"damping alone", 3, 4,
+         [](const std::string& t) { return check_test::replace_once(t, "\tk\t\t\t{ 1E4 }", "\tk\t\t\t{ 0 }"); }, 1e-8},
+        {"air 1000", 3, 4,
+         [](const std::string& t) { return check_test::replace_once(t, "air\t\t\t{ 0.1 }", "air\t\t\t{ 1E3 }"); },
+         1e-8},
+    };
+    const double at_rest = check_test::check_text(check_test::generate(3, 4)).result->physics.step.longest_step;
+    for (const Row& row : rows) {
+        const check_test::Checked checked =
+            check_test::check_text(row.edit(check_test::generate(row.stacks, row.slices)));
+        const check::StepEstimate& e = checked.result->physics.step;
+        ASSERT_TRUE(e.known) << row.name;
+        const double exact = dense_longest_step(checked_net(checked));
+        EXPECT_LE(e.longest_step, exact * (1 + 1e-12)) << row.name;
+        EXPECT_NEAR(e.longest_step, exact, row.tolerance * exact) << row.name;
+        if (std::string(row.name).find("length") != std::string::npos) {
+            EXPECT_LT(exact, 0.99 * at_rest) << row.name;
+            EXPECT_GT(exact, 0.9 * at_rest) << row.name;
+        }
+    }
+    const check_test::Checked alone = check_test::check_text(
+        check_test::replace_once(check_test::generate(8, 16), "\tk\t\t\t{ 1E4 }", "\tk\t\t\t{ 0 }"));
+    EXPECT_NEAR(alone.result->physics.step.longest_step, 7.02e-4, 0.005e-4);
+    EXPECT_TRUE(check_test::reports(alone, 2,
+                                    "dt 0.001 is longer than the longest stable step 0.000701661 of the springs (k 0 "
+                                    "and damp 500 of template connection \"ball\", mass 10 of template object "
+                                    "\"ball\"); make dt at most 0.000701661, or the damping lighter",
+                                    "warning"))
+        << alone.diagnostics.front();
+}
+
+// The body a checked document describes, as the simulation runs it: the
+// network the checker judged, every spring with its own k, damp and rest
+// length, its masses nudged a little from the start so that every mode is
+// stirred.
+simulation::Body simulated_body(const check_test::Checked& checked)
+{
+    const check::Model& model = checked.result->model;
+    const check::SceneNetworks networks = check::gather_networks(model, check::scene_bodies(model));
+    const check::BodyNetwork& net = networks.networks.at(0);
+    simulation::Body body;
+    body.x = net.positions;
+    body.mass = net.masses;
+    body.springs = net.springs;
+    body.air = networks.air;
+    const std::size_t springs = net.springs.size() / 2;
+    for (std::size_t s = 0; s < springs; ++s) {
+        body.k.push_back(spring_value(net.stiffness, s));
+        body.damp.push_back(spring_value(net.damping, s));
+        const std::size_t a = net.springs[2 * s], b = net.springs[2 * s + 1];
+        body.rest.push_back(net.rest.empty() ? std::hypot(net.positions[3 * b] - net.positions[3 * a],
+                                                          net.positions[3 * b + 1] - net.positions[3 * a + 1],
+                                                          net.positions[3 * b + 2] - net.positions[3 * a + 2])
+                                             : net.rest[s]);
+    }
+    std::uint64_t state = 12345;
+    const auto nudge = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return (static_cast<double>(state >> 11) / static_cast<double>(1ull << 53) - 0.5) * 1e-6;
+    };
+    for (double& x : body.x) {
+        x += nudge();
+    }
+    body.v.resize(body.x.size());
+    for (double& v : body.v) {
+        v = nudge();
+    }
+    return body;
+}
+
+// The generated body, edited, simulated with its own nonlinear springs.
+// Where the checker calls it stable (no warning at a dt a twentieth under
+// its longest stable step), the motion stays within the body's size; at a
+// dt it warns of (a tenth over) the motion grows without bound. (Just over
+// the limit the unstable mode grows only until the springs' nonlinearity
+// holds it.) Each edit is a case the step was once wrong for: springs
+// started away from rest, damping alone, the air. A body whose springs
+// start far from rest is warned of as such, and may need a shorter step
+// than its start's as it falls together: the one here grows at once.
+TEST(TimeStep, SimulationStaysBoundedWhereTheCheckerSaysStable)
+{
+    struct Row {
+        const char* name;
+        int stacks, slices;
+        std::function<std::string(const std::string&)> edit;
+        bool far_from_rest;
+    };
+    // Every length expression with `before` written in front of it.
+    const auto every_length = [](const std::string& t, const std::string& before) {
+        std::string out;
+        std::size_t copied = 0;
+        const std::string open = "\tlength\t\t{ ";
+        for (std::size_t at = t.find(open); at != std::string::npos; at = t.find(open, at + 1)) {
+            const std::size_t body = at + open.size(), end = t.find(" }\n", body);
+            out += t.substr(copied, body - copied) + before + t.substr(body, end - body);
+            copied = end;
+        }
+        return out + t.substr(copied);
+    };
+    const Row rows[] = {
+        {"as generated", 3, 4, [](const std::string& t) { return t; }, false},
+        {"every spring 4% longer than at rest", 8, 16,
+         [&](const std::string& t) { return every_length(t, "0.961538 * "); }, false},
+        {"damping alone", 8, 16,
+         [](const std::string& t) { return check_test::replace_once(t, "\tk\t\t\t{ 1E4 }", "\tk\t\t\t{ 0 }"); }, false},
+        {"air 1000", 3, 4,
+         [](const std::string& t) { return check_test::replace_once(t, "air\t\t\t{ 0.1 }", "air\t\t\t{ 1E3 }"); },
+         false},
+        {"every rest length 0.001", 8, 16, [&](const std::string& t) { return every_length(t, "0.001 + 0 * "); }, true},
+    };
+    for (const Row& row : rows) {
+        const std::string generated = row.edit(check_test::generate(row.stacks, row.slices));
+        const check_test::Checked first = check_test::check_text(generated);
+        ASSERT_TRUE(first.result->physics.step.known) << row.name;
+        const double step = first.result->physics.step.longest_step;
+        const auto with_dt = [&](double dt) {
+            return check_test::replace_once(generated, "dt\t\t\t{ 0.001 }", "dt\t\t\t{ " + language::brief(dt) + " }");
+        };
+        // The radius is not what is judged here.
+        const std::string under =
+            check_test::replace_once(with_dt(0.95 * step), "radius\t\t{ 0.2 }", "radius\t\t{ 0 }");
+        const check_test::Checked checked = check_test::check_text(under);
+        ASSERT_EQ(checked.problems, 0u) << row.name << ": " << checked.diagnostics.front();
+        const simulation::Body body = simulated_body(checked);
+        if (row.far_from_rest) {
+            ASSERT_EQ(checked.warnings, 1u) << row.name;
+            EXPECT_EQ(checked.records.front().id, language::Diag::springs_far_from_rest) << row.name;
+            EXPECT_GT(simulation::largest_excursion(body, 0.95 * step, 3000), 1e3) << row.name;
+            continue;
+        }
+        EXPECT_EQ(checked.warnings, 0u) << row.name << ": " << checked.diagnostics.front();
+        EXPECT_LT(simulation::largest_excursion(body, 0.95 * step, 3000), 3.0) << row.name;
+
+        // dt set a tenth over: the checker warns, and the motion grows.
+        const check_test::Checked warned = check_test::check_text(with_dt(1.1 * step));
+        EXPECT_TRUE(check_test::reports(warned, 2, "is longer than the longest stable step", "warning")) << row.name;
+        EXPECT_GT(simulation::largest_excursion(body, 1.1 * step, 3000), 1e3) << row.name;
+    }
 }
 
 }  // namespace

@@ -202,19 +202,22 @@ TEST(Fit, TheFiguresAreTheCheckersRoundedDown)
 }
 
 // Every body of a scene gets the scene's radius; with other values set, the
-// figures are those of the document as set.
+// figures are those of the document as set. The moon stands apart, as two
+// bodies in one place overlap whatever their radii.
 TEST(Fit, EveryBodyOfASceneAndTheValuesSetWithIt)
 {
     Folder folder("fit_scene");
     const std::string scene = scene_of(folder, generate(8, 16, "ball"), generate(20, 40, "moon"));
-    RunResult r = set("--fit", scene);
+    RunResult r = set("--fit 'moon:position=vector { 5, 0, 0 }'", scene);
     ASSERT_EQ(r.status, 0) << r.err;
     check_test::Checked c = check_text(r.out);
     EXPECT_EQ(c.problems + c.warnings, 0u) << first_of(c);
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), std::count(scene.begin(), scene.end(), '\n'));
     EXPECT_EQ(r.out.find("\tradius\t\t{ 0.2 }"), std::string::npos);
     // Twice as wide, the moon's springs are longer: its radius may grow.
-    r = set("--fit moon:width=2 ball:width=2 ball:height=2 ball:depth=2 moon:height=2 moon:depth=2", scene);
+    r = set("--fit 'moon:position=vector { 5, 0, 0 }' moon:width=2 ball:width=2 ball:height=2 ball:depth=2 "
+            "moon:height=2 moon:depth=2",
+            scene);
     ASSERT_EQ(r.status, 0) << r.err;
     c = check_text(r.out);
     EXPECT_EQ(c.problems + c.warnings, 0u) << first_of(c);

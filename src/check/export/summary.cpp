@@ -84,6 +84,31 @@ std::string extent_line(const Model& model)
     return "bounding box: no masses\n";
 }
 
+// The radius beside the shortest spring, with the largest radius that
+// fits, rounded down.
+std::string radius_text(const std::optional<double>& radius, const std::optional<double>& shortest)
+{
+    std::string text = "radius " + brief_or_unknown(radius) + ", shortest spring " + brief_or_unknown(shortest);
+    if (shortest) {
+        text += ": a radius up to " + brief_at_most(*shortest / 2.0) + " fits";
+    }
+    return text;
+}
+
+// The longest stable step and the margin it leaves dt (the step over dt:
+// below 1, dt is too long), both rounded down.
+std::string step_text(const StepEstimate& step, const std::optional<double>& dt)
+{
+    const std::optional<double> longest = step.known ? std::optional<double>(step.longest_step) : std::nullopt;
+    const std::optional<double> margin =
+        longest && dt && *dt > 0.0 ? std::optional<double>(*longest / *dt) : std::nullopt;
+    const std::string longest_text = !longest ? std::string("unknown")
+                                     : *longest < std::numeric_limits<double>::min()
+                                         ? "below " + brief(std::numeric_limits<double>::min())
+                                         : brief_at_most(*longest);
+    return "longest stable " + longest_text + ", margin " + (margin ? brief_at_most(*margin) : std::string("unknown"));
+}
+
 std::string spring_lines(const Model& model, const PhysicsReport& physics)
 {
     const LengthStats& s = model.lengths;
@@ -96,24 +121,17 @@ std::string spring_lines(const Model& model, const PhysicsReport& physics)
     } else {
         text = "spring rest lengths: none measured\n";
     }
-    text += "radius " + brief_or_unknown(physics.radius) + ", shortest spring " + brief_or_unknown(physics.shortest);
-    if (physics.shortest) {
-        text += ": a radius up to " + brief(*physics.shortest / 2.0) + " fits";
-    }
-    return text + "\n";
+    return text + radius_text(physics.radius, physics.shortest) + "\n";
 }
 
 std::string time_step_line(const PhysicsReport& physics)
 {
-    const std::optional<double> longest =
-        physics.step.known ? std::optional<double>(physics.step.longest_step) : std::nullopt;
-    const std::optional<double> margin =
-        longest && physics.dt && *physics.dt > 0.0 ? std::optional<double>(*longest / *physics.dt) : std::nullopt;
-    const std::string longest_text = longest && *longest < std::numeric_limits<double>::min()
-                                         ? "below " + brief(std::numeric_limits<double>::min())
-                                         : brief_or_unknown(longest);
-    return "time step: dt " + brief_or_unknown(physics.dt) + ", longest stable " + longest_text + ", margin " +
-           brief_or_unknown(margin) + "\n";
+    return "time step: dt " + brief_or_unknown(physics.dt) + ", " + step_text(physics.step, physics.dt) + "\n";
+}
+
+std::string body_name(const SceneBodies::Body& body)
+{
+    return body.templ == no_id ? std::string("the masses of no template") : "body " + quoted(body.name);
 }
 
 std::string surface_line(const Model& model, const SurfaceReport& surface)
@@ -180,10 +198,14 @@ std::string summary_text(const CheckResult& result, const std::string& document_
     }
     for (std::size_t b = 0; several && b < bodies.size(); ++b) {
         if (!told[b]) {
-            const std::string name =
-                bodies[b].templ == no_id ? std::string("the masses of no template") : "body " + quoted(bodies[b].name);
-            text += name + ": " + counts_text(bodies[b]) + "\n";
+            text += body_name(bodies[b]) + ": " + counts_text(bodies[b]) + "\n";
         }
+    }
+    // And each body's own figures: its springs are its own.
+    const std::vector<BodyFigures>& figures = result.physics.bodies;
+    for (std::size_t b = 0; several && b < bodies.size() && b < figures.size(); ++b) {
+        text += body_name(bodies[b]) + ": " + radius_text(figures[b].radius, figures[b].shortest) +
+                "; time step: " + step_text(figures[b].step, result.physics.dt) + "\n";
     }
     return text;
 }

@@ -28,7 +28,9 @@ std::vector<Ellipsoid> ellipsoids(const Model& model);
 // bounding box, rest lengths, the radius beside the shortest spring, the
 // time step, surface area and volume beside the ellipsoid's own. What
 // could not be evaluated is "unknown". In a scene of several bodies each
-// body's counts follow its ellipsoid's line.
+// body's counts follow its ellipsoid's line, and a line for each body
+// gives its own radius, shortest spring and time step. Advice (the radius
+// that fits, the longest stable step) is rounded toward the safe side.
 std::string summary_text(const CheckResult& result, const std::string& document_name, const Verdict& verdict);
 
 // Writes summary_text to `out`.

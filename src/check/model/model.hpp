@@ -82,6 +82,13 @@ private:
     std::uint64_t count_ = 0;
 };
 
+// The rest length of a spring whose length is not the distance of its two
+// ends at the start; NaN where it is not known.
+struct RestLength {
+    std::uint32_t spring = 0;  // its ordinal
+    double length = 0.0;
+};
+
 struct LengthStats {
     std::uint64_t measured = 0;
     std::uint64_t unknown = 0;  // lengths that could not be evaluated
@@ -170,6 +177,11 @@ struct Model {
     std::vector<std::pair<std::uint32_t, Id>> spring_template_runs;
     LineLog connection_lines;  // of the connect fields, by ordinal
     LengthStats lengths;
+    // The rest lengths of the springs whose length is anything but
+    // |object{a}.position - object{b}.position| of their own two ends (a
+    // number of its own, a scaled distance...), in the order they settle.
+    // A spring not listed starts at its rest length.
+    std::vector<RestLength> rest_lengths;
 
     Settings settings;
     Camera camera;

@@ -1,6 +1,7 @@
 #include "check/model/settle.hpp"
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "check/model/value_rules.hpp"
@@ -262,9 +263,10 @@ void Settler::store(const Target& target, Value value, Line line)
             value.state = State::failed;
         }
         break;
-    case Target::To::length:
+    case Target::To::length: {
+        const bool positive = value.state == State::known && value.v.x > 0.0;
         if (value.state == State::known) {
-            if (!(value.v.x > 0.0)) {
+            if (!positive) {
                 diag_.report<Diag::rest_length_not_positive>(line);
             } else {
                 model_.lengths.add(value.v.x);
@@ -272,7 +274,11 @@ void Settler::store(const Target& target, Value value, Line line)
         } else {
             ++model_.lengths.unknown;
         }
+        if (target.id != no_id) {
+            model_.rest_lengths.push_back({target.id, positive ? value.v.x : std::numeric_limits<double>::quiet_NaN()});
+        }
         return;
+    }
     default:
         break;
     }

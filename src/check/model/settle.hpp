@@ -22,14 +22,14 @@ struct Target {
         connection_field,  // own field `slot` of the spring of Model::own_springs[id]
         position,          // of object `id`
         velocity,          // of object `id`: checked, not kept
-        length,            // a spring's rest length: into the statistics
+        length,            // a spring's rest length: into the statistics, and into the rest lengths by `id`
         setting,           // setting `slot`
         camera,            // camera cell `slot` (CameraSlot)
         check,             // evaluated for its problems only
     };
     To to = To::check;
     Kind kind = Kind::constant_real;
-    Id id = no_id;
+    Id id = no_id;  // for a length, the spring's ordinal when its rest length is kept
     std::uint8_t slot = 0;
 };
 

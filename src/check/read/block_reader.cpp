@@ -1,6 +1,7 @@
 #include "check/read/block_reader.hpp"
 
 #include <algorithm>
+#include <limits>
 
 #include "check/front_end.hpp"
 #include "language/block_head.hpp"
@@ -501,6 +502,16 @@ void BlockReader::finish_object(Block& b)
 namespace {
 
 // The objects a length names, each once, in order.
+// True when the program is | object{a}.position - object{b}.position | of
+// the two objects, in either order.
+bool measures_ends(const Program& program, Id a, Id b)
+{
+    const std::vector<Instr>& code = program.code;
+    return code.size() == 4 && code[0].op == Op::position && code[1].op == Op::position && code[2].op == Op::subtract &&
+           code[3].op == Op::length && code[0].ref != no_id && code[1].ref != no_id &&
+           ((code[0].ref == a && code[1].ref == b) || (code[0].ref == b && code[1].ref == a));
+}
+
 void named_objects(const Program& program, std::vector<Id>& named)
 {
     named.clear();
@@ -605,11 +616,20 @@ void BlockReader::finish_connection(Block& b)
         const std::uint32_t owner = ordinal == no_id ? no_id : model_.own_spring_fields(ordinal, b.name);
         settle_own_fields(b, owner, Target::To::connection_field, spring_field_word);
     }
+    // A rest length that is not known keeps the spring from being judged
+    // at its start.
+    const auto rest_unknown = [&] {
+        if (ordinal != no_id) {
+            model_.rest_lengths.push_back({ordinal, std::numeric_limits<double>::quiet_NaN()});
+        }
+    };
     if (!b.has[Block::main_value]) {
+        rest_unknown();
         return;
     }
     Program& length = b.program[Block::main_value];
     if (!check_type(length, Type::real, "a length")) {
+        rest_unknown();
         return;
     }
     if (b.has_connect && a != c) {
@@ -628,7 +648,10 @@ void BlockReader::finish_connection(Block& b)
             diag_.report<Diag::length_measures_others>(length.line, list, quoted(b.ends[0]), quoted(b.ends[1]));
         }
     }
-    settler_.settle({Target::To::length, Kind::connection, no_id, 0}, length);
+    // A length that measures the spring's own two ends is the distance
+    // they start at: the spring starts at rest, and nothing is kept for it.
+    const Id kept = ordinal == no_id || measures_ends(length, a, c) ? no_id : ordinal;
+    settler_.settle({Target::To::length, Kind::connection, kept, 0}, length);
 }
 
 void BlockReader::finish_variable_vector(Block& b)

@@ -48,16 +48,28 @@ void check_centre_motion(const Model& model, Diagnostics& diagnostics)
         const auto spin = known_vector(model, spin_name);
         const auto pivot = known_vector(model, name_forms::named(prefix, name_forms::pivot));
         const Vec3* at = known_position(model, *centre);
+        if (!velocity || !spin || !pivot || at == nullptr) {
+            continue;  // what is not known has been reported
+        }
+        // The body moves as a rigid body: at the centre, at v + w x (c - p).
+        const Vec3 arm = *at - *pivot, turn = cross(*spin, arm), moving = *velocity + turn;
+        // Below this, what is left is the rounding of the sum.
+        const double scale = length_of(*velocity) + length_of(*spin) * length_of(arm);
+        if (!(length_of(moving) > 1e-12 * scale)) {
+            continue;
+        }
         std::string cause;
-        if (velocity && !is_zero(*velocity)) {
+        if (is_zero(turn)) {
             cause = "the velocity " + quoted(velocity_name) + " is not zero";
-        } else if (spin && !is_zero(*spin) && pivot && at != nullptr && !is_zero(*pivot - *at)) {
+        } else if (is_zero(*velocity)) {
             cause = "the angular velocity " + quoted(spin_name) + " is not zero and the pivot is not the centre";
+        } else {
+            cause = "the velocity " + quoted(velocity_name) + " and the turn of the angular velocity " +
+                    quoted(spin_name) + " about the pivot do not cancel there";
         }
-        if (!cause.empty()) {
-            diagnostics.report<Diag::centre_left_behind>(
-                model.masses[*centre].line, quoted(objects.name(*centre)), cause);
-        }
+        cause += ": the body moves at vector { " + brief(moving.x) + ", " + brief(moving.y) + ", " + brief(moving.z) +
+                 " } at the centre";
+        diagnostics.report<Diag::centre_left_behind>(model.masses[*centre].line, quoted(objects.name(*centre)), cause);
     }
 }
 

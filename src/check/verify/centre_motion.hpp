@@ -7,9 +7,10 @@
 namespace check {
 
 // Warns at the centre object "P center" of every ellipsoid when it has no
-// velocity field and so starts at rest while the body moves: the velocity
-// "P velocity" is not zero, or the angular velocity "P angular velocity"
-// is not zero about a pivot "P pivot" other than the centre.
+// velocity field and so starts at rest while the body moves there: the
+// body moves as a rigid body, at v + w x (c - p) at the centre c, with v
+// the velocity "P velocity", w the angular velocity "P angular velocity"
+// and p the pivot "P pivot", as the generator gives every other mass.
 void check_centre_motion(const Model& model, Diagnostics& diagnostics);
 
 }  // namespace check

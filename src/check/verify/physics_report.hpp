@@ -1,10 +1,18 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "check/verify/time_step.hpp"
 
 namespace check {
+
+// The figures of one body of a scene.
+struct BodyFigures {
+    std::optional<double> radius;    // of its template
+    std::optional<double> shortest;  // the least rest length of its springs
+    StepEstimate step;               // of its spring network
+};
 
 // What the physics checks measured; a value left empty is unknown.
 struct PhysicsReport {
@@ -13,7 +21,10 @@ struct PhysicsReport {
     std::optional<double> radius;          // of the first object template
     std::optional<double> shortest;        // spring rest length
     std::optional<double> dt;
-    StepEstimate step;  // not known when any mass, position, k or damp is unknown
+    // The least of the bodies' steps; not known when any mass, position,
+    // k, damp or rest length is unknown.
+    StepEstimate step;
+    std::vector<BodyFigures> bodies;  // by body, as SceneBodies numbers them
 };
 
 }  // namespace check

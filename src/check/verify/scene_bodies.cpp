@@ -6,7 +6,7 @@
 
 namespace check {
 
-SceneBodies scene_bodies(const Model& model)
+SceneBodies scene_bodies(const Model& model, bool masses_only)
 {
     SceneBodies scene;
     const NameTable& objects = model.names[Kind::object];
@@ -29,8 +29,8 @@ SceneBodies scene_bodies(const Model& model)
     }
 
     const NameTable& vertices = model.names[Kind::vertex];
-    scene.of_vertex.assign(vertices.size(), SceneBodies::none);
-    for (Id vertex = 0; vertex < vertices.size(); ++vertex) {
+    scene.of_vertex.assign(masses_only ? 0 : vertices.size(), SceneBodies::none);
+    for (Id vertex = 0; vertex < scene.of_vertex.size(); ++vertex) {
         const VertexPlace place = place_vertex(model, vertex);
         if (place.resolved) {
             scene.of_vertex[vertex] = scene.of_mass[place.mass];
@@ -38,8 +38,8 @@ SceneBodies scene_bodies(const Model& model)
         }
     }
 
-    scene.of_triangle.assign(model.triangles.size(), SceneBodies::none);
-    for (std::size_t t = 0; t < model.triangles.size(); ++t) {
+    scene.of_triangle.assign(masses_only ? 0 : model.triangles.size(), SceneBodies::none);
+    for (std::size_t t = 0; t < scene.of_triangle.size(); ++t) {
         const std::uint32_t body = scene.of_corner(model.triangles[t], 0);
         scene.of_triangle[t] = body;
         if (body != SceneBodies::none) {
@@ -47,12 +47,14 @@ SceneBodies scene_bodies(const Model& model)
         }
     }
 
-    scene.of_spring.assign(model.springs.size(), SceneBodies::none);
+    scene.of_spring.assign(masses_only ? 0 : model.springs.size(), SceneBodies::none);
     model.springs.for_each([&](std::uint64_t key, const Spring& spring) {
         const auto first_end = static_cast<Id>(spring.forward ? key >> 32 : key & 0xffffffffu);
         const std::uint32_t body = first_end < scene.of_mass.size() ? scene.of_mass[first_end] : SceneBodies::none;
-        if (spring.ordinal < scene.of_spring.size() && body != SceneBodies::none) {
-            scene.of_spring[spring.ordinal] = body;
+        if ((masses_only || spring.ordinal < scene.of_spring.size()) && body != SceneBodies::none) {
+            if (!masses_only) {
+                scene.of_spring[spring.ordinal] = body;
+            }
             ++scene.bodies[body].springs;
         }
     });

@@ -36,6 +36,8 @@ struct SceneBodies {
     }
 };
 
-SceneBodies scene_bodies(const Model& model);
+// With `masses_only`, the bodies, their masses and the count of their
+// springs: no vertex, triangle or spring is listed.
+SceneBodies scene_bodies(const Model& model, bool masses_only = false);
 
 }  // namespace check

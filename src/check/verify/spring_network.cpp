@@ -1,7 +1,9 @@
 #include "check/verify/spring_network.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -21,40 +23,6 @@ std::string template_text(const Model& model, Kind kind, Id templ)
 {
     return std::string(kind_name(kind)) + " " + quoted(model.names[kind].name(templ));
 }
-
-// The values that decide the step, with who gives them.
-struct Deciding {
-    double k = -1.0, damp = 0.0, mass = 0.0;
-    std::string spring_source, mass_source;
-    bool have_mass = false;
-};
-
-// Why a value the step needs is unknown, when no message has said so: a
-// field the template does not give, or a block with no template.
-struct Silent {
-    Line line = 0;  // 0: every unknown value has been reported
-    std::string why;
-    void note(Line at, std::string text)
-    {
-        if (line == 0) {
-            line = at;
-            why = std::move(text);
-        }
-    }
-};
-
-// The network in flat arrays, or false when some mass, position, k or
-// damp is unknown.
-struct FlatNetwork {
-    std::vector<double> positions, masses, stiffness, damping;
-    std::vector<std::uint32_t> springs;
-    Deciding deciding;
-    double total_mass = 0.0;
-    Line heaviest_line = 0;  // of the largest mass
-    double heaviest = 0.0;
-    bool masses_known = true;  // every defined mass has a known mass
-    Silent silent;
-};
 
 // Notes why the cell of a field is unknown, when nothing has said so yet:
 // `field` null is a block with no template, a cell with no line a field
@@ -78,35 +46,64 @@ bool own_cell(const Cell* cell, const Cell* template_cell)
     return cell != nullptr && cell != template_cell;
 }
 
-bool gather_masses(const Model& model, FlatNetwork& net, std::vector<std::uint32_t>& index)
+// Bodies that a spring joins make one network: the network of each body,
+// numbered in the order of the first body of each.
+std::vector<std::uint32_t> networks_of_bodies(const Model& model, const SceneBodies& scene, std::uint32_t& count)
+{
+    std::vector<std::uint32_t> parent(scene.bodies.size());
+    std::iota(parent.begin(), parent.end(), 0u);
+    const auto root = [&parent](std::uint32_t b) {
+        while (parent[b] != b) {
+            parent[b] = parent[parent[b]];
+            b = parent[b];
+        }
+        return b;
+    };
+    model.springs.for_each([&](std::uint64_t key, const Spring&) {
+        const auto a = static_cast<Id>(key >> 32), b = static_cast<Id>(key);
+        if (a >= scene.of_mass.size() || b >= scene.of_mass.size() || scene.of_mass[a] == SceneBodies::none ||
+            scene.of_mass[b] == SceneBodies::none) {
+            return;
+        }
+        const std::uint32_t ra = root(scene.of_mass[a]), rb = root(scene.of_mass[b]);
+        parent[std::max(ra, rb)] = std::min(ra, rb);  // the first body stays the root
+    });
+    std::vector<std::uint32_t> network(scene.bodies.size());
+    count = 0;
+    for (std::uint32_t b = 0; b < scene.bodies.size(); ++b) {
+        const std::uint32_t r = root(b);
+        network[b] = r == b ? count++ : network[r];
+    }
+    return network;
+}
+
+void gather_masses(const Model& model, const SceneBodies& scene, SceneNetworks& out, std::vector<std::uint32_t>& index)
 {
     const NameTable& objects = model.names[Kind::object];
     const NameTable& templates = model.names[Kind::template_object];
-    bool whole = true;
     index.assign(objects.size(), no_id);
-    net.masses.reserve(objects.size());
-    net.positions.reserve(std::size_t{3} * objects.size());
     for (Id id = 0; id < objects.size(); ++id) {
         if (!objects.defined(id)) {
             continue;
         }
         const Mass& mass = model.masses[id];
+        BodyNetwork& net = out.networks[out.network_of_body[scene.of_mass[id]]];
         const Vec3* position = known_position(model, id);
         const Cell* field = model.object_field(id, TemplateField::mass);
         const Cell* m = field != nullptr ? known_cell(*field) : nullptr;
         if (m == nullptr) {
-            net.masses_known = false;
-            note_unknown(model, net.silent, field, Kind::template_object, mass.templ,
+            out.masses_known = false;
+            note_unknown(model, out.silent, field, Kind::template_object, mass.templ,
                          "object " + quoted(objects.name(id)), mass.line, "mass");
         } else {
-            net.total_mass += m->value.v.x;
-            if (m->value.v.x > net.heaviest) {
-                net.heaviest = m->value.v.x;
-                net.heaviest_line = m->line;
+            out.total_mass += m->value.v.x;
+            if (m->value.v.x > out.heaviest) {
+                out.heaviest = m->value.v.x;
+                out.heaviest_line = m->line;
             }
         }
         if (position == nullptr || m == nullptr) {
-            whole = false;
+            net.whole = false;
             continue;
         }
         const double value = m->value.v.x;
@@ -124,7 +121,6 @@ bool gather_masses(const Model& model, FlatNetwork& net, std::vector<std::uint32
                                            : template_text(model, Kind::template_object, mass.templ);
         }
     }
-    return whole;
 }
 
 // Adds the value of spring number `count` - 1 to a list that holds one
@@ -143,6 +139,15 @@ void add_value(std::vector<double>& values, double value, std::size_t count)
     }
 }
 
+// The length of the network's spring s at the start, as the length of a
+// measuring expression gives it.
+double start_length(const BodyNetwork& net, std::size_t s)
+{
+    const double* a = &net.positions[3 * std::size_t{net.springs[2 * s]}];
+    const double* b = &net.positions[3 * std::size_t{net.springs[2 * s + 1]}];
+    return length_of(Vec3{a[0], a[1], a[2]} - Vec3{b[0], b[1], b[2]});
+}
+
 // The name a spring's messages give it: its own name, kept with its own fields.
 std::string own_spring_text(const Model& model, std::uint32_t spring)
 {
@@ -151,34 +156,109 @@ std::string own_spring_text(const Model& model, std::uint32_t spring)
                                                : "connection " + quoted(model.own_springs[own->second].name);
 }
 
-bool gather_springs(const Model& model, FlatNetwork& net, const std::vector<std::uint32_t>& index)
+// The rest length given of each spring, by ordinal: -1 for one that starts
+// at rest, NaN for one not known. Empty when every spring starts at rest.
+std::vector<double> given_rest_lengths(const Model& model)
+{
+    std::vector<double> given;
+    if (!model.rest_lengths.empty()) {
+        given.assign(model.connection_lines.size(), -1.0);
+        for (const RestLength& r : model.rest_lengths) {
+            if (r.spring < given.size()) {
+                given[r.spring] = r.length;
+            }
+        }
+    }
+    return given;
+}
+
+void note_far(FarFromRest& far, double length, double rest, std::uint32_t ordinal)
+{
+    if (!(std::fabs(length - rest) > far_from_rest * rest)) {
+        return;
+    }
+    ++far.count;
+    const double ratio = length / rest;
+    const auto farness = [](double r) { return r >= 1.0 ? r : 1.0 / r; };
+    if (far.count == 1 || farness(ratio) > farness(far.ratio) ||
+        (farness(ratio) == farness(far.ratio) && ordinal < far.spring)) {
+        far = {far.count, ratio, length, rest, ordinal};
+    }
+}
+
+void gather_springs(const Model& model, const SceneBodies& scene, SceneNetworks& out,
+                    const std::vector<std::uint32_t>& index)
 {
     const NameTable& templates = model.names[Kind::template_connection];
-    bool whole = true;
-    net.springs.reserve(std::size_t{2} * model.springs.size());
+    const std::vector<double> given = given_rest_lengths(model);
+    // A body alone has the document's shortest spring: only a spring with a
+    // rest length of its own needs its start length then.
+    const bool several = scene.bodies.size() > 1;
     model.springs.for_each([&](std::uint64_t key, const Spring& spring) {
         const auto a = static_cast<Id>(key >> 32), b = static_cast<Id>(key);
+        // The body of its first end, as SceneBodies counts it.
+        const std::uint32_t body = scene.of_mass[spring.forward ? a : b];
+        if (body == SceneBodies::none) {
+            return;  // its first end is not defined, which is reported
+        }
+        BodyNetwork& net = out.networks[out.network_of_body[body]];
+        const double stated = given.empty() ? -1.0 : given[spring.ordinal];
+        const bool at_rest = stated == -1.0;
+        const bool placed = index[a] != no_id && index[b] != no_id;
+        double length = -1.0;  // at the start; -1 while not needed or not known
+        if (placed && (several || !at_rest)) {
+            const double* pa = &net.positions[3 * std::size_t{index[a]}];
+            const double* pb = &net.positions[3 * std::size_t{index[b]}];
+            length = length_of(Vec3{pa[0], pa[1], pa[2]} - Vec3{pb[0], pb[1], pb[2]});
+        } else if (several || !at_rest) {
+            const Vec3* pa = known_position(model, a);
+            const Vec3* pb = known_position(model, b);
+            length = pa != nullptr && pb != nullptr ? length_of(*pa - *pb) : -1.0;
+        }
+        const double rest = at_rest ? length : stated;
+        const bool rest_known = at_rest ? (placed || length >= 0.0) : rest > 0.0 && std::isfinite(rest);
+        if (rest_known && (several || !at_rest)) {
+            out.shortest[body] = std::min(out.shortest[body], rest);
+            if (!at_rest && length >= 0.0) {
+                note_far(out.far[body], length, rest, spring.ordinal);
+            }
+        } else if (!rest_known) {
+            out.shortest_known[body] = false;
+        }
+
         const Cell* damp_field = model.spring_field(spring.ordinal, SpringField::damp);
         const Cell* k_field = model.spring_field(spring.ordinal, SpringField::k);
         const Cell* damp = damp_field != nullptr ? known_cell(*damp_field) : nullptr;
         const Cell* k = k_field != nullptr ? known_cell(*k_field) : nullptr;
-        if (index[a] == no_id || index[b] == no_id || k == nullptr || damp == nullptr) {
-            whole = false;
+        if (index[a] == no_id || index[b] == no_id || k == nullptr || damp == nullptr || !rest_known) {
+            net.whole = false;
             const Id templ = model.spring_template(spring.ordinal);
-            const std::string block =
-                "the connection at line " + std::to_string(model.connection_lines.at(spring.ordinal));
             const Line line = model.connection_lines.at(spring.ordinal);
+            const std::string block = "the connection at line " + std::to_string(line);
             if (k == nullptr) {
-                note_unknown(model, net.silent, k_field, Kind::template_connection, templ, block, line, "k");
+                note_unknown(model, out.silent, k_field, Kind::template_connection, templ, block, line, "k");
             }
             if (damp == nullptr) {
-                note_unknown(model, net.silent, damp_field, Kind::template_connection, templ, block, line, "damp");
+                note_unknown(model, out.silent, damp_field, Kind::template_connection, templ, block, line, "damp");
             }
             return;
         }
+        if (net.springs.empty() || spring.ordinal < net.first_spring) {
+            net.first_spring = spring.ordinal;
+        }
         net.springs.insert(net.springs.end(), {index[a], index[b]});
-        add_value(net.stiffness, k->value.v.x, net.springs.size() / 2);
-        add_value(net.damping, damp->value.v.x, net.springs.size() / 2);
+        const std::size_t count = net.springs.size() / 2;
+        add_value(net.stiffness, k->value.v.x, count);
+        add_value(net.damping, damp->value.v.x, count);
+        if (!at_rest && net.rest.empty()) {
+            // The first spring not at rest: those before it start at theirs.
+            for (std::size_t s = 0; s + 1 < count; ++s) {
+                net.rest.push_back(start_length(net, s));
+            }
+        }
+        if (!net.rest.empty()) {
+            net.rest.push_back(at_rest ? start_length(net, count - 1) : rest);
+        }
         if (k->value.v.x > net.deciding.k) {
             const Id templ = model.spring_template(spring.ordinal);
             const ConnectionTemplate* t =
@@ -190,10 +270,48 @@ bool gather_springs(const Model& model, FlatNetwork& net, const std::vector<std:
                 own ? own_spring_text(model, spring.ordinal) : template_text(model, Kind::template_connection, templ);
         }
     });
-    return whole;
 }
 
 }  // namespace
+
+SceneNetworks gather_networks(const Model& model, const SceneBodies& scene)
+{
+    SceneNetworks out;
+    std::uint32_t count = 0;
+    out.network_of_body = networks_of_bodies(model, scene, count);
+    out.networks.resize(count);
+    // The arrays sized once, from the bodies' counts.
+    std::vector<std::uint64_t> masses(count, 0), springs(count, 0);
+    for (auto b = static_cast<std::uint32_t>(scene.bodies.size()); b-- > 0;) {
+        const std::uint32_t n = out.network_of_body[b];
+        out.networks[n].body = b;  // the first body of each
+        masses[n] += scene.bodies[b].masses;
+        springs[n] += scene.bodies[b].springs;
+    }
+    for (std::uint32_t n = 0; n < count; ++n) {
+        out.networks[n].masses.reserve(masses[n]);
+        out.networks[n].positions.reserve(3 * masses[n]);
+        out.networks[n].springs.reserve(2 * springs[n]);
+    }
+    out.far.resize(scene.bodies.size());
+    out.shortest.assign(scene.bodies.size(), std::numeric_limits<double>::infinity());
+    out.shortest_known.assign(scene.bodies.size(), true);
+    const Cell& air = model.settings.value[static_cast<std::size_t>(Setting::air)];
+    out.air = air.known() ? air.value.v.x : 0.0;
+    out.air_known = air.known() || (!air.settled && air.line == 0);  // a setting not given is no air
+    std::vector<std::uint32_t> index;
+    gather_masses(model, scene, out, index);
+    gather_springs(model, scene, out, index);
+    if (scene.bodies.size() == 1) {
+        const LengthStats& lengths = model.lengths;
+        out.shortest[0] = lengths.least;
+        out.shortest_known[0] = lengths.measured != 0 && lengths.unknown == 0;
+    }
+    for (std::size_t b = 0; b < scene.bodies.size(); ++b) {
+        out.shortest_known[b] = out.shortest_known[b] && scene.bodies[b].springs != 0;
+    }
+    return out;
+}
 
 namespace {
 
@@ -204,62 +322,129 @@ std::string step_text(double step)
                                                      : brief(step);
 }
 
-// The line of the k that the first spring takes: where its stiffness is given.
-Line first_k_line(const Model& model)
+// The line of the k that a network's first spring takes: where its
+// stiffness is given.
+Line first_k_line(const Model& model, std::uint32_t ordinal)
 {
-    const Cell* k = model.springs.size() == 0 ? nullptr : model.spring_field(0, SpringField::k);
-    return k != nullptr && k->line != 0         ? k->line
-           : model.connection_lines.size() != 0 ? model.connection_lines.at(0)
-                                                : 0;
+    const Cell* k = model.connection_lines.size() <= ordinal ? nullptr : model.spring_field(ordinal, SpringField::k);
+    return k != nullptr && k->line != 0              ? k->line
+           : model.connection_lines.size() > ordinal ? model.connection_lines.at(ordinal)
+                                                     : 0;
+}
+
+// True when the air shortens the step by more than a hundredth: the step
+// with its rate air / m taken off the damping is that much longer.
+bool air_decides(const StepEstimate& step, double air, double least_mass)
+{
+    if (!(air > 0.0) || !std::isfinite(step.gamma) || !std::isfinite(step.omega)) {
+        return false;
+    }
+    const double rate = std::max(0.0, step.gamma - air / least_mass);
+    const double without = 4.0 / (rate + std::hypot(rate, 2.0 * step.omega));
+    return without > 1.01 * step.longest_step;
 }
 
 }  // namespace
 
-void check_time_step(const Model& model, PhysicsReport& report, Diagnostics& diagnostics)
+void check_time_step(const Model& model, const SceneBodies& scene, const SceneNetworks& networks, PhysicsReport& report,
+                     Diagnostics& diagnostics)
 {
     const Cell& dt = model.settings.value[static_cast<std::size_t>(Setting::dt)];
     if (known_cell(dt) != nullptr) {
         report.dt = dt.value.v.x;
     }
-    FlatNetwork net;
-    std::vector<std::uint32_t> index;
-    const bool masses_whole = gather_masses(model, net, index);
-    if (net.masses_known && std::isfinite(net.total_mass)) {
-        report.total_mass = net.total_mass;
-    } else if (net.masses_known) {
+    if (networks.masses_known && std::isfinite(networks.total_mass)) {
+        report.total_mass = networks.total_mass;
+    } else if (networks.masses_known) {
         report.total_mass_out_of_range = true;
-        diagnostics.report<Diag::total_mass_out_of_range>(net.heaviest_line, brief(std::numeric_limits<double>::max()));
+        diagnostics.report<Diag::total_mass_out_of_range>(
+            networks.heaviest_line, brief(std::numeric_limits<double>::max()));
     }
-    const bool springs_whole = gather_springs(model, net, index);
-    if (!springs_whole || !masses_whole) {
-        // A value the step needs is unknown: said once, unless its cause
-        // has been reported already.
-        if (net.silent.line != 0) {
-            diagnostics.report<Diag::step_unknown>(net.silent.line, net.silent.why);
+    // A value the step needs is unknown: said once, unless its cause has
+    // been reported already.
+    const bool whole =
+        std::all_of(networks.networks.begin(), networks.networks.end(), [](const BodyNetwork& n) { return n.whole; });
+    if (!whole && networks.silent.line != 0) {
+        diagnostics.report<Diag::step_unknown>(networks.silent.line, networks.silent.why);
+    }
+    std::vector<StepEstimate> steps(networks.networks.size());
+    const BodyNetwork* limiting = nullptr;
+    bool scene_known = whole && networks.air_known;
+    std::vector<Line> told_nothing_holds;
+    for (std::size_t n = 0; n < networks.networks.size(); ++n) {
+        const BodyNetwork& net = networks.networks[n];
+        if (!net.whole || !networks.air_known || net.springs.empty()) {
+            continue;
         }
+        steps[n] = estimate_time_step(
+            {net.positions, net.masses, net.springs, net.stiffness, net.damping, net.rest, networks.air});
+        if (!steps[n].known) {
+            scene_known = false;
+            const Line line = first_k_line(model, net.first_spring);
+            if (std::find(told_nothing_holds.begin(), told_nothing_holds.end(), line) == told_nothing_holds.end()) {
+                told_nothing_holds.push_back(line);
+                diagnostics.report<Diag::springs_hold_nothing>(line);
+            }
+            continue;
+        }
+        if (limiting == nullptr || steps[n].longest_step < report.step.longest_step) {
+            limiting = &net;
+            report.step = steps[n];
+        }
+    }
+    report.bodies.resize(scene.bodies.size());
+    for (std::size_t b = 0; b < scene.bodies.size(); ++b) {
+        report.bodies[b].step = steps[networks.network_of_body[b]];
+    }
+    if (!scene_known) {
+        report.step.known = false;  // the least of those known is no bound on the rest
+    }
+    if (limiting == nullptr || !report.dt) {
         return;
     }
-    if (net.springs.empty()) {
+    const StepEstimate& step = steps[static_cast<std::size_t>(limiting - networks.networks.data())];
+    if (*report.dt <= step.longest_step) {
         return;
     }
-    report.step = estimate_time_step({net.positions, net.masses, net.springs, net.stiffness, net.damping});
-    if (!report.step.known) {
-        diagnostics.report<Diag::springs_hold_nothing>(first_k_line(model));
-        return;
+    const Deciding& d = limiting->deciding;
+    const double longest = step.longest_step;
+    std::string values = "k " + brief(d.k) + " and damp " + brief(d.damp) + " of " + d.spring_source + ", mass " +
+                         brief(d.mass) + " of " + d.mass_source;
+    if (air_decides(step, networks.air, d.mass)) {
+        values += ", air " + brief(networks.air);
     }
-    if (!report.dt || *report.dt <= report.step.longest_step) {
-        return;
-    }
-    const Deciding& d = net.deciding;
-    const double longest = report.step.longest_step;
-    const std::string values = "k " + brief(d.k) + " and damp " + brief(d.damp) + " of " + d.spring_source + ", mass " +
-                               brief(d.mass) + " of " + d.mass_source;
+    const std::string springs =
+        scene.bodies.size() > 1 ? "the springs of body " + quoted(scene.bodies[limiting->body].name) : "the springs";
     if (longest < std::numeric_limits<double>::min()) {
-        diagnostics.report<Diag::step_below_double>(dt.line, brief(*report.dt), step_text(longest), values);
+        diagnostics.report<Diag::step_below_double>(dt.line, brief(*report.dt), step_text(longest), springs, values);
         return;
     }
-    diagnostics.report<Diag::dt_too_long>(
-        dt.line, brief_apart(*report.dt, longest), brief_apart(longest, *report.dt), values, brief_at_most(longest));
+    // The step rounded down, as the advice gives it: dt, with the digits
+    // that tell it from the step, stays above it.
+    // What else lengthens the step: where the damping takes the larger part
+    // of dt^2 omega^2 + 2 dt gamma = 4, softer springs hardly do.
+    const bool damping_limits = 2.0 * step.gamma >= longest * step.omega * step.omega;
+    diagnostics.report<Diag::dt_too_long>(dt.line, brief_apart(*report.dt, longest), brief_at_most(longest), springs,
+                                          values, brief_at_most(longest),
+                                          damping_limits ? "the damping lighter" : "the springs softer");
+}
+
+void check_far_from_rest(const Model& model, const SceneBodies& scene, const SceneNetworks& networks,
+                         Diagnostics& diagnostics)
+{
+    for (std::size_t b = 0; b < scene.bodies.size(); ++b) {
+        const FarFromRest& far = networks.far[b];
+        if (far.count == 0) {
+            continue;
+        }
+        const std::string springs =
+            (far.count == 1 ? std::string("1 spring") : std::to_string(far.count) + " springs") +
+            (scene.bodies.size() > 1 ? " of body " + quoted(scene.bodies[b].name) : "") +
+            (far.count == 1 ? " starts" : " start");
+        diagnostics.report<Diag::springs_far_from_rest>(
+            model.connection_lines.at(far.spring), springs, brief(far_from_rest * 100.0), brief(far.length),
+            brief_apart(far.ratio, far.ratio > 1.0 ? 1.0 + far_from_rest : 1.0 - far_from_rest), brief(far.rest));
+    }
 }
 
 }  // namespace check

@@ -30,13 +30,16 @@ struct Isotropic {
 };
 
 // The symmetric form S W S of M^-1 W, S = M^-1/2, for the per-spring
-// weights W (the springs' k, or their damp).
+// weights W (the springs' k, or their damp), with `air` I added to W.
+// `geometric` adds the geometric block of each spring under tension.
 class NetworkMatrix {
 public:
-    NetworkMatrix(const SpringNetwork& network, std::span<const double> weights);
+    NetworkMatrix(const SpringNetwork& network, std::span<const double> weights, bool geometric, double air);
 
     std::size_t size() const { return scale_.size() * 3; }
-    bool empty() const { return directed_.empty() && isotropic_.empty(); }
+    bool empty() const { return directed_.empty() && isotropic_.empty() && air_ == 0.0; }
+    // Some spring is under tension, and stiffens the network across its length.
+    bool prestressed() const { return prestressed_; }
 
     // y = S W S x. `scaled` is scratch of the same size.
     void apply(const std::vector<double>& x, std::vector<double>& y, std::vector<double>& scaled) const;
@@ -49,6 +52,8 @@ private:
     std::vector<double> scale_;  // 1 / sqrt(mass), per mass
     std::vector<Directed> directed_;
     std::vector<Isotropic> isotropic_;
+    double air_ = 0.0;
+    bool prestressed_ = false;
 };
 
 double weight_of(std::span<const double> weights, std::size_t spring)
@@ -59,7 +64,8 @@ double weight_of(std::span<const double> weights, std::size_t spring)
     return weights.size() == 1 ? weights[0] : weights[spring];
 }
 
-NetworkMatrix::NetworkMatrix(const SpringNetwork& network, std::span<const double> weights)
+NetworkMatrix::NetworkMatrix(const SpringNetwork& network, std::span<const double> weights, bool geometric, double air)
+    : air_(air)
 {
     scale_.reserve(network.masses.size());
     for (const double m : network.masses) {
@@ -88,8 +94,24 @@ NetworkMatrix::NetworkMatrix(const SpringNetwork& network, std::span<const doubl
         for (double& c : d) {
             c /= largest;
         }
-        const double factor = std::sqrt(w / (d[0] * d[0] + d[1] * d[1] + d[2] * d[2]));
-        directed_.push_back({a, b, {d[0] * factor, d[1] * factor, d[2] * factor}});
+        const double squared = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+        double along = w;
+        if (geometric && !network.rest_lengths.empty()) {
+            // Under tension, k u u^T + (T / L)(I - u u^T) is
+            // k (L0 / L) u u^T + k (1 - L0 / L) I. A compressed spring keeps
+            // k u u^T alone: its geometric block would only lower K.
+            const double length = largest * std::sqrt(squared), rest = network.rest_lengths[s];
+            if (length > rest) {
+                const double kept = rest / length;
+                along = w * kept;
+                isotropic_.push_back({a, b, w * (1.0 - kept)});
+                prestressed_ = true;
+            }
+        }
+        if (along > 0.0) {
+            const double factor = std::sqrt(along / squared);
+            directed_.push_back({a, b, {d[0] * factor, d[1] * factor, d[2] * factor}});
+        }
     }
 }
 
@@ -117,6 +139,11 @@ void NetworkMatrix::apply(const std::vector<double>& x, std::vector<double>& y, 
             const double t = s.w * (scaled[3 * std::size_t{s.a} + c] - scaled[3 * std::size_t{s.b} + c]);
             y[3 * std::size_t{s.a} + c] += t;
             y[3 * std::size_t{s.b} + c] -= t;
+        }
+    }
+    if (air_ != 0.0) {
+        for (std::size_t i = 0; i < y.size(); ++i) {
+            y[i] += air_ * scaled[i];
         }
     }
     for (std::size_t i = 0; i < scale_.size(); ++i) {
@@ -147,6 +174,11 @@ double NetworkMatrix::row_bound() const
         const double magnitude[3] = {s.w, s.w, s.w};
         add(s.a, s.b, magnitude);
         add(s.b, s.a, magnitude);
+    }
+    for (std::size_t i = 0; i < scale_.size(); ++i) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            rows[3 * i + c] += air_ * scale_[i] * scale_[i];
+        }
     }
     return rows.empty() ? 0.0 : *std::max_element(rows.begin(), rows.end());
 }
@@ -311,20 +343,23 @@ bool well_formed(const SpringNetwork& network)
         return values.size() == 1 || (values.size() == springs && springs > 0) || (may_be_empty && values.empty());
     };
     if (masses == 0 || network.positions.size() != 3 * masses || network.springs.size() % 2 != 0 ||
-        !per_spring(network.stiffness, false) || !per_spring(network.damping, true)) {
+        !per_spring(network.stiffness, false) || !per_spring(network.damping, true) ||
+        (!network.rest_lengths.empty() && network.rest_lengths.size() != springs) ||
+        !(std::isfinite(network.air) && network.air >= 0.0)) {
         return false;
     }
     return std::all_of(network.positions.begin(), network.positions.end(), [](double x) { return std::isfinite(x); }) &&
            all_finite(network.masses, true) && all_finite(network.stiffness, false) &&
-           all_finite(network.damping, false) &&
+           all_finite(network.damping, false) && all_finite(network.rest_lengths, false) &&
            std::all_of(
                network.springs.begin(), network.springs.end(), [masses](std::uint32_t i) { return i < masses; });
 }
 
-// A list divided by its largest value, or left as it is when that is 0.
-std::vector<double> scaled_by_largest(std::span<const double> values, double& largest)
+// A list divided by its largest value (or by `at_least` when that is
+// larger), or left as it is when that is 0.
+std::vector<double> scaled_by_largest(std::span<const double> values, double& largest, double at_least = 0.0)
 {
-    largest = values.empty() ? 0.0 : *std::max_element(values.begin(), values.end());
+    largest = std::max(at_least, values.empty() ? 0.0 : *std::max_element(values.begin(), values.end()));
     std::vector<double> scaled(values.begin(), values.end());
     if (largest > 0.0) {
         for (double& x : scaled) {
@@ -384,44 +419,63 @@ double common_ratio(const SpringNetwork& network)
     return std::max(ratio, 0.0);
 }
 
+// Some spring joins two distinct masses with a k or a damp above zero.
+bool holds_anything(const SpringNetwork& network)
+{
+    for (std::size_t s = 0; s < network.springs.size() / 2; ++s) {
+        if (network.springs[2 * s] != network.springs[2 * s + 1] &&
+            (weight_of(network.stiffness, s) > 0.0 || weight_of(network.damping, s) > 0.0)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 StepEstimate estimate_time_step(const SpringNetwork& network)
 {
     StepEstimate estimate;
-    if (!well_formed(network)) {
+    if (!well_formed(network) || !holds_anything(network)) {
         return estimate;
     }
     // The network scaled so that its least mass, its largest k and its
-    // largest damp are 1: the eigenvalues stay in range whatever the
-    // magnitudes of the values, which only scale the step.
+    // largest damp (or the air, when that is larger) are 1: the eigenvalues
+    // stay in range whatever the magnitudes of the values, which only scale
+    // the step. A damp and the air are both a force per unit of speed.
     const double least_mass = *std::min_element(network.masses.begin(), network.masses.end());
     std::vector<double> masses(network.masses.begin(), network.masses.end());
+    bool equal_masses = true;
     for (double& m : masses) {
+        equal_masses = equal_masses && m == least_mass;
         m /= least_mass;
     }
     double k0 = 0.0, d0 = 0.0;
     const std::vector<double> stiffness = scaled_by_largest(network.stiffness, k0);
-    const std::vector<double> damping = scaled_by_largest(network.damping, d0);
-    const SpringNetwork scaled{network.positions, masses, network.springs, stiffness, damping};
+    const std::vector<double> damping = scaled_by_largest(network.damping, d0, network.air);
+    const double air = d0 > 0.0 ? network.air / d0 : 0.0;
+    const SpringNetwork scaled{network.positions, masses, network.springs, stiffness, damping, network.rest_lengths};
 
-    const NetworkMatrix stiff(scaled, scaled.stiffness);
+    const NetworkMatrix stiff(scaled, scaled.stiffness, true, 0.0);
     const double a = stiff.empty() ? 0.0 : highest_eigenvalue(stiff);
     if (!stiff.empty() && !(a > 0.0)) {
         return estimate;
     }
+    const bool spring_damping = std::any_of(damping.begin(), damping.end(), [](double d) { return d > 0.0; });
+    const double ratio = spring_damping ? common_ratio(scaled) : 0.0;
     double b = 0.0;
-    const double ratio = d0 > 0.0 ? common_ratio(scaled) : 0.0;
-    if (ratio >= 0.0 && a > 0.0) {
-        b = a * ratio;
+    if (!spring_damping) {
+        b = air;  // the air alone: air / m at the least mass, which is 1
+    } else if (ratio >= 0.0 && a > 0.0 && !stiff.prestressed() && (air == 0.0 || equal_masses)) {
+        b = a * ratio + air;
     } else {
-        // Damping of its own: the springs' damp, or damping alone where no
-        // spring has a k.
-        const NetworkMatrix damp(scaled, scaled.damping);
-        b = damp.empty() ? 0.0 : highest_eigenvalue(damp);
+        // Damping of its own: the springs' damp and the air, or damping
+        // alone where no spring has a k.
+        const NetworkMatrix damp(scaled, scaled.damping, false, air);
+        b = highest_eigenvalue(damp);
     }
     if (!(a > 0.0) && !(b > 0.0)) {
-        return estimate;  // no spring holds anything
+        return estimate;
     }
     estimate.longest_step = longest_step_of(a, k0, b, d0, least_mass, estimate);
     estimate.known = true;

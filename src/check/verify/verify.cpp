@@ -11,6 +11,7 @@
 #include "check/verify/settings.hpp"
 #include "check/verify/sphere_overlap.hpp"
 #include "check/verify/spring_network.hpp"
+#include "check/verify/start_overlap.hpp"
 #include "check/verify/topology.hpp"
 #include "check/verify/vertex_place.hpp"
 
@@ -94,8 +95,14 @@ SurfaceReport verify_model(const Model& model, Diagnostics& diagnostics)
 PhysicsReport verify_physics(const Model& model, Diagnostics& diagnostics)
 {
     PhysicsReport report;
-    check_sphere_overlap(model, report, diagnostics);
-    check_time_step(model, report, diagnostics);
+    // The physics needs the bodies of the masses only.
+    const SceneBodies scene = scene_bodies(model, true);
+    report.bodies.resize(scene.bodies.size());
+    const SceneNetworks networks = gather_networks(model, scene);
+    const std::vector<bool> radius_warned = check_sphere_overlap(model, scene, networks, report, diagnostics);
+    check_start_overlap(model, scene, radius_warned, diagnostics);
+    check_time_step(model, scene, networks, report, diagnostics);
+    check_far_from_rest(model, scene, networks, diagnostics);
     check_centre_motion(model, diagnostics);
     check_camera_view(model, diagnostics);
     return report;
