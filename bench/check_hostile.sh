@@ -2,8 +2,9 @@
 # The checker's cost on documents written to make it work hard: peak
 # resident memory for many long constants and for a large body whose
 # definitions stand after everything that uses them, and the time for
-# blocks full of unknown fields at two sizes (linear bookkeeping keeps the
-# ratio near the ratio of the sizes).
+# blocks full of unknown fields and for one long line at two sizes each
+# (linear bookkeeping keeps the ratio near the ratio of the sizes), and the
+# peak for a run of NUL bytes with no line end.
 #
 #   bench/check_hostile.sh [RUNS]    (default 3)
 set -euo pipefail
@@ -45,6 +46,9 @@ first=$(awk '/^object$/ { print NR; exit }' "$doc")
 { tail -n +"$first" "$doc"; head -n $((first - 1)) "$doc"; } > "$work/late"
 printf '  %-44s %8s MiB input %8s MiB peak\n' "$stacks x $slices, definitions at the end" "$(size_mib "$work/late")" \
   "$(mib "$(peak_kib "$work/late")")"
+head -c $((10 << 20)) /dev/zero > "$work/nul"
+printf '  %-44s %8s MiB input %8s MiB peak\n' "10 MiB of NUL bytes, no line end" "$(size_mib "$work/nul")" \
+  "$(mib "$(peak_kib "$work/nul")")"
 
 echo "time for unknown fields in one block, median of $runs runs"
 for n in 100000 300000; do
@@ -55,3 +59,20 @@ for n in 100000 300000; do
   printf '  %-44s %8.0f ms\n' "$n unknown fields" "$(awk -v n="$ns" 'BEGIN { print n / 1e6 }')"
 done
 awk -v a="$ns100000" -v b="$ns300000" 'BEGIN { printf "  300,000 against 100,000: %.2f times (3 when linear)\n", b / a }'
+
+# long_line MIB: a setting, then a comment line of MIB MiB, then another setting.
+long_line() {
+  printf 'air { 0.1 }\n# '
+  head -c $(($1 << 20)) /dev/zero | tr '\0' x
+  printf '\ndt { 0.001 }\n'
+}
+
+echo "time for one long line, median of $runs runs"
+for mib in 8 64; do
+  long_line "$mib" > "$work/line$mib"
+  run_line() { "$check" "$work/line$mib" >/dev/null 2>&1 || true; }
+  ns=$(single run_line)
+  eval "line$mib=$ns"
+  printf '  %-44s %8.0f ms\n' "a line of $mib MiB" "$(awk -v n="$ns" 'BEGIN { print n / 1e6 }')"
+done
+awk -v a="$line8" -v b="$line64" 'BEGIN { printf "  64 MiB against 8 MiB: %.2f times (8 when linear)\n", b / a }'

@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -136,12 +135,6 @@ int check_input(const check::CommandLine& line, const Input& input)
 
 int main(int argc, char** argv)
 {
-#ifdef __GLIBC__
-    // The lexer's pieces are large and short-lived: taken from and given
-    // back to the kernel directly, they leave no free memory behind in the
-    // heap of the thread that filled them.
-    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
-#endif
     if (argc > 0 && argv[0] != nullptr) {
         program = argv[0];
     }

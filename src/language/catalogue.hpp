@@ -18,6 +18,7 @@ enum class Severity : std::uint8_t { error, warning };
     /* the lexer */                                                                                                    \
     X(unexpected_character, error, "unexpected character '{}'")                                                        \
     X(unexpected_byte, error, "unexpected byte {}")                                                                    \
+    X(unexpected_bytes, error, "{} unexpected bytes in a row, the first {}")                                           \
     X(word_too_long, error, "word is too long")                                                                        \
     X(quoted_name_not_closed, error, "quoted name is not closed on its line")                                          \
     X(quoted_name_too_long, error, "quoted name is too long")                                                          \

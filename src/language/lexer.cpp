@@ -1,10 +1,17 @@
 #include "language/lexer.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string_view>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "language/diagnostics.hpp"
 
@@ -53,12 +60,12 @@ std::string describe(const Token& token)
 
 namespace {
 
-bool word_start(unsigned char c)
+constexpr bool word_start(unsigned char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 
-bool word_char(unsigned char c)
+constexpr bool word_char(unsigned char c)
 {
     return word_start(c) || (c >= '0' && c <= '9');
 }
@@ -71,6 +78,49 @@ bool digit(unsigned char c)
 bool line_end(char c)
 {
     return c == '\n' || c == '\r';
+}
+
+// The first line end at or after p, or end.
+const char* line_end_from(const char* p, const char* end)
+{
+    const auto* feed = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    const char* limit = feed != nullptr ? feed : end;
+    const auto* ret = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(limit - p)));
+    return ret != nullptr ? ret : limit;
+}
+
+// The bytes the lexer has no use for: neither a token's start nor a blank,
+// a line end or a comment.
+constexpr std::array<bool, 256> unexpected_bytes = [] {
+    std::array<bool, 256> is{};
+    for (int c = 0; c < 256; ++c) {
+        is[static_cast<std::size_t>(c)] = true;
+    }
+    for (const char c : std::string_view("\"{}(),|+-*/.# \t\f\v\n\r")) {
+        is[static_cast<unsigned char>(c)] = false;
+    }
+    for (int c = 0; c < 256; ++c) {
+        if (word_char(static_cast<unsigned char>(c))) {
+            is[static_cast<std::size_t>(c)] = false;
+        }
+    }
+    return is;
+}();
+
+bool unexpected_byte(unsigned char c)
+{
+    return unexpected_bytes[c];
+}
+
+// A byte as a message names it: '@', or 0x01 for one that does not print.
+std::string byte_text(unsigned char c, bool quoted)
+{
+    if (c >= 0x21 && c < 0x7f) {
+        return quoted ? std::string{'\'', static_cast<char>(c), '\''} : std::string(1, static_cast<char>(c));
+    }
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02x", c);
+    return text;
 }
 
 class BatchLexer {
@@ -93,15 +143,18 @@ public:
 
 private:
     // A problem at the token being scanned, or at `token` of the batch.
-    template <Diag id, typename... Values>
-    void problem(const Values&... values)
+    template <Diag id>
+    void problem_at(std::uint64_t token, Line line)
     {
-        problem_at<id>(batch_.tokens.size(), line_, values...);
+        static_assert(holes(row_of(id).format) == 0, "a problem with values is made by unexpected()");
+        batch_.problems.push_back({token, line, 1, id, 0, {}});
     }
-    template <Diag id, typename... Values>
-    void problem_at(std::uint64_t token, Line line, const Values&... values)
+    // A problem about a piece of text, a number out of range.
+    template <Diag id>
+    void problem_about(std::uint64_t token, Line line, std::string_view text)
     {
-        batch_.problems.push_back({token, line, id, message<id>(values...)});
+        static_assert(holes(row_of(id).format) == 1, "a problem about a text takes the text");
+        batch_.problems.push_back({token, line, 1, id, 0, std::string(text)});
     }
 
     void skip_blanks()
@@ -118,9 +171,7 @@ private:
                     ++line;
                 }
             } else if (c == '#') {
-                while (p != end_ && !line_end(*p)) {
-                    ++p;
-                }
+                p = line_end_from(p, end_);
                 continue;
             } else if (c != ' ' && c != '\t' && c != '\f' && c != '\v') {
                 break;
@@ -203,18 +254,26 @@ private:
         default:
             break;
         }
-        ++p_;
         if (kind != Tok::end) {
-            start(kind).text = p_ - 1;
+            start(kind).text = p_++;
             return;
         }
-        if (c >= 0x21 && c < 0x7f) {
-            problem<Diag::unexpected_character>(std::string(1, static_cast<char>(c)));
-        } else {
-            char byte[8];
-            std::snprintf(byte, sizeof byte, "0x%02x", c);
-            problem<Diag::unexpected_byte>(byte);
+        unexpected();
+    }
+
+    // A run of bytes that start no token and separate none: one problem.
+    void unexpected()
+    {
+        const auto first = static_cast<unsigned char>(*p_);
+        const char* begin = p_;
+        while (p_ != end_ && unexpected_byte(static_cast<unsigned char>(*p_))) {
+            ++p_;
         }
+        const auto count = static_cast<std::uint64_t>(p_ - begin);
+        const Diag id = count > 1                       ? Diag::unexpected_bytes
+                        : first >= 0x21 && first < 0x7f ? Diag::unexpected_character
+                                                        : Diag::unexpected_byte;
+        batch_.problems.push_back({batch_.tokens.size(), line_, count, id, first, {}});
     }
 
     void scan_string()
@@ -301,9 +360,9 @@ private:
             const std::string_view written(begin, n);
             const std::size_t e = written.find_first_of("eE");
             if (e != std::string_view::npos && e + 1 < n && written[e + 1] == '-') {
-                problem_at<Diag::number_too_small>(index, line_, written);
+                problem_about<Diag::number_too_small>(index, line_, written);
             } else {
-                problem_at<Diag::number_too_large>(index, line_, written);
+                problem_about<Diag::number_too_large>(index, line_, written);
             }
             return;
         }
@@ -320,11 +379,56 @@ private:
 
 }  // namespace
 
+std::string lex_message(const LexProblem& problem)
+{
+    switch (problem.id) {
+    case Diag::unexpected_character:
+        return message<Diag::unexpected_character>(byte_text(problem.byte, false));
+    case Diag::unexpected_byte:
+        return message<Diag::unexpected_byte>(byte_text(problem.byte, false));
+    case Diag::unexpected_bytes:
+        return message<Diag::unexpected_bytes>(problem.count, byte_text(problem.byte, true));
+    case Diag::number_too_large:
+        return message<Diag::number_too_large>(problem.text);
+    case Diag::number_too_small:
+        return message<Diag::number_too_small>(problem.text);
+    default:
+        return std::string(row_of(problem.id).format);
+    }
+}
+
+namespace {
+
+// The line feeds in [p, end), sixteen bytes at a step where the processor
+// has SSE2.
+Line count_feeds(const char* p, const char* end)
+{
+    Line count = 0;
+#ifdef __SSE2__
+    const __m128i feed = _mm_set1_epi8('\n');
+    while (end - p >= 16) {
+        // At most 255 steps, so that no byte lane of the sums overflows.
+        const std::ptrdiff_t steps = std::min<std::ptrdiff_t>((end - p) / 16, 255);
+        __m128i sums = _mm_setzero_si128();
+        for (std::ptrdiff_t k = 0; k < steps; ++k, p += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            sums = _mm_sub_epi8(sums, _mm_cmpeq_epi8(bytes, feed));
+        }
+        const __m128i wide = _mm_sad_epu8(sums, _mm_setzero_si128());
+        count += static_cast<Line>(_mm_cvtsi128_si32(wide)) +
+                 static_cast<Line>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(wide, wide)));
+    }
+#endif
+    return count + static_cast<Line>(std::count(p, end, '\n'));
+}
+
+}  // namespace
+
 Line count_line_ends(const std::vector<char>& text)
 {
     const char* begin = text.data();
     const char* end = begin + text.size();
-    Line count = static_cast<Line>(std::count(begin, end, '\n'));
+    Line count = count_feeds(begin, end);
     if (std::memchr(begin, '\r', text.size()) != nullptr) {
         for (const char* p = begin; p != end; ++p) {
             if (*p == '\r' && (p + 1 == end || p[1] != '\n')) {

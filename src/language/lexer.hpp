@@ -12,13 +12,19 @@
 namespace language {
 
 // A problem the lexer found, to be reported when the reader reaches the
-// token it was found at.
+// token it was found at. It keeps no text: its message is made when it is
+// reported, so that a piece full of bad bytes costs a few words a run.
 struct LexProblem {
     std::uint64_t token = 0;  // index of the token being scanned, within its batch
     Line line = 0;
+    std::uint64_t count = 1;  // the bytes of a run of unexpected ones
     Diag id{};
-    std::string message;
+    unsigned char byte = 0;  // the first unexpected byte
+    std::string text;        // the number that is out of range, for its message
 };
+
+// The message of a problem the lexer found.
+std::string lex_message(const LexProblem& problem);
 
 // The tokens of one piece of the document, which starts at a line start and
 // ends after a line end (or at the document's end). Tokens point into

@@ -33,12 +33,25 @@ unsigned lexer_count(unsigned workers)
     return std::min(workers, cpus);
 }
 
-}  // namespace
+// Just after the last line end in text[from, size), or 0 when it holds
+// none. A carriage return that ends the text counts only when nothing can
+// follow it: else it may be the first half of a line end.
+std::size_t last_line_end(const std::vector<char>& text, std::size_t from, bool complete)
+{
+    const std::size_t size = text.size();
+    if (from >= size) {
+        return 0;
+    }
+    const std::size_t returns_end = !complete && text[size - 1] == '\r' ? size - 1 : size;
+    const auto after = [&](const void* found) {
+        return found == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) + 1;
+    };
+    const std::size_t feed = after(::memrchr(text.data() + from, '\n', size - from));
+    const std::size_t ret = after(::memrchr(text.data() + from, '\r', returns_end - from));
+    return std::max(feed, ret);
+}
 
-struct TokenStream::Piece {
-    std::unique_ptr<TokenBatch> batch;
-    bool lexed = false;
-};
+}  // namespace
 
 std::unique_ptr<TokenBatch> TokenStream::new_batch()
 {
@@ -56,10 +69,13 @@ void TokenStream::retire(std::unique_ptr<TokenBatch> batch)
     if (!batch) {
         return;
     }
-    std::lock_guard lock(mutex_);
-    if (spare_.size() < 3) {
-        spare_.push_back(std::move(batch));
+    // A piece that grew far beyond the usual size (a very long line) gives
+    // its memory back rather than keeping it in the round.
+    if (batch->text.capacity() > 8 * piece_bytes) {
+        return;
     }
+    std::lock_guard lock(mutex_);
+    spare_.push_back(std::move(batch));
 }
 
 TokenStream::TokenStream(Source& source, Diagnostics& diagnostics, unsigned workers)
@@ -74,7 +90,9 @@ TokenStream::~TokenStream()
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    changed_.notify_all();
+    room_.notify_all();
+    work_.notify_all();
+    ready_.notify_all();
     for (std::thread& t : threads_) {
         t.join();
     }
@@ -85,25 +103,24 @@ bool TokenStream::read_piece(TokenBatch& batch)
     // A piece is the carried-over text and what follows, cut after its last
     // line end; the text after that waits for the next piece. A carriage
     // return at the very end of what is read may be half of a line end.
+    // Each byte is looked at once for a line end, however long its line.
     std::vector<char>& text = batch.text;
     text.assign(carry_.begin(), carry_.end());
     carry_.clear();
     batch.offset = carry_offset_;
+    std::size_t cut = 0;      // after the last line end found, or 0
+    std::size_t scanned = 0;  // the bytes before this hold no line end after `cut`
     for (;;) {
-        std::size_t cut = text.size();
-        bool found = false;
-        for (std::size_t k = text.size(); k > 0; --k) {
-            const char c = text[k - 1];
-            if (c == '\n' || (c == '\r' && (k < text.size() || source_done_))) {
-                cut = k;
-                found = true;
-                break;
-            }
+        if (const std::size_t k = last_line_end(text, scanned, source_done_); k != 0) {
+            cut = k;
         }
+        // A carriage return at the end is looked at again once more follows.
+        scanned = !text.empty() && text.back() == '\r' && !source_done_ ? text.size() - 1 : text.size();
+        const bool found = cut != 0;
         if ((found && text.size() >= piece_bytes / 2) || source_done_) {
             if (!source_done_ || found) {
-                carry_.assign(text.begin() + static_cast<std::ptrdiff_t>(cut), text.end());
-                text.resize(cut);
+                carry_.assign(text.begin() + static_cast<std::ptrdiff_t>(found ? cut : text.size()), text.end());
+                text.resize(found ? cut : text.size());
             }
             carry_offset_ = batch.offset + text.size();
             if (text.empty()) {
@@ -128,21 +145,22 @@ bool TokenStream::read_piece(TokenBatch& batch)
 void TokenStream::produce()
 {
     for (;;) {
-        auto piece = std::make_unique<Piece>();
-        piece->batch = new_batch();
-        const bool more = read_piece(*piece->batch);
+        std::unique_ptr<TokenBatch> batch = new_batch();
+        const bool more = read_piece(*batch);
         std::unique_lock lock(mutex_);
         if (!more) {
             produced_all_ = true;
-            changed_.notify_all();
+            spare_.push_back(std::move(batch));
+            work_.notify_all();  // every lexer ends
+            ready_.notify_one();
             return;
         }
-        changed_.wait(lock, [&] { return stopping_ || pieces_.size() < max_pieces_; });
+        room_.wait(lock, [&] { return stopping_ || pieces_.size() < max_pieces_; });
         if (stopping_) {
             return;
         }
-        pieces_.push_back(std::move(piece));
-        changed_.notify_all();
+        pieces_.push_back({std::move(batch), false});
+        work_.notify_one();
     }
 }
 
@@ -150,8 +168,7 @@ void TokenStream::work()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(
-            lock, [&] { return stopping_ || next_to_lex_ < first_in_queue_ + pieces_.size() || produced_all_; });
+        work_.wait(lock, [&] { return stopping_ || next_to_lex_ < first_in_queue_ + pieces_.size() || produced_all_; });
         if (stopping_) {
             return;
         }
@@ -161,13 +178,15 @@ void TokenStream::work()
             }
             continue;
         }
-        Piece& piece = *pieces_[next_to_lex_ - first_in_queue_];
-        ++next_to_lex_;
+        const std::uint64_t index = next_to_lex_++;
+        TokenBatch& batch = *pieces_[index - first_in_queue_].batch;
         lock.unlock();
-        lex_batch(*piece.batch);
+        lex_batch(batch);
         lock.lock();
-        piece.lexed = true;
-        changed_.notify_all();
+        pieces_[index - first_in_queue_].lexed = true;
+        if (index == first_in_queue_) {
+            ready_.notify_one();  // the consumer waits for the first piece only
+        }
     }
 }
 
@@ -193,13 +212,8 @@ std::unique_ptr<TokenBatch> TokenStream::first_piece()
         return first;
     }
     // Both pieces wait for the lexers; the reading thread goes on from here.
-    const auto queue = [this](std::unique_ptr<TokenBatch> batch) {
-        auto piece = std::make_unique<Piece>();
-        piece->batch = std::move(batch);
-        pieces_.push_back(std::move(piece));
-    };
-    queue(std::move(first));
-    queue(std::move(second));
+    pieces_.push_back({std::move(first), false});
+    pieces_.push_back({std::move(second), false});
     max_pieces_ = lexers + 1;
     threads_.emplace_back([this] { produce(); });
     for (unsigned w = 0; w < lexers; ++w) {
@@ -229,15 +243,15 @@ std::unique_ptr<TokenBatch> TokenStream::take_piece()
         return batch;
     }
     std::unique_lock lock(mutex_);
-    changed_.wait(
-        lock, [&] { return (!pieces_.empty() && pieces_.front()->lexed) || (produced_all_ && pieces_.empty()); });
+    ready_.wait(
+        lock, [&] { return (!pieces_.empty() && pieces_.front().lexed) || (produced_all_ && pieces_.empty()); });
     if (pieces_.empty()) {
         return nullptr;
     }
-    std::unique_ptr<TokenBatch> batch = std::move(pieces_.front()->batch);
+    std::unique_ptr<TokenBatch> batch = std::move(pieces_.front().batch);
     pieces_.pop_front();
     ++first_in_queue_;
-    changed_.notify_all();
+    room_.notify_one();
     return batch;
 }
 
@@ -283,7 +297,7 @@ void TokenStream::report_problems(std::size_t upto)
     // next problem's token, looking needs no call here.
     const std::vector<LexProblem>& problems = current_->problems;
     while (problem_ < problems.size() && problems[problem_].token <= upto) {
-        diagnostics_.emit(problems[problem_].id, problems[problem_].line, problems[problem_].message);
+        diagnostics_.emit(problems[problem_].id, problems[problem_].line, lex_message(problems[problem_]));
         ++problem_;
     }
     reported_ = problem_ < problems.size() ? static_cast<std::size_t>(problems[problem_].token) : ~std::size_t{0};

@@ -69,7 +69,10 @@ public:
     std::size_t lexers_started() const { return threads_.empty() ? 0 : threads_.size() - 1; }
 
 private:
-    struct Piece;
+    struct Piece {
+        std::unique_ptr<TokenBatch> batch;
+        bool lexed = false;
+    };
     const Token& peek_slow(std::size_t ahead);
     void advance_slow();
     bool next_piece();  // makes the following piece current; false at the end
@@ -105,14 +108,19 @@ private:
     Line next_line_ = 1;  // of the next piece to read
     int source_error_ = 0;
 
-    // Threads: pieces in document order, each done when lexed.
+    // Threads: pieces in document order, each done when lexed. Each event
+    // wakes the one thread that waits for it: the reader when there is
+    // room, a lexer when there is a piece to lex, the consumer when the
+    // piece it waits for is lexed.
     std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<std::unique_ptr<Piece>> pieces_;
+    std::condition_variable room_, work_, ready_;
+    std::deque<Piece> pieces_;
     std::uint64_t next_to_lex_ = 0, first_in_queue_ = 0;
     bool produced_all_ = false, stopping_ = false;
-    std::vector<std::unique_ptr<TokenBatch>> spare_;  // passed pieces, their storage kept for new ones
-    std::vector<std::thread> threads_;                // the reader first, then the lexers
+    // Passed pieces, their text and tokens kept for new ones: the pieces in
+    // flight are allocated once and then go round.
+    std::vector<std::unique_ptr<TokenBatch>> spare_;
+    std::vector<std::thread> threads_;  // the reader first, then the lexers
     std::size_t max_pieces_ = 0;
     unsigned workers_;    // as asked for
     bool begun_ = false;  // the first piece has been read

@@ -92,6 +92,18 @@ std::vector<Case> cases()
          },
          "the radius field of template object \"ball\" is used in its own definition",
          [](const std::string& t) { return line_of(t, "\tradius\t\t{ template"); }},
+        {"CommentLineOfManyReads",
+         [](const std::string& t) {
+             const std::string comment = "# " + std::string(std::size_t{3} << 20, 'x') + "\n";
+             return replace_once(replace_once(t, "air\t\t\t{ 0.1 }\n", "air\t\t\t{ 0.1 }\n" + comment),
+                                 "dt\t\t\t{ 0.001 }", "dt\t\t\t{ true }");
+         },
+         "the dt setting must be a real", [](const std::string&) { return 3u; }},
+        {"RunOfAMillionNulBytesIsOneProblem",
+         [](const std::string& t) {
+             return replace_once(t, "air\t\t\t{ 0.1 }\n", "air\t\t\t{ 0.1 }\n" + std::string(1000000, '\0') + "\n");
+         },
+         "1000000 unexpected bytes in a row, the first 0x00", [](const std::string&) { return 2u; }},
         {"ErrorAfterCarriageReturnsOnItsLine",
          [](const std::string& t) {
              std::string out = replace_once(t, "air\t\t\t{ 0.1 }\n", "air\t\t\t{ 0.1 }\r\n\r\r");

@@ -442,6 +442,8 @@ std::vector<Problem> problems()
             Diag::number_too_long, "NumberTooLong", "air { " + std::string(401, '1') + " }\n", 1, "number is too long"),
         written(Diag::unexpected_character, "UnexpectedCharacter", "air { 1 }\n@\n", 2, "unexpected character '@'"),
         written(Diag::unexpected_byte, "UnexpectedByte", "air { 1 }\n\x01\n", 2, "unexpected byte 0x01"),
+        written(Diag::unexpected_bytes, "RunOfUnexpectedBytes", "air { 1 }\n@\x01$ @\n", 2,
+                "3 unexpected bytes in a row, the first '@'"),
 
         // Mounts, connections and positions.
         replaced(Diag::expected_mount_vector, "VertexMountNotAVariableVector",

@@ -173,4 +173,45 @@ TEST(TokenStream, OneCpuLexesOnTheCallingThread)
     }
 }
 
+// The tokens of a text lexed whole, as one piece: what the stream must
+// give whatever its pieces, in the form walk() writes them.
+std::string lexed_whole(const std::string& text)
+{
+    language::TokenBatch batch;
+    batch.text.assign(text.begin(), text.end());
+    language::lex_batch(batch);
+    std::string out;
+    language::Line last = 1;
+    for (const language::Token& t : batch.tokens) {
+        out += std::to_string(static_cast<int>(t.kind)) + " " + std::to_string(t.line) + " ";
+        if (t.is(language::Tok::number)) {
+            out += std::to_string(t.number);
+        } else {
+            out += std::to_string(t.text - batch.text.data()) + " " + std::string(t.view());
+        }
+        out += '\n';
+    }
+    last += language::count_line_ends(batch.text);
+    return out + "end " + std::to_string(last);
+}
+
+// Pieces are cut at line ends only, and a line end split between two reads
+// stays one: a carriage return and line feed on either side of a read's
+// end, a lone carriage return that ends a read, a line longer than many
+// reads and a document that ends in a carriage return.
+TEST(TokenStream, PiecesCutAtLineEndsWhateverTheReads)
+{
+    constexpr std::size_t read = std::size_t{128} << 10;  // the stream's read size
+    std::string text = generate(12, 13);
+    ASSERT_GT(text.size(), 3 * read);
+    text.insert(read - 1, "\r\n");    // split between the first two reads
+    text.insert(2 * read - 1, "\r");  // a lone one at the end of the second
+    text.insert(2 * read + 5, "# " + std::string(std::size_t{3} << 20, 'x') + "\r\n");
+    text += "dt { 1 }\r";
+    const std::string whole = lexed_whole(text);
+    for (const unsigned workers : {1u, 4u}) {
+        EXPECT_EQ(walk_text(text, workers).tokens, whole) << "workers " << workers;
+    }
+}
+
 }  // namespace
