@@ -3,20 +3,23 @@
 #include "check/front_end.hpp"
 #include "check/model/settle.hpp"
 #include "check/read/block_reader.hpp"
+#include "check/read/whole_blocks.hpp"
 #include "check/verify/verify.hpp"
 #include "language/token_stream.hpp"
 
 namespace check {
 
-std::unique_ptr<CheckResult> check_document(Source& source, Diagnostics& diagnostics, unsigned workers)
+std::unique_ptr<CheckResult> check_document(Source& source, Diagnostics& diagnostics, unsigned workers,
+                                            bool whole_blocks)
 {
     auto result = std::make_unique<CheckResult>();
     Settler settler(result->model, diagnostics);
     {
-        TokenStream tokens(source, diagnostics, workers);
+        TokenStream tokens(source, diagnostics, workers, whole_blocks ? &generated_block_patterns() : nullptr);
         BlockReader reader(tokens, result->model, diagnostics, settler);
         reader.read();
         result->read_error = tokens.read_error();
+        result->whole_blocks = reader.whole_blocks();
     }
     if (result->read_failed()) {
         return result;  // only why it cannot be read is said

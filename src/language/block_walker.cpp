@@ -25,6 +25,21 @@ bool BlockWalker::Keys::first(Word key, std::string_view text)
     return others.emplace(text).second;
 }
 
+std::optional<TokenStream::WholeBlock> BlockWalker::whole_block(const BlockSchema*& schema)
+{
+    std::optional<TokenStream::WholeBlock> whole = tokens_.whole_block();
+    if (!whole) {
+        return whole;
+    }
+    const auto found = std::find_if(block_schemas.begin(), block_schemas.end(),
+                                    [&](const BlockSchema& s) { return s.head[0] == whole->stencil->head; });
+    if (found == block_schemas.end()) {
+        return std::nullopt;
+    }
+    schema = &*found;
+    return whole;
+}
+
 std::uint64_t BlockWalker::take_head()
 {
     while (tokens_.peek().is(Tok::word)) {
@@ -61,6 +76,10 @@ void BlockWalker::skip_value()
 {
     std::uint64_t depth = 0;
     for (;;) {
+        const BlockSchema* whole = nullptr;
+        if (depth == 0 && whole_block(whole)) {
+            return;  // a block head, as below
+        }
         const Token& t = tokens_.peek();
         if (t.is(Tok::end)) {
             return;
@@ -97,6 +116,13 @@ void BlockWalker::pass_value()
 void BlockWalker::walk()
 {
     for (;;) {
+        const BlockSchema* whole = nullptr;
+        if (const auto block = whole_block(whole);
+            block && whole->place == Place::top && visitor_.whole_block(*whole, *block)) {
+            tokens_.take_whole_block();
+            lost_ = false;
+            continue;
+        }
         const Token& t = tokens_.peek();
         if (t.is(Tok::end)) {
             return;
@@ -176,6 +202,22 @@ bool BlockWalker::body(const BlockSchema& schema, Line block_line, Keys& keys, s
     const std::string kind(schema.text());
     bool lost = false;
     for (;;) {
+        const BlockSchema* whole = nullptr;
+        if (const auto block = whole_block(whole)) {
+            // As a head of its kind is met below: another block where this
+            // one should have closed, or a block nested in the camera.
+            const bool nested = whole->place == Place::camera && (schema.place == Place::camera || schema.nests);
+            if ((whole->place == Place::top || (nested && !schema.nests)) && !offsets_) {
+                diag_.report<Diag::block_not_closed_before_block>(block_line, kind, block->line);
+                end = 0;
+                return false;
+            }
+            if (nested && schema.nests && visitor_.whole_block(*whole, *block)) {
+                tokens_.take_whole_block();
+                lost = false;
+                continue;
+            }
+        }
         const Token& t = tokens_.peek();
         if (t.is(Tok::rbrace)) {
             end = end_of(t);

@@ -64,6 +64,9 @@ struct GeneratedName {
 };
 std::optional<GeneratedName> split_generated(Kind kind, std::string_view name);
 
+// The text of a generated name of `kind` from its prefix and parts.
+std::string generated_name(Kind kind, std::string_view prefix, Form form, std::uint32_t i, std::uint32_t j);
+
 // The names of one kind of item. A name gets its id the first time it is
 // met, defined or referred to, so references may come before definitions.
 // A name of generated form is held as (body, form, i, j), found through a
@@ -74,6 +77,26 @@ public:
 
     Id intern(std::string_view name);
     std::optional<Id> find(std::string_view name) const;
+    // find() of a generated name of `body` by its parts, without its text:
+    // false when only the text could tell (a name kept as text, beyond the
+    // grid); else `id` is the name's, or no_id when the table has it not.
+    bool find_parts(std::uint32_t body, const NameParts& parts, Id& id) const;
+    // intern() of a generated name of `body`, which the bodies hold
+    // already, by its parts; `text` gives its text if the table needs it.
+    template <typename Text>
+    Id intern_parts(std::uint32_t body, const NameParts& parts, const Text& text)
+    {
+        if (Id* s = slot(body, parts, true)) {
+            if (*s == no_id) {
+                // A name first met beyond the grid's reach was kept as text.
+                const auto kept = far_names_ ? text_.find(text()) : std::nullopt;
+                *s = kept ? text_ids_[*kept] : add({body, parts.i, parts.j, parts.form});
+            }
+            return *s;
+        }
+        far_names_ = true;
+        return intern_text(text());
+    }
     bool defined(Id id) const { return def_line_[id] != 0; }
     Line def_line(Id id) const { return def_line_[id]; }
     void define(Id id, Line line) { def_line_[id] = line; }
@@ -107,6 +130,7 @@ private:
     };
     Id* slot(std::uint32_t body, const NameParts& parts, bool grow);
     Id add(const Entry& entry);
+    Id intern_text(std::string_view name);
 
     Kind kind_;
     Bodies* bodies_;

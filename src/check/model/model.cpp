@@ -63,40 +63,45 @@ void LengthStats::add(double length)
 Id Model::intern(Kind kind, std::string_view name)
 {
     const Id id = names[kind].intern(name);
+    grow(kind, id);
+    return id;
+}
+
+void Model::grow(Kind kind, Id id)
+{
     const std::size_t need = static_cast<std::size_t>(id) + 1;
-    auto grow = [need](auto& records) {
+    auto grow_to = [need](auto& records) {
         if (records.size() < need) {
             records.resize(need);
         }
     };
     switch (kind) {
     case Kind::constant_vector:
-        grow(vector_constants);
+        grow_to(vector_constants);
         break;
     case Kind::constant_real:
-        grow(real_constants);
+        grow_to(real_constants);
         break;
     case Kind::template_object:
-        grow(object_templates);
+        grow_to(object_templates);
         break;
     case Kind::template_connection:
-        grow(connection_templates);
+        grow_to(connection_templates);
         break;
     case Kind::object:
-        grow(masses);
+        grow_to(masses);
         break;
     case Kind::variable_vector:
-        grow(variable_vectors);
+        grow_to(variable_vectors);
         break;
     case Kind::vertex:
-        grow(vertices);
+        grow_to(vertices);
         break;
     case Kind::template_triangle:
     case Kind::connection:
     case Kind::camera:
         break;
     }
-    return id;
 }
 
 Line Model::depend_line(std::uint32_t triangle, int depend) const

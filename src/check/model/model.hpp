@@ -190,6 +190,14 @@ struct Model {
 
     // Interns a name and grows the per-id records of its kind to match.
     Id intern(Kind kind, std::string_view name);
+    // Likewise for a generated name of a body the bodies hold, by its parts.
+    Id intern_parts(Kind kind, std::uint32_t body, const NameParts& parts)
+    {
+        const Id id = names[kind].intern_parts(
+            body, parts, [&] { return generated_name(kind, names.bodies.prefix(body), parts.form, parts.i, parts.j); });
+        grow(kind, id);
+        return id;
+    }
     Cell* cell(Kind kind, Id id);  // the value cell of a constant, or null
     Line depend_line(std::uint32_t triangle, int depend) const;
     void set_depend_line(std::uint32_t triangle, int depend, Line line);
@@ -200,6 +208,8 @@ struct Model {
     // time it is asked for.
     std::uint32_t own_object_fields(Id object);
     std::uint32_t own_spring_fields(std::uint32_t spring, std::string_view name);
+    // Grows the per-id records of a kind to hold `id`.
+    void grow(Kind kind, Id id);
     // The value that stands for a field of an object or a spring: its own
     // when it gives one, else its template's; null when it has neither.
     const Cell* object_field(Id object, TemplateField field) const;

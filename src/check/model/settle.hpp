@@ -50,6 +50,9 @@ public:
     // A target whose expression could not be read or typed; `line` is
     // where it stands, 0 when it is not given at all.
     void settle_failed(const Target& target, Line line = 0);
+    // A target whose expression was evaluated elsewhere, exactly as
+    // settle() would have: its value, stored and checked as settle() does.
+    void settle_value(const Target& target, const Value& value, Line line) { store(target, value, line); }
     // The end of the document.
     void finish();
 

@@ -30,7 +30,7 @@ void BlockReader::Block::reset(const BlockSchema& s, Line at)
 
 BlockReader::BlockReader(TokenStream& tokens, Model& model, Diagnostics& diagnostics, Settler& settler)
     : tokens_(tokens), model_(model), diag_(diagnostics), settler_(settler), parser_(tokens, diagnostics, model),
-      walker_(tokens, diagnostics, *this)
+      whole_(model, diagnostics, settler), walker_(tokens, diagnostics, *this)
 {
 }
 
@@ -156,6 +156,12 @@ void BlockReader::end_block(const BlockSchema& schema, bool closed, std::uint64_
     if (b.subject.kind != SubjectKind::none) {
         diag_.tie_records(b.first_record, b.subject);
     }
+}
+
+bool BlockReader::whole_block(const BlockSchema& schema, const TokenStream::WholeBlock& block)
+{
+    (void)schema;
+    return whole_.read(block);
 }
 
 Target BlockReader::camera_target(const Block& b, std::uint8_t slot) const

@@ -8,6 +8,7 @@
 #include "check/model/model.hpp"
 #include "check/model/settle.hpp"
 #include "check/read/expression_parser.hpp"
+#include "check/read/whole_blocks.hpp"
 #include "language/block_walker.hpp"
 #include "language/diagnostics.hpp"
 #include "language/token_stream.hpp"
@@ -26,6 +27,8 @@ public:
 
     // Reads to the end of the input.
     void read();
+    // The blocks read as the lexers took them, whole.
+    std::uint64_t whole_blocks() const { return whole_.blocks_read(); }
 
 private:
     bool setting(const Setting* setting, std::string_view key, Line line) override;
@@ -33,6 +36,7 @@ private:
     bool field(const BlockSchema& schema, const FieldSchema* field, std::string_view key, Line line,
                bool first) override;
     void end_block(const BlockSchema& schema, bool closed, std::uint64_t end) override;
+    bool whole_block(const BlockSchema& schema, const TokenStream::WholeBlock& block) override;
 
     // What one block gave, as it is read.
     struct Block {
@@ -107,6 +111,7 @@ private:
     Diagnostics& diag_;
     Settler& settler_;
     ExpressionParser parser_;
+    WholeBlockReader whole_;
     BlockWalker walker_;
     Block top_, nested_;
     Program scratch_;
