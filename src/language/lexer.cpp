@@ -166,6 +166,32 @@ NumberScan scan_number_at(const char* p, const char* end)
         scan.too_long = true;
         return scan;
     }
+    // A plain decimal of at most fifteen digits is an integer and a power of
+    // ten below 1e23, both exact doubles, and their quotient is rounded
+    // once: the very double from_chars gives.
+    if (!scan.runs_into_word && !scan.bad_exponent) {
+        std::uint64_t mantissa = 0;
+        int digits = 0, fraction = -1;
+        bool plain = true;
+        for (const char* d = begin; d != begin + n; ++d) {
+            if (*d == '.') {
+                fraction = 0;
+                continue;
+            }
+            if (*d < '0' || *d > '9' || ++digits > 15) {
+                plain = false;
+                break;
+            }
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*d - '0');
+            fraction += fraction >= 0 ? 1 : 0;
+        }
+        if (plain) {
+            static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                                1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+            scan.value = static_cast<double>(mantissa) / powers[fraction < 0 ? 0 : fraction];
+            return scan;
+        }
+    }
     // A number that starts with its point reads as if a 0 stood before it.
     char text[max_number_bytes + 2];
     std::size_t len = 0;
@@ -530,7 +556,7 @@ Line count_feeds(const char* p, const char* end)
 
 }  // namespace
 
-Line count_line_ends(const std::vector<char>& text)
+Line count_line_ends(const PieceText& text)
 {
     const char* begin = text.data();
     const char* end = begin + text.size();

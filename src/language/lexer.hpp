@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "language/catalogue.hpp"
@@ -26,12 +28,34 @@ struct LexProblem {
 // The message of a problem the lexer found.
 std::string lex_message(const LexProblem& problem);
 
+// An allocator whose bytes start out unset: a piece's text is filled by
+// reads, and zeroing it first would cost a pass over every byte.
+template <typename T>
+struct Unset : std::allocator<T> {
+    Unset() = default;
+    template <typename U>
+    explicit Unset(const Unset<U>& /*other*/) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using PieceText = std::vector<char, Unset<char>>;
+
 // The tokens of one piece of the document, which starts at a line start and
 // ends after a line end (or at the document's end). Tokens point into
 // `text`, which the batch owns. A block the lexer took whole by a stencil
 // is one Tok::stencil token, its record in `blocks`.
 struct TokenBatch {
-    std::vector<char> text;
+    PieceText text;
     std::uint64_t offset = 0;  // of text's first byte in the document
     std::vector<Token> tokens;
     std::vector<LexProblem> problems;
@@ -48,7 +72,7 @@ struct TokenBatch {
 
 // The line ends in a piece of text: line feeds, and carriage returns not
 // followed by one.
-Line count_line_ends(const std::vector<char>& text);
+Line count_line_ends(const PieceText& text);
 
 // Limits that keep one token bounded; a name the generator writes for any
 // prefix a command line can carry fits well inside.

@@ -65,8 +65,18 @@ bool node_suffix(std::string_view name, std::string_view& before, std::uint32_t&
 
 bool parse_tail(Kind kind, std::string_view tail, StencilHole& hole)
 {
-    // As parse_name reads the text after a prefix and its separator: the
-    // poles first (a vertex has no centre), then a node.
+    // As parse_name reads the text after a prefix and its separator: a node
+    // "i_j" (which starts with a digit, as no pole does), or a pole (a
+    // vertex has no centre).
+    if (!tail.empty() && tail[0] >= '0' && tail[0] <= '9') {
+        const std::size_t bar = tail.find(name_forms::node_separator);
+        if (bar == std::string_view::npos || !index_text(tail.substr(0, bar), hole.i) ||
+            !index_text(tail.substr(bar + 1), hole.j)) {
+            return false;
+        }
+        hole.form = Form::node;
+        return true;
+    }
     struct Pole {
         std::string_view word;
         Form form;
@@ -84,13 +94,7 @@ bool parse_tail(Kind kind, std::string_view tail, StencilHole& hole)
             return true;
         }
     }
-    const std::size_t bar = tail.find(name_forms::node_separator);
-    if (bar == std::string_view::npos || tail.find(' ') != std::string_view::npos ||
-        !index_text(tail.substr(0, bar), hole.i) || !index_text(tail.substr(bar + 1), hole.j)) {
-        return false;
-    }
-    hole.form = Form::node;
-    return true;
+    return false;
 }
 
 NameParts parse_name(Kind kind, std::string_view name)

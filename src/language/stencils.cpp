@@ -35,14 +35,9 @@ StencilPatterns::StencilPatterns(std::vector<StencilPattern> patterns)
             continue;  // a pattern that does not lex fits nothing
         }
         c.head = c.tokens.front().word;
+        heads_[static_cast<std::size_t>(c.head)] = c.head != Word::other;
         compiled_.push_back(std::move(c));
     }
-}
-
-bool StencilPatterns::heads(Word word) const
-{
-    return word != Word::other &&
-           std::any_of(compiled_.begin(), compiled_.end(), [word](const Compiled& c) { return c.head == word; });
 }
 
 const StencilField& Stencil::field(Word key, int nth) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -46,10 +47,11 @@ public:
     };
     const std::vector<Compiled>& compiled() const { return compiled_; }
     // True when some pattern starts with this word.
-    bool heads(Word word) const;
+    bool heads(Word word) const { return heads_[static_cast<std::size_t>(word)]; }
 
 private:
     std::vector<Compiled> compiled_;
+    std::array<bool, word_count> heads_{};
 };
 
 // The value of a hole in a block that fits a stencil.

@@ -12,7 +12,7 @@ namespace {
 
 // Pieces of about this size: large enough that handing one over costs
 // little, small enough that the pieces in flight take a few MiB.
-constexpr std::size_t piece_bytes = std::size_t{128} << 10;
+constexpr std::size_t piece_bytes = std::size_t{256} << 10;
 
 // The lexer threads for the `workers` asked for (0: a choice), never more
 // than the CPUs; 0 lexes on the calling thread, as one CPU always does.
@@ -36,7 +36,7 @@ unsigned lexer_count(unsigned workers)
 // Just after the last line end in text[from, size), or 0 when it holds
 // none. A carriage return that ends the text counts only when nothing can
 // follow it: else it may be the first half of a line end.
-std::size_t last_line_end(const std::vector<char>& text, std::size_t from, bool complete)
+std::size_t last_line_end(const PieceText& text, std::size_t from, bool complete)
 {
     const std::size_t size = text.size();
     if (from >= size) {
@@ -113,7 +113,7 @@ bool TokenStream::read_piece(TokenBatch& batch)
     // line end; the text after that waits for the next piece. A carriage
     // return at the very end of what is read may be half of a line end.
     // Each byte is looked at once for a line end, however long its line.
-    std::vector<char>& text = batch.text;
+    PieceText& text = batch.text;
     text.assign(carry_.begin(), carry_.end());
     carry_.clear();
     batch.offset = carry_offset_;

@@ -48,7 +48,8 @@ std::string model_text(const check::Model& m)
     for (std::size_t id = 0; id < m.masses.size(); ++id) {
         const check::Mass& mass = m.masses[id];
         out << "mass " << id << " " << mass.templ << " " << mass.line << " " << mass.has_velocity << " "
-            << cell_text(mass.position) << "\n";
+            << static_cast<int>(mass.state) << mass.settled << " " << bits(mass.position.x) << " "
+            << bits(mass.position.y) << " " << bits(mass.position.z) << "\n";
     }
     std::vector<std::string> springs;
     m.springs.for_each([&](std::uint64_t key, const check::Spring& spring) {
@@ -83,6 +84,15 @@ std::string model_text(const check::Model& m)
         for (const check::FieldUse& use : t.uses) {
             out << "use " << use.first << " " << use.count << "\n";
         }
+        for (const check::Cell& field : t.field) {
+            out << "field " << cell_text(field) << "\n";
+        }
+    }
+    for (const check::Cell& c : m.vector_constants) {
+        out << "vector " << cell_text(c) << "\n";
+    }
+    for (const check::Cell& c : m.real_constants) {
+        out << "real " << cell_text(c) << "\n";
     }
     const check::LengthStats& l = m.lengths;
     out << "lengths " << l.measured << " " << l.unknown << " " << bits(l.least) << " " << bits(l.greatest) << " "

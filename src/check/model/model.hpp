@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "check/front_end.hpp"
+#include "check/model/block_vector.hpp"
 #include "check/model/pair_map.hpp"
+#include "check/model/spring_table.hpp"
 #include "check/model/value.hpp"
 #include "language/names.hpp"
 #include "language/vocabulary.hpp"
@@ -26,11 +28,17 @@ struct Cell {
     bool known() const { return settled && value.state == State::known; }
 };
 
+// A mass: its position as three doubles, known once settled with a value
+// (a position that could not be evaluated is settled failed).
 struct Mass {
-    Cell position;
-    Id templ = no_id;  // its template object
+    Vec3 position{};
     Line line = 0;     // of its block
+    Id templ = no_id;  // its template object
+    State state = State::failed;
+    bool settled = false;
     bool has_velocity = false;
+
+    bool known() const { return settled && state == State::known; }
 };
 
 struct VariableVector {
@@ -55,14 +63,6 @@ struct Triangle {
     Depend depend[3];
     std::uint8_t depend_offset[3] = {0, 0, 0};
     std::uint8_t depend_count = 0;  // at most three are kept
-};
-
-// The springs: every pair of objects a connection joins, once.
-struct Spring {
-    std::uint32_t ordinal = 0;      // among the springs, in document order
-    std::uint16_t name_offset = 0;  // its name's line after its connect line, when the name is canonical
-    bool canonical = false;         // named "P a->b" after its ends, in connect order: the name is not kept
-    bool forward = false;           // the connect field's first object is the lower id
 };
 
 // The lines of the connections, kept as small steps from one to the next,
@@ -159,13 +159,13 @@ struct Model {
     std::unordered_map<std::uint32_t, std::uint32_t> own_spring_index;  // by spring ordinal
     // The records that grow with the body are kept in blocks, which grow
     // without the spare half a doubling vector carries.
-    std::deque<Mass> masses;  // by object id
-    std::deque<VariableVector> variable_vectors;
-    std::deque<Vertex> vertices;
-    std::deque<Triangle> triangles;
+    BlockVector<Mass> masses;  // by object id
+    BlockVector<VariableVector> variable_vectors;
+    BlockVector<Vertex> vertices;
+    BlockVector<Triangle> triangles;
     std::unordered_map<std::uint64_t, Line> far_depend_lines;  // by triangle index * 3 + depend
 
-    PairMap<Spring> springs;  // by unordered pair of object ids
+    SpringTable springs;  // by unordered pair of object ids, and by ordinal
     // The template of each spring, as runs: (first ordinal, template).
     std::vector<std::pair<std::uint32_t, Id>> spring_template_runs;
     LineLog connection_lines;  // of the connect fields, by ordinal

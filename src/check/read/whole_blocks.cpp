@@ -329,12 +329,12 @@ bool WholeBlockReader::connection(const TokenStream::WholeBlock& block, Fixed& f
     if (model_.springs.find(key) != nullptr) {
         return false;
     }
-    const Cell& from = model_.masses[a].position;
-    const Cell& to = model_.masses[c].position;
+    const Mass& from = model_.masses[a];
+    const Mass& to = model_.masses[c];
     if (!from.known() || !to.known()) {
         return false;
     }
-    const Vec3 difference = from.value.v - to.value.v;
+    const Vec3 difference = from.position - to.position;
     if (!finite(difference)) {
         return false;
     }
