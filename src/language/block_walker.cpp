@@ -1,6 +1,7 @@
 #include "language/block_walker.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "language/block_head.hpp"
 
@@ -31,12 +32,19 @@ std::optional<TokenStream::WholeBlock> BlockWalker::whole_block(const BlockSchem
     if (!whole) {
         return whole;
     }
-    const auto found = std::find_if(block_schemas.begin(), block_schemas.end(),
-                                    [&](const BlockSchema& s) { return s.head[0] == whole->stencil->head; });
-    if (found == block_schemas.end()) {
+    // The first schema each head word starts.
+    static const std::array<const BlockSchema*, word_count> by_head = [] {
+        std::array<const BlockSchema*, word_count> first{};
+        for (const BlockSchema& s : block_schemas) {
+            const auto w = static_cast<std::size_t>(s.head[0]);
+            first[w] = first[w] != nullptr ? first[w] : &s;
+        }
+        return first;
+    }();
+    schema = by_head[static_cast<std::size_t>(whole->stencil->head)];
+    if (schema == nullptr) {
         return std::nullopt;
     }
-    schema = &*found;
     return whole;
 }
 

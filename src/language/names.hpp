@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "language/block_vector.hpp"
 #include "language/text_table.hpp"
 #include "language/vocabulary.hpp"
 
@@ -114,8 +115,9 @@ private:
     // The form in the top three bits, then the body, or for Form::general
     // the index into text_.
     struct Entry {
-        std::uint32_t form_and_body;
-        std::uint32_t i, j;
+        std::uint32_t form_and_body = 0;
+        std::uint32_t i = 0, j = 0;
+        Entry() = default;
         Entry(std::uint32_t body, std::uint32_t stack, std::uint32_t slice, Form f)
             : form_and_body(static_cast<std::uint32_t>(f) << 29 | body), i(stack), j(slice)
         {
@@ -137,8 +139,8 @@ private:
     TextTable text_;
     std::vector<Id> text_ids_;  // by text_ index
     std::vector<Grid> grids_;   // by body * form count + form
-    std::deque<Entry> entries_;
-    std::deque<Line> def_line_;
+    BlockVector<Entry> entries_;
+    BlockVector<Line> def_line_;
     bool far_names_ = false;  // some generated name is kept as text
 };
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "check/front_end.hpp"
-#include "check/model/block_vector.hpp"
+#include "language/block_vector.hpp"
 #include "check/model/pair_map.hpp"
 #include "check/model/spring_table.hpp"
 #include "check/model/value.hpp"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "check/front_end.hpp"
-#include "check/model/block_vector.hpp"
+#include "language/block_vector.hpp"
 #include "check/model/pair_map.hpp"
 #include "language/names.hpp"
 

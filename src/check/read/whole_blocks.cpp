@@ -113,14 +113,14 @@ WholeBlockReader::Fixed& WholeBlockReader::fixed_of(const Stencil& stencil)
     return fixed_.back();
 }
 
-bool WholeBlockReader::body_of(const Stencil& stencil, std::uint32_t& body) const
+bool WholeBlockReader::body_of(Fixed& fixed) const
 {
-    const auto found = model_.names.bodies.find(stencil.prefix);
-    if (!found) {
-        return false;
+    if (!fixed.have_body) {
+        const auto found = model_.names.bodies.find(fixed.stencil->prefix);
+        fixed.have_body = found.has_value();
+        fixed.body = found.value_or(0);
     }
-    body = *found;
-    return true;
+    return fixed.have_body;
 }
 
 Id WholeBlockReader::defined(Kind kind, std::uint32_t body, const StencilHole& hole) const
@@ -133,23 +133,25 @@ Id WholeBlockReader::defined(Kind kind, std::uint32_t body, const StencilHole& h
     return id;
 }
 
-bool WholeBlockReader::undefined(Kind kind, const Stencil& stencil, const StencilHole& hole) const
+bool WholeBlockReader::undefined(Kind kind, Fixed& fixed, const StencilHole& hole) const
 {
-    std::uint32_t body = 0;
-    if (!body_of(stencil, body)) {
+    if (!body_of(fixed)) {
         return true;  // no name of the body is known yet
     }
     const NameTable& table = model_.names[kind];
     Id id = no_id;
-    return table.find_parts(body, parts_of(hole), id) && (id == no_id || !table.defined(id));
+    return table.find_parts(fixed.body, parts_of(hole), id) && (id == no_id || !table.defined(id));
 }
 
-Id WholeBlockReader::define(Kind kind, const Stencil& stencil, const StencilHole& hole, Line line)
+Id WholeBlockReader::define(Kind kind, Fixed& fixed, const StencilHole& hole, Line line)
 {
     // The body is interned where the block reader would intern it: with
     // the block's first generated name.
-    const std::uint32_t body = model_.names.bodies.intern(stencil.prefix);
-    const Id id = model_.intern_parts(kind, body, parts_of(hole));
+    if (!fixed.have_body) {
+        fixed.body = model_.names.bodies.intern(fixed.stencil->prefix);
+        fixed.have_body = true;
+    }
+    const Id id = model_.intern_parts(kind, fixed.body, parts_of(hole));
     model_.names[kind].define(id, line);
     return id;
 }
@@ -160,6 +162,13 @@ bool WholeBlockReader::make_ready(Fixed& fixed)
     // with a known value: then reading them adds no pending reference and
     // no waiting value.
     const Stencil& s = *fixed.stencil;
+    fixed.name_line = s.field(Word::name).key_line;
+    fixed.connect_line = s.field(Word::connect).key_line;
+    fixed.value_line = s.field(s.pattern == object_pattern ? Word::position : Word::length).value_line;
+    fixed.use_line = s.line_of(Word::template_);
+    for (int k = 0; k < 3; ++k) {
+        fixed.depend_line[k] = s.field(Word::depend, k).key_line;
+    }
     const auto defined_id = [&](Kind kind, const std::string& name) {
         const NameTable& table = model_.names[kind];
         const auto id = table.find(name);
@@ -234,10 +243,10 @@ bool WholeBlockReader::read(const TokenStream::WholeBlock& block)
         taken = variable_vector(block, fixed);
         break;
     case vertex_pattern:
-        taken = vertex(block);
+        taken = vertex(block, fixed);
         break;
     case triangle_pattern:
-        taken = triangle(block, subject);
+        taken = triangle(block, fixed, subject);
         break;
     default:
         break;
@@ -254,7 +263,7 @@ bool WholeBlockReader::object(const TokenStream::WholeBlock& block, Fixed& fixed
     const Stencil& s = *block.stencil;
     const StencilHole* hole = block.holes;
     const StencilHole& name = hole[9];
-    if (!undefined(Kind::object, s, name)) {
+    if (!undefined(Kind::object, fixed, name)) {
         return false;
     }
     // The position as the evaluator forms it: each term (semi-axis * number)
@@ -281,14 +290,14 @@ bool WholeBlockReader::object(const TokenStream::WholeBlock& block, Fixed& fixed
     }
     const Line line = block.line;
     ++model_.object_count;
-    const Id id = define(Kind::object, s, name, line + s.field(Word::name).key_line);
+    const Id id = define(Kind::object, fixed, name, line + fixed.name_line);
     subject = {SubjectKind::mass, id};
     Mass& mass = model_.masses[id];
     mass.templ = fixed.templ;
     mass.line = line;
     mass.has_velocity = true;
-    settler_.settle_value({Target::To::position, Kind::object, id, 0}, {State::known, Type::vector, position},
-                          line + s.field(Word::position).value_line);
+    settler_.settle_value(
+        {Target::To::position, Kind::object, id, 0}, {State::known, Type::vector, position}, line + fixed.value_line);
     return true;
 }
 
@@ -301,18 +310,17 @@ bool WholeBlockReader::connection(const TokenStream::WholeBlock& block, Fixed& f
         !same_name(hole[1], hole[5]) || hole[0].form != Form::node) {
         return false;
     }
-    std::uint32_t body = 0;
-    if (!body_of(s, body)) {
+    if (!body_of(fixed)) {
         return false;
     }
-    const Id a = defined(Kind::object, body, hole[0]);
-    const Id c = defined(Kind::object, body, hole[1]);
+    const Id a = defined(Kind::object, fixed.body, hole[0]);
+    const Id c = defined(Kind::object, fixed.body, hole[1]);
     if (a == no_id || c == no_id || a == c) {
         return false;
     }
     const Line line = block.line;
-    const Line connect_line = line + s.field(Word::connect).key_line;
-    const Line name_line = line + s.field(Word::name).key_line;
+    const Line connect_line = line + fixed.connect_line;
+    const Line name_line = line + fixed.name_line;
     if (name_line < connect_line || name_line - connect_line >= 0xffff) {
         return false;
     }
@@ -349,7 +357,7 @@ bool WholeBlockReader::connection(const TokenStream::WholeBlock& block, Fixed& f
     model_.add_spring_template(ordinal, fixed.templ);
     subject = {SubjectKind::spring, ordinal};
     settler_.settle_value({Target::To::length, Kind::connection, no_id, 0}, {State::known, Type::real, {length, 0, 0}},
-                          line + s.field(Word::length).value_line);
+                          line + fixed.value_line);
     return true;
 }
 
@@ -357,54 +365,50 @@ bool WholeBlockReader::variable_vector(const TokenStream::WholeBlock& block, Fix
 {
     const Stencil& s = *block.stencil;
     const StencilHole* hole = block.holes;  // the object it follows, its name
-    std::uint32_t body = 0;
-    if (!body_of(s, body)) {
+    if (!body_of(fixed)) {
         return false;
     }
-    const Id follows = defined(Kind::object, body, hole[0]);
-    if (follows == no_id || !undefined(Kind::variable_vector, s, hole[1])) {
+    const Id follows = defined(Kind::object, fixed.body, hole[0]);
+    if (follows == no_id || !undefined(Kind::variable_vector, fixed, hole[1])) {
         return false;
     }
     const Line line = block.line;
     // The function adds the template's radius, a use of its field.
     FieldUse& uses = model_.object_templates[fixed.templ].uses[static_cast<std::size_t>(TemplateField::radius)];
-    uses.first = uses.count++ == 0 ? line + s.line_of(Word::template_) : uses.first;
+    uses.first = uses.count++ == 0 ? line + fixed.use_line : uses.first;
     ++model_.variable_vector_count;
-    const Id id = define(Kind::variable_vector, s, hole[1], line + s.field(Word::name).key_line);
+    const Id id = define(Kind::variable_vector, fixed, hole[1], line + fixed.name_line);
     model_.variable_vectors[id] = {follows, fixed.centre};
     return true;
 }
 
-bool WholeBlockReader::vertex(const TokenStream::WholeBlock& block)
+bool WholeBlockReader::vertex(const TokenStream::WholeBlock& block, Fixed& fixed)
 {
-    const Stencil& s = *block.stencil;
     const StencilHole* hole = block.holes;  // its variable vector, its name
-    std::uint32_t body = 0;
-    if (!body_of(s, body)) {
+    if (!body_of(fixed)) {
         return false;
     }
-    const Id followed = defined(Kind::variable_vector, body, hole[0]);
-    if (followed == no_id || !undefined(Kind::vertex, s, hole[1])) {
+    const Id followed = defined(Kind::variable_vector, fixed.body, hole[0]);
+    if (followed == no_id || !undefined(Kind::vertex, fixed, hole[1])) {
         return false;
     }
     ++model_.vertex_count;
-    const Id id = define(Kind::vertex, s, hole[1], block.line + s.field(Word::name).key_line);
+    const Id id = define(Kind::vertex, fixed, hole[1], block.line + fixed.name_line);
     model_.vertices[id].variable_vector = followed;
     return true;
 }
 
-bool WholeBlockReader::triangle(const TokenStream::WholeBlock& block, Subject& subject)
+bool WholeBlockReader::triangle(const TokenStream::WholeBlock& block, Fixed& fixed, Subject& subject)
 {
-    const Stencil& s = *block.stencil;
     const StencilHole* hole = block.holes;  // three vertices, then the depend lines' objects
-    std::uint32_t body = 0;
-    if (!body_of(s, body)) {
+    if (!body_of(fixed)) {
         return false;
     }
     Triangle tri;
     for (int k = 0; k < 3; ++k) {
-        tri.vertex[k] = defined(Kind::vertex, body, hole[k]);
-        tri.depend[k] = {defined(Kind::object, body, hole[3 + 2 * k]), defined(Kind::object, body, hole[4 + 2 * k])};
+        tri.vertex[k] = defined(Kind::vertex, fixed.body, hole[k]);
+        tri.depend[k] = {
+            defined(Kind::object, fixed.body, hole[3 + 2 * k]), defined(Kind::object, fixed.body, hole[4 + 2 * k])};
         if (tri.vertex[k] == no_id || tri.depend[k].a == no_id || tri.depend[k].b == no_id) {
             return false;
         }
@@ -417,7 +421,7 @@ bool WholeBlockReader::triangle(const TokenStream::WholeBlock& block, Subject& s
     subject = {SubjectKind::triangle, index};
     model_.triangles.push_back(tri);
     for (int k = 0; k < 3; ++k) {
-        model_.set_depend_line(index, k, line + s.field(Word::depend, k).key_line);
+        model_.set_depend_line(index, k, line + fixed.depend_line[k]);
     }
     return true;
 }

@@ -50,25 +50,33 @@ private:
         Vec3 position{}, velocity{}, spin{}, pivot{};
         Vec3 unit[3]{};
         double semi[3] = {0.0, 0.0, 0.0};
+        // The body of the stencil's prefix, once the bodies hold it.
+        bool have_body = false;
+        std::uint32_t body = 0;
+        // The lines the blocks' records take, from the head: the name's,
+        // the position's or length's value, the connect field's, the
+        // depend lines' and a variable vector's template use.
+        std::uint32_t name_line = 0, value_line = 0, connect_line = 0, use_line = 0;
+        std::uint32_t depend_line[3] = {0, 0, 0};
     };
 
     Fixed& fixed_of(const Stencil& stencil);
     bool make_ready(Fixed& fixed);
     // The body of the stencil's prefix, when the bodies hold it.
-    bool body_of(const Stencil& stencil, std::uint32_t& body) const;
+    bool body_of(Fixed& fixed) const;
     // The id of a generated name of the body that is defined, or no_id.
     Id defined(Kind kind, std::uint32_t body, const StencilHole& hole) const;
     // True when a generated name of the body is surely not defined yet.
-    bool undefined(Kind kind, const Stencil& stencil, const StencilHole& hole) const;
-    Id define(Kind kind, const Stencil& stencil, const StencilHole& hole, Line line);
+    bool undefined(Kind kind, Fixed& fixed, const StencilHole& hole) const;
+    Id define(Kind kind, Fixed& fixed, const StencilHole& hole, Line line);
 
     // Each reads one kind of block, or declines it; `subject` is what the
     // block defines, that its diagnostics are about.
     bool object(const TokenStream::WholeBlock& block, Fixed& fixed, Subject& subject);
     bool connection(const TokenStream::WholeBlock& block, Fixed& fixed, Subject& subject);
     bool variable_vector(const TokenStream::WholeBlock& block, Fixed& fixed);
-    bool vertex(const TokenStream::WholeBlock& block);
-    bool triangle(const TokenStream::WholeBlock& block, Subject& subject);
+    bool vertex(const TokenStream::WholeBlock& block, Fixed& fixed);
+    bool triangle(const TokenStream::WholeBlock& block, Fixed& fixed, Subject& subject);
 
     Model& model_;
     Diagnostics& diag_;

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-namespace check {
+namespace language {
 
 // A sequence kept in blocks of a fixed size: it grows a block at a time,
 // with no copy of what it holds and no spare half, and its elements stay
@@ -69,4 +69,4 @@ private:
     std::size_t size_ = 0;
 };
 
-}  // namespace check
+}  // namespace language
