@@ -260,7 +260,6 @@ bool WholeBlockReader::read(const TokenStream::WholeBlock& block)
 
 bool WholeBlockReader::object(const TokenStream::WholeBlock& block, Fixed& fixed, Subject& subject)
 {
-    const Stencil& s = *block.stencil;
     const StencilHole* hole = block.holes;
     const StencilHole& name = hole[9];
     if (!undefined(Kind::object, fixed, name)) {
@@ -363,7 +362,6 @@ bool WholeBlockReader::connection(const TokenStream::WholeBlock& block, Fixed& f
 
 bool WholeBlockReader::variable_vector(const TokenStream::WholeBlock& block, Fixed& fixed)
 {
-    const Stencil& s = *block.stencil;
     const StencilHole* hole = block.holes;  // the object it follows, its name
     if (!body_of(fixed)) {
         return false;
