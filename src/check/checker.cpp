@@ -4,6 +4,7 @@
 #include "check/model/settle.hpp"
 #include "check/read/block_reader.hpp"
 #include "check/read/whole_blocks.hpp"
+#include "check/verify/spring_network.hpp"
 #include "check/verify/verify.hpp"
 #include "language/token_stream.hpp"
 
@@ -14,10 +15,11 @@ std::unique_ptr<CheckResult> check_document(Source& source, Diagnostics& diagnos
 {
     auto result = std::make_unique<CheckResult>();
     Settler settler(result->model, diagnostics);
+    StepAhead ahead;
     {
         TokenStream tokens(source, diagnostics, workers, whole_blocks ? &generated_block_patterns() : nullptr);
         BlockReader reader(tokens, result->model, diagnostics, settler);
-        reader.read();
+        reader.read([&] { ahead.start(result->model); });
         result->read_error = tokens.read_error();
         result->whole_blocks = reader.whole_blocks();
     }
@@ -26,7 +28,7 @@ std::unique_ptr<CheckResult> check_document(Source& source, Diagnostics& diagnos
     }
     settler.finish();
     result->surface = verify_model(result->model, diagnostics);
-    result->physics = verify_physics(result->model, diagnostics);
+    result->physics = verify_physics(result->model, diagnostics, &ahead);
     return result;
 }
 

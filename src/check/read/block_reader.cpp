@@ -96,9 +96,11 @@ Id BlockReader::define_block(Block& b)
     return b.name_read ? define(b.schema->kind, b.name, b.name_line) : no_id;
 }
 
-void BlockReader::read()
+void BlockReader::read(const std::function<void()>& camera_opens)
 {
+    camera_opens_ = &camera_opens;
     walker_.walk();
+    camera_opens_ = nullptr;
     model_.last_line = tokens_.last_line();
 }
 
@@ -133,6 +135,9 @@ void BlockReader::begin_block(const BlockSchema& schema, Line line, std::uint64_
         if (b.first_camera) {
             model_.camera.present = true;
             model_.camera.line = line;
+            if (camera_opens_ != nullptr && *camera_opens_) {
+                (*camera_opens_)();
+            }
         }
     }
 }

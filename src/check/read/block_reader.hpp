@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_set>
 
@@ -25,8 +26,9 @@ class BlockReader : private BlockWalker::Visitor {
 public:
     BlockReader(TokenStream& tokens, Model& model, Diagnostics& diagnostics, Settler& settler);
 
-    // Reads to the end of the input.
-    void read();
+    // Reads to the end of the input; `camera_opens` is called when the first
+    // camera block opens.
+    void read(const std::function<void()>& camera_opens = {});
     // The blocks read as the lexers took them, whole.
     std::uint64_t whole_blocks() const { return whole_.blocks_read(); }
 
@@ -115,6 +117,7 @@ private:
     BlockWalker walker_;
     Block top_, nested_;
     Program scratch_;
+    const std::function<void()>* camera_opens_ = nullptr;
 };
 
 }  // namespace check

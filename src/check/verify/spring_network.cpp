@@ -1,11 +1,14 @@
 #include "check/verify/spring_network.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "check/verify/vertex_place.hpp"
+#include "language/cpus.hpp"
 
 namespace check {
 
@@ -215,7 +218,57 @@ Line first_k_line(const Model& model)
 
 }  // namespace
 
-void check_time_step(const Model& model, PhysicsReport& report, Diagnostics& diagnostics)
+struct StepAhead::Run {
+    FlatNetwork net;
+    StepEstimate estimate;
+    std::thread thread;
+    SpringNetwork network() const { return {net.positions, net.masses, net.springs, net.stiffness, net.damping}; }
+};
+
+StepAhead::StepAhead() = default;
+
+StepAhead::~StepAhead()
+{
+    if (run_ && run_->thread.joinable()) {
+        run_->thread.join();
+    }
+}
+
+void StepAhead::start(const Model& model)
+{
+    if (run_ || language::usable_cpus() < 2) {
+        return;
+    }
+    auto run = std::make_unique<Run>();
+    std::vector<std::uint32_t> index;
+    const bool masses_whole = gather_masses(model, run->net, index);
+    if (!gather_springs(model, run->net, index) || !masses_whole || run->net.springs.empty()) {
+        return;
+    }
+    Run* r = run.get();
+    r->thread = std::thread([r] { r->estimate = estimate_time_step(r->network()); });
+    run_ = std::move(run);
+}
+
+std::optional<StepEstimate> StepAhead::take(const SpringNetwork& network)
+{
+    if (!run_) {
+        return std::nullopt;
+    }
+    run_->thread.join();
+    const SpringNetwork made = run_->network();
+    const auto same = [](auto a, auto b) {
+        return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size_bytes()) == 0);
+    };
+    const bool equal = same(made.positions, network.positions) && same(made.masses, network.masses) &&
+                       same(made.springs, network.springs) && same(made.stiffness, network.stiffness) &&
+                       same(made.damping, network.damping);
+    const StepEstimate estimate = run_->estimate;
+    run_.reset();
+    return equal ? std::optional<StepEstimate>(estimate) : std::nullopt;
+}
+
+void check_time_step(const Model& model, PhysicsReport& report, Diagnostics& diagnostics, StepAhead* ahead)
 {
     const Cell& dt = model.settings.value[static_cast<std::size_t>(Setting::dt)];
     if (known_cell(dt) != nullptr) {
@@ -242,7 +295,9 @@ void check_time_step(const Model& model, PhysicsReport& report, Diagnostics& dia
     if (net.springs.empty()) {
         return;
     }
-    report.step = estimate_time_step({net.positions, net.masses, net.springs, net.stiffness, net.damping});
+    const SpringNetwork network{net.positions, net.masses, net.springs, net.stiffness, net.damping};
+    const std::optional<StepEstimate> made = ahead != nullptr ? ahead->take(network) : std::nullopt;
+    report.step = made ? *made : estimate_time_step(network);
     if (!report.step.known) {
         diagnostics.report<Diag::springs_hold_nothing>(first_k_line(model));
         return;

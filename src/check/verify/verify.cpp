@@ -91,11 +91,11 @@ SurfaceReport verify_model(const Model& model, Diagnostics& diagnostics)
     return verify_surface(model, turned, diagnostics);
 }
 
-PhysicsReport verify_physics(const Model& model, Diagnostics& diagnostics)
+PhysicsReport verify_physics(const Model& model, Diagnostics& diagnostics, StepAhead* ahead)
 {
     PhysicsReport report;
     check_sphere_overlap(model, report, diagnostics);
-    check_time_step(model, report, diagnostics);
+    check_time_step(model, report, diagnostics, ahead);
     check_centre_motion(model, diagnostics);
     check_camera_view(model, diagnostics);
     return report;

@@ -3,6 +3,7 @@
 #include "check/front_end.hpp"
 #include "check/model/model.hpp"
 #include "check/verify/physics_report.hpp"
+#include "check/verify/spring_network.hpp"
 #include "check/verify/surface_report.hpp"
 #include "language/diagnostics.hpp"
 
@@ -17,6 +18,7 @@ SurfaceReport verify_model(const Model& model, Diagnostics& diagnostics);
 // Runs the checks of the body's physics, whose findings are warnings: the
 // time step, the spheres' overlap, the centre's motion and the camera's
 // view.
-PhysicsReport verify_physics(const Model& model, Diagnostics& diagnostics);
+// `ahead` may hold the time step estimated already.
+PhysicsReport verify_physics(const Model& model, Diagnostics& diagnostics, StepAhead* ahead = nullptr);
 
 }  // namespace check
