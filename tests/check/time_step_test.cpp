@@ -395,4 +395,26 @@ TEST(TimeStep, GeneratedBodyAgreesWithDenseComputation)
     EXPECT_NEAR(e.longest_step, root, 1e-8 * root);
 }
 
+// The estimate made ahead, when the camera opens, stands only for the
+// network it was made from: a spring given after the camera's blocks makes
+// the check estimate again, and the step is that of the network the
+// document ends with.
+TEST(TimeStep, EstimateMadeAheadStandsOnlyForItsNetwork)
+{
+    const std::string text = check_test::generate(8, 12, "ball");
+    const std::string spring = "connection\n{\n\ttemplate\t{ \"ball\" }\n\tconnect\t\t{ \"ball 0_0\", \"ball 4_6\" }\n"
+                               "\tlength\t\t{ 0.25 }\n\tname\t\t{ \"a far spring\" }\n}\n\n";
+    const std::size_t camera = text.find("\ncamera\n{") + 1;
+    const std::string before = text.substr(0, camera) + spring + text.substr(camera);
+    const std::string after = text + "\n" + spring;
+    const check_test::Checked ahead_is_right = check_test::check_text(before);
+    const check_test::Checked ahead_is_stale = check_test::check_text(after);
+    const check_test::Checked without = check_test::check_text(text);
+    ASSERT_TRUE(ahead_is_right.result->physics.step.known);
+    ASSERT_TRUE(ahead_is_stale.result->physics.step.known);
+    EXPECT_EQ(ahead_is_stale.result->physics.step.longest_step, ahead_is_right.result->physics.step.longest_step);
+    // The far spring, short and stiff beside its length, changes the step.
+    EXPECT_NE(ahead_is_stale.result->physics.step.longest_step, without.result->physics.step.longest_step);
+}
+
 }  // namespace
