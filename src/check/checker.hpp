@@ -27,9 +27,11 @@ struct CheckResult {
 // run on and none for a document of one piece: 0 chooses, 1 uses none.
 // With `whole_blocks`, the lexers take the generator's blocks whole where
 // they fit its stencils (see WholeBlockReader); without, every block is
-// read token by token. Either way the result and the diagnostics are the
-// same.
+// read token by token. With `keep_triangles` the model keeps every
+// triangle's record, for the exports; without, the triangles are checked as
+// they arrive where they can be. Either way the diagnostics and the summary
+// are the same.
 std::unique_ptr<CheckResult> check_document(Source& source, Diagnostics& diagnostics, unsigned workers = 0,
-                                            bool whole_blocks = true);
+                                            bool whole_blocks = true, bool keep_triangles = true);
 
 }  // namespace check

@@ -23,6 +23,10 @@ void Diagnostics::emit(Diag id, std::uint64_t line, std::string_view message, Su
     if (static_cast<int>(id) == LANGUAGE_SILENCED_DIAGNOSTIC) {
         return;
     }
+    if (holding_) {
+        held_.push_back({id, line, std::string(message), subject});
+        return;
+    }
     const Severity severity = row_of(id).severity;
     ++(severity == Severity::error ? errors_ : warnings_);
     ++shown_;
@@ -45,6 +49,11 @@ void Diagnostics::emit(Diag id, std::uint64_t line, std::string_view message, Su
     if (keep) {
         records_.push_back({line, id, severity, subject, within, std::move(text)});
     }
+}
+
+void Diagnostics::replay_to(Diagnostics& other)
+{
+    replay_to(other, 0, [](std::size_t) { return true; });
 }
 
 std::string fill(std::string_view format, std::initializer_list<std::string_view> values)

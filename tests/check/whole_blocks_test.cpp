@@ -1,8 +1,10 @@
 // The blocks the lexers take whole are read as the reader reads their
 // tokens. For sound, edited and damaged documents, reading them whole gives
 // the very diagnostics (with their subjects), summary and exports of
-// reading every block token by token; and a generated document's blocks
-// are read whole, but for the few each lexer learns its stencils from.
+// reading every block token by token, and checking the triangles as they
+// arrive the very diagnostics and summary of checking them at the end; and
+// a generated document's blocks are read whole, but for the few each lexer
+// learns its stencils from.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -100,6 +102,18 @@ std::string model_text(const check::Model& m)
     out << "counts " << m.object_count << " " << m.connection_count << " " << m.vertex_count << " "
         << m.variable_vector_count << " " << m.triangle_count << " " << m.last_line << "\n";
     return out.str();
+}
+
+// What a check shows: the diagnostics with what each is about, and the
+// summary.
+std::string told(const Checked& c)
+{
+    std::string out;
+    for (const language::DiagnosticRecord& r : c.records) {
+        out += r.text + " [" + std::to_string(static_cast<int>(r.subject.kind)) + " " +
+               std::to_string(r.subject.index) + "]\n";
+    }
+    return out + c.summary;
 }
 
 // Everything a check shows and keeps: the diagnostics with what each is
@@ -273,6 +287,10 @@ TEST_P(WholeBlocks, ReadAsTheirTokensWouldBe)
     const Checked whole = check_text(text, "doc", 0, true);
     const Checked tokens = check_text(text, "doc", 0, false);
     EXPECT_EQ(shown(whole), shown(tokens));
+    // Triangles checked as they arrive, without their records kept: the
+    // same diagnostics and summary.
+    EXPECT_EQ(told(check_text(text, "doc", 0, true, false)), told(tokens));
+    EXPECT_EQ(told(check_text(text, "doc", 0, false, false)), told(tokens));
     EXPECT_EQ(tokens.result->whole_blocks, 0u);
     // The sound document's blocks but for the first of each stencil
     // (and the centre, which none fits) are read whole.
@@ -301,6 +319,7 @@ TEST(WholeBlocks, ManyPiecesOnManyLexers)
         const Checked whole = check_text(text, "doc", workers, true);
         EXPECT_EQ(shown(whole), reference) << "workers " << workers;
         EXPECT_GT(whole.result->whole_blocks, 10000u);
+        EXPECT_EQ(told(check_text(text, "doc", workers, true, false)), told(whole)) << "workers " << workers;
     }
 }
 

@@ -104,25 +104,37 @@ void Model::grow(Kind kind, Id id)
     }
 }
 
-Line Model::depend_line(std::uint32_t triangle, int depend) const
+std::uint32_t Model::add_triangle(const Triangle& tri, const Line* depend_lines)
 {
-    const Triangle& t = triangles[triangle];
+    const auto index = static_cast<std::uint32_t>(corners.size());
+    corners.push_back({tri.vertex[0], tri.vertex[1], tri.vertex[2]});
+    if (!keep_triangles && triangles.empty() && triangle_arrives && triangle_arrives(tri, depend_lines, index)) {
+        return index;
+    }
+    if (triangles.empty()) {
+        triangles_from = index;
+    }
+    Triangle& t = triangles.push_back(tri);
+    for (std::uint32_t d = 0; d < tri.depend_count; ++d) {
+        const Line line = depend_lines[d];
+        if (line - t.line < Triangle::far_offset) {
+            t.depend_offset[d] = static_cast<std::uint8_t>(line - t.line);
+        } else {
+            t.depend_offset[d] = Triangle::far_offset;
+            far_depend_lines[std::uint64_t{index} * 3 + d] = line;
+        }
+    }
+    return index;
+}
+
+Line Model::depend_line(std::uint32_t index, int depend) const
+{
+    const Triangle& t = triangle(index);
     const std::uint8_t offset = t.depend_offset[depend];
     if (offset != Triangle::far_offset) {
         return t.line + offset;
     }
-    return far_depend_lines.at(std::uint64_t{triangle} * 3 + static_cast<std::uint64_t>(depend));
-}
-
-void Model::set_depend_line(std::uint32_t triangle, int depend, Line line)
-{
-    Triangle& t = triangles[triangle];
-    if (line - t.line < Triangle::far_offset) {
-        t.depend_offset[depend] = static_cast<std::uint8_t>(line - t.line);
-    } else {
-        t.depend_offset[depend] = Triangle::far_offset;
-        far_depend_lines[std::uint64_t{triangle} * 3 + static_cast<std::uint64_t>(depend)] = line;
-    }
+    return far_depend_lines.at(std::uint64_t{index} * 3 + static_cast<std::uint64_t>(depend));
 }
 
 Id Model::spring_template(std::uint32_t ordinal) const

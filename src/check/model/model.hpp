@@ -3,15 +3,16 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "check/front_end.hpp"
-#include "language/block_vector.hpp"
 #include "check/model/pair_map.hpp"
 #include "check/model/spring_table.hpp"
 #include "check/model/value.hpp"
+#include "language/block_vector.hpp"
 #include "language/names.hpp"
 #include "language/vocabulary.hpp"
 
@@ -162,7 +163,19 @@ struct Model {
     BlockVector<Mass> masses;  // by object id
     BlockVector<VariableVector> variable_vectors;
     BlockVector<Vertex> vertices;
+    // The triangles of three vertices, by index in document order: the
+    // vertices of every one, and the whole records of those kept: every one
+    // when `keep_triangles` (an export draws them), else those from
+    // `triangles_from` on, which the surface checks could not take as they
+    // arrived (see `triangle_arrives`).
+    BlockVector<std::array<Id, 3>> corners;
     BlockVector<Triangle> triangles;
+    std::uint64_t triangles_from = 0;
+    bool keep_triangles = true;
+    // Told of each triangle as it is added, with its depend lines' lines and
+    // its index: gives true when it has checked it, which then keeps no
+    // record. Once it gives false, every later triangle is kept.
+    std::function<bool(const Triangle&, const Line*, std::uint32_t)> triangle_arrives;
     std::unordered_map<std::uint64_t, Line> far_depend_lines;  // by triangle index * 3 + depend
 
     SpringTable springs;  // by unordered pair of object ids, and by ordinal
@@ -199,8 +212,13 @@ struct Model {
         return id;
     }
     Cell* cell(Kind kind, Id id);  // the value cell of a constant, or null
+    // Adds a triangle of three vertices, with the lines of its first
+    // depend_count depend lines; gives its index.
+    std::uint32_t add_triangle(const Triangle& triangle, const Line* depend_lines);
+    // The record of a kept triangle, by its index.
+    const Triangle& triangle(std::uint64_t index) const { return triangles[index - triangles_from]; }
+    std::uint64_t triangle_count_kept() const { return triangles_from + triangles.size(); }
     Line depend_line(std::uint32_t triangle, int depend) const;
-    void set_depend_line(std::uint32_t triangle, int depend, Line line);
     Id spring_template(std::uint32_t ordinal) const;
     void add_spring_template(std::uint32_t ordinal, Id templ);
 

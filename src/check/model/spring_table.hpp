@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "check/front_end.hpp"
-#include "language/block_vector.hpp"
 #include "check/model/pair_map.hpp"
+#include "language/block_vector.hpp"
 #include "language/names.hpp"
 
 namespace check {

@@ -695,12 +695,7 @@ void BlockReader::finish_triangle(Block& b)
         diag_.report<Diag::triangle_depend_count>(b.line, b.depends);
     }
     tri.depend_count = static_cast<std::uint8_t>(std::min<std::uint32_t>(b.depends, 3));
-    b.subject = {SubjectKind::triangle, static_cast<std::uint32_t>(model_.triangles.size())};
-    model_.triangles.push_back(tri);
-    const auto index = static_cast<std::uint32_t>(model_.triangles.size() - 1);
-    for (std::uint32_t d = 0; d < tri.depend_count; ++d) {
-        model_.set_depend_line(index, static_cast<int>(d), b.depend_line[d]);
-    }
+    b.subject = {SubjectKind::triangle, model_.add_triangle(tri, b.depend_line)};
 }
 
 }  // namespace check

@@ -415,12 +415,9 @@ bool WholeBlockReader::triangle(const TokenStream::WholeBlock& block, Fixed& fix
     const Line line = block.line;
     tri.line = line;
     tri.depend_count = 3;
-    const auto index = static_cast<std::uint32_t>(model_.triangles.size());
-    subject = {SubjectKind::triangle, index};
-    model_.triangles.push_back(tri);
-    for (int k = 0; k < 3; ++k) {
-        model_.set_depend_line(index, k, line + fixed.depend_line[k]);
-    }
+    const Line depend_lines[3] = {
+        line + fixed.depend_line[0], line + fixed.depend_line[1], line + fixed.depend_line[2]};
+    subject = {SubjectKind::triangle, model_.add_triangle(tri, depend_lines)};
     return true;
 }
 
