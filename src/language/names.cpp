@@ -183,8 +183,6 @@ std::optional<GeneratedName> split_generated(Kind kind, std::string_view name)
 
 namespace {
 
-constexpr std::size_t form_count = 5;
-
 std::string node_text(std::uint32_t i, std::uint32_t j)
 {
     return std::to_string(i) + name_forms::node_separator + std::to_string(j);
@@ -247,19 +245,6 @@ Id NameTable::intern_text(std::string_view name)
         text_ids_.push_back(add({index, 0, 0, Form::general}));
     }
     return text_ids_[index];
-}
-
-bool NameTable::find_parts(std::uint32_t body, const NameParts& parts, Id& id) const
-{
-    // The lookup does not change the table; slot() only grows it when told to.
-    const Id* s = const_cast<NameTable*>(this)->slot(body, parts, false);
-    if (s == nullptr) {
-        // Beyond the grid: absent, unless some generated name is kept as text.
-        id = no_id;
-        return !far_names_;
-    }
-    id = *s;
-    return true;
 }
 
 std::optional<Id> NameTable::find(std::string_view name) const

@@ -81,7 +81,20 @@ public:
     // find() of a generated name of `body` by its parts, without its text:
     // false when only the text could tell (a name kept as text, beyond the
     // grid); else `id` is the name's, or no_id when the table has it not.
-    bool find_parts(std::uint32_t body, const NameParts& parts, Id& id) const;
+    bool find_parts(std::uint32_t body, const NameParts& parts, Id& id) const
+    {
+        const std::size_t g = std::size_t{body} * form_count + static_cast<std::size_t>(parts.form);
+        if (g < grids_.size()) {
+            const std::vector<std::vector<Id>>& rows = grids_[g].rows;
+            if (parts.i < rows.size() && parts.j < rows[parts.i].size()) {
+                id = rows[parts.i][parts.j];
+                return true;
+            }
+        }
+        // Beyond the grid: absent, unless some generated name is kept as text.
+        id = no_id;
+        return !far_names_;
+    }
     // intern() of a generated name of `body`, which the bodies hold
     // already, by its parts; `text` gives its text if the table needs it.
     template <typename Text>
@@ -125,6 +138,7 @@ private:
         Form form() const { return static_cast<Form>(form_and_body >> 29); }
         std::uint32_t body() const { return form_and_body & 0x1fffffffu; }
     };
+    static constexpr std::size_t form_count = 5;
     // Ids by node indices, one grid per body and form; poles are node 0_0
     // of their form. A slot is no_id until its name is met.
     struct Grid {

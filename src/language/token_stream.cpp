@@ -227,9 +227,15 @@ std::unique_ptr<TokenBatch> TokenStream::first_piece()
     for (unsigned w = 0; w < lexers && stencils_ != nullptr; ++w) {
         caches_.push_back(std::make_unique<StencilCache>(*stencils_));
     }
-    threads_.emplace_back([this] { produce(); });
+    threads_.emplace_back([this] {
+        name_thread("reader");
+        produce();
+    });
     for (unsigned w = 0; w < lexers; ++w) {
-        threads_.emplace_back([this, w] { work(w + 1); });
+        threads_.emplace_back([this, w] {
+            name_thread("lexer");
+            work(w + 1);
+        });
     }
     return nullptr;
 }
@@ -357,7 +363,7 @@ void TokenStream::expand(TokenBatch& batch)
     }
 }
 
-std::optional<TokenStream::WholeBlock> TokenStream::whole_block()
+std::optional<TokenStream::WholeBlock> TokenStream::whole_block_slow()
 {
     if (at_end_ || (pos_ >= current_->tokens.size() && !next_piece())) {
         return std::nullopt;

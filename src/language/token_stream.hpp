@@ -73,7 +73,14 @@ public:
     // whole; else null. Its tokens, one by one, are what peek() gives from
     // here unless take_whole_block() passes it: the stream is the same
     // either way.
-    std::optional<WholeBlock> whole_block();
+    std::optional<WholeBlock> whole_block()
+    {
+        // Short of the next problem and whole block, no token is one.
+        if (pos_ < current_->tokens.size() && pos_ < barrier_) {
+            return std::nullopt;
+        }
+        return whole_block_slow();
+    }
     // Passes the whole block at the current token.
     void take_whole_block();
 
@@ -95,6 +102,7 @@ private:
         bool lexed = false;
     };
     const Token& peek_slow(std::size_t ahead);
+    std::optional<WholeBlock> whole_block_slow();
     void advance_slow();
     bool next_piece();  // makes the following piece current; false at the end
     // Reports the current piece's problems at tokens up to `upto`.

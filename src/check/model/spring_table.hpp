@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -34,6 +35,7 @@ public:
         if (Spring* found = find_mutable(key)) {
             return {found, false};
         }
+        recent_ = {};
         const auto ordinal = static_cast<std::uint32_t>(springs_.size());
         const auto low = static_cast<Id>(key >> 32), high = static_cast<Id>(key);
         springs_.push_back(spring).ordinal = ordinal;
@@ -94,6 +96,21 @@ private:
 
     Spring* find_mutable(std::uint64_t key)
     {
+        // A triangle looks its pairs up more than once: its depend lines,
+        // then its edges.
+        for (const Recent& r : recent_) {
+            if (r.key == key && r.key != 0) {
+                return r.spring;
+            }
+        }
+        Spring* found = search(key);
+        recent_[next_recent_] = {key, found};
+        next_recent_ = (next_recent_ + 1) % recent_.size();
+        return found;
+    }
+
+    Spring* search(std::uint64_t key)
+    {
         const auto low = static_cast<Id>(key >> 32), high = static_cast<Id>(key);
         if (Spring* s = in_run(low, low, high)) {
             return s;
@@ -109,6 +126,12 @@ private:
         return nullptr;
     }
 
+    struct Recent {
+        std::uint64_t key = 0;  // no pair of distinct ids has key 0
+        Spring* spring = nullptr;
+    };
+    std::array<Recent, 4> recent_{};
+    std::size_t next_recent_ = 0;
     BlockVector<Spring> springs_;
     BlockVector<Ends> ends_;
     std::vector<Run> runs_;         // by object id: the springs it starts

@@ -332,10 +332,6 @@ bool WholeBlockReader::connection(const TokenStream::WholeBlock& block, Fixed& f
                          generated_name(Kind::object, "", hole[1].form, hole[1].i, hole[1].j).substr(1))) {
         return false;
     }
-    const std::uint64_t key = pair_key(a, c);
-    if (model_.springs.find(key) != nullptr) {
-        return false;
-    }
     const Mass& from = model_.masses[a];
     const Mass& to = model_.masses[c];
     if (!from.known() || !to.known()) {
@@ -349,9 +345,14 @@ bool WholeBlockReader::connection(const TokenStream::WholeBlock& block, Fixed& f
     if (!std::isfinite(length)) {
         return false;
     }
-    ++model_.connection_count;
+    // The last check, which adds the spring when its pair is new: a pair
+    // joined already is the block reader's to report.
     const auto ordinal = static_cast<std::uint32_t>(model_.connection_lines.size());
-    model_.springs.try_emplace(key, {ordinal, static_cast<std::uint16_t>(name_line - connect_line), true, a < c});
+    const Spring spring{ordinal, static_cast<std::uint16_t>(name_line - connect_line), true, a < c};
+    if (!model_.springs.try_emplace(pair_key(a, c), spring).second) {
+        return false;
+    }
+    ++model_.connection_count;
     model_.connection_lines.push(connect_line);
     model_.add_spring_template(ordinal, fixed.templ);
     subject = {SubjectKind::spring, ordinal};

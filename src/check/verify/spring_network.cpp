@@ -246,9 +246,18 @@ void StepAhead::start(const Model& model)
         return;
     }
     Run* r = run.get();
-    r->thread = std::thread([r] { r->estimate = estimate_time_step(r->network()); });
+    r->thread = std::thread([r] {
+        language::name_thread("time step");
+        r->estimate = estimate_time_step(r->network());
+    });
     run_ = std::move(run);
 }
+
+// The estimate made ahead stands for the network only when every array the
+// estimate reads is the same: one more array in the network is one more
+// comparison below.
+static_assert(sizeof(SpringNetwork) == 4 * sizeof(std::span<const double>) + sizeof(std::span<const std::uint32_t>),
+              "StepAhead::take compares every array of the network");
 
 std::optional<StepEstimate> StepAhead::take(const SpringNetwork& network)
 {

@@ -8,6 +8,69 @@
 
 namespace check {
 
+Topology::Open* Topology::OpenEdges::find(std::uint32_t spring)
+{
+    if (size_ == 0) {
+        return nullptr;
+    }
+    const std::uint32_t key = spring + 1;
+    for (std::size_t i = home(key);; i = (i + 1) & (keys_.size() - 1)) {
+        if (keys_[i] == key) {
+            return &edges_[i];
+        }
+        if (keys_[i] == 0) {
+            return nullptr;
+        }
+    }
+}
+
+void Topology::OpenEdges::insert(std::uint32_t spring, const Open& edge)
+{
+    if ((size_ + 1) * 2 > keys_.size()) {
+        // Twice the room, every entry placed again.
+        std::vector<std::uint32_t> keys(keys_.empty() ? 64 : keys_.size() * 2, 0);
+        std::vector<Open> edges(keys.size());
+        keys.swap(keys_);
+        edges.swap(edges_);
+        size_ = 0;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i] != 0) {
+                insert(keys[i] - 1, edges[i]);
+            }
+        }
+    }
+    const std::uint32_t key = spring + 1;
+    std::size_t i = home(key);
+    while (keys_[i] != 0) {
+        i = (i + 1) & (keys_.size() - 1);
+    }
+    keys_[i] = key;
+    edges_[i] = edge;
+    ++size_;
+}
+
+void Topology::OpenEdges::erase(std::uint32_t spring)
+{
+    const std::size_t mask = keys_.size() - 1;
+    const std::uint32_t key = spring + 1;
+    std::size_t i = home(key);
+    while (keys_[i] != key) {
+        i = (i + 1) & mask;
+    }
+    // The entries after it that their probe would no longer reach move back.
+    for (std::size_t j = (i + 1) & mask; keys_[j] != 0; j = (j + 1) & mask) {
+        const std::size_t h = home(keys_[j]);
+        const bool between = i <= j ? (i < h && h <= j) : (i < h || h <= j);
+        if (!between) {
+            keys_[i] = keys_[j];
+            edges_[i] = edges_[j];
+            i = j;
+        }
+    }
+    keys_[i] = 0;
+    --size_;
+}
+
 void Topology::grow(Id vertex)
 {
     if (vertex >= parent_.size()) {
@@ -97,23 +160,22 @@ bool Topology::use(Id a, Id b, Id mass_a, Id mass_b, Face face)
     switch (state) {
     case unused:
         state = forward ? forward_once : backward_once;
-        open_.emplace(spring, Open{static_cast<Id>(key >> 32), static_cast<Id>(key), forward, face});
+        open_.insert(spring, Open{static_cast<Id>(key >> 32), static_cast<Id>(key), forward, face});
         return true;
     case forward_once:
     case backward_once: {
-        const auto open = open_.find(spring);
         const bool first_forward = state == forward_once;
         if (first_forward != forward) {
             state = closed;
         } else {
             Edge edge;
             (forward ? edge.forward : edge.backward) = 2;
-            edge.first = open->second.face;
+            edge.first = open_.find(spring)->face;
             edge.last = face;
             full_.emplace(key, edge);
             state = in_full;
         }
-        open_.erase(open);
+        open_.erase(spring);
         return false;
     }
     default: {
@@ -192,12 +254,12 @@ Topology::Findings Topology::finish(const Model& model, const SceneBodies& scene
                 {e.last.line, e.last.triangle, Diag::edge_same_way, message<Diag::edge_same_way>(a, b, e.first.line)});
         }
     };
-    for (const auto& [spring, open] : open_) {
+    open_.for_each([&](const Open& open) {
         Edge edge;
         (open.forward ? edge.forward : edge.backward) = 1;
         edge.first = edge.last = open.face;
         edge_problem(open.low, open.high, edge);
-    }
+    });
     for (const auto& [key, edge] : full_) {
         edge_problem(static_cast<Id>(key >> 32), static_cast<Id>(key), edge);
     }

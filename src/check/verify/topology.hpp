@@ -66,6 +66,30 @@ private:
         bool forward = false;
         Face face;
     };
+    // The open edges by spring ordinal, in a small table: the faces of a
+    // lattice close its edges soon after they open them, so that few are
+    // open at a time.
+    class OpenEdges {
+    public:
+        Open* find(std::uint32_t spring);
+        void insert(std::uint32_t spring, const Open& edge);
+        void erase(std::uint32_t spring);
+        template <typename Visit>
+        void for_each(Visit visit) const
+        {
+            for (std::size_t i = 0; i < keys_.size(); ++i) {
+                if (keys_[i] != 0) {
+                    visit(edges_[i]);
+                }
+            }
+        }
+
+    private:
+        std::size_t home(std::uint32_t key) const { return (key * 0x9e3779b1u) & (keys_.size() - 1); }
+        std::vector<std::uint32_t> keys_;  // spring ordinal + 1, or 0 for an empty slot
+        std::vector<Open> edges_;
+        std::size_t size_ = 0;
+    };
     // A piece's counts, kept at its root vertex.
     struct Piece {
         std::int64_t euler = 0;  // V - E + F
@@ -87,9 +111,9 @@ private:
     const Model* model_;
     std::vector<Id> parent_;  // by vertex: a union-find forest of the pieces
     std::vector<Piece> pieces_;
-    std::vector<Id> claimed_;                       // by object: the first vertex of a face that follows it
-    std::vector<std::uint8_t> springs_;             // by spring ordinal: its EdgeState
-    std::unordered_map<std::uint32_t, Open> open_;  // by spring ordinal
+    std::vector<Id> claimed_;            // by object: the first vertex of a face that follows it
+    std::vector<std::uint8_t> springs_;  // by spring ordinal: its EdgeState
+    OpenEdges open_;
     std::unordered_map<std::uint64_t, Edge> full_;  // by pair of vertices
 };
 
