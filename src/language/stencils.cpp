@@ -21,6 +21,43 @@ bool tail_byte(char c)
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 
+// An index as parse_tail reads it: digits, no leading zero but for 0
+// itself, below 2^31.
+bool scan_index(const char*& q, const char* end, std::uint32_t& out)
+{
+    const char* begin = q;
+    std::uint64_t value = 0;
+    while (q != end && *q >= '0' && *q <= '9' && q - begin <= 10) {
+        value = value * 10 + static_cast<std::uint64_t>(*q - '0');
+        ++q;
+    }
+    const auto digits = q - begin;
+    if (digits == 0 || digits > 10 || (digits > 1 && *begin == '0') || value > 0x7fffffffu) {
+        return false;
+    }
+    out = static_cast<std::uint32_t>(value);
+    return true;
+}
+
+// The tail of a generated name where it starts: the longest run of tail
+// bytes, read as parse_tail reads it; a node is read digit by digit.
+bool scan_tail(const char*& q, const char* end, Kind kind, StencilHole& hole)
+{
+    const char* tail = q;
+    if (q != end && *q >= '0' && *q <= '9') {
+        if (scan_index(q, end, hole.i) && q != end && *q == '_' && scan_index(++q, end, hole.j) &&
+            (q == end || !tail_byte(*q))) {
+            hole.form = Form::node;
+            return true;
+        }
+        return false;
+    }
+    while (q != end && tail_byte(*q) && static_cast<std::size_t>(q - tail) <= longest_tail) {
+        ++q;
+    }
+    return parse_tail(kind, {tail, static_cast<std::size_t>(q - tail)}, hole);
+}
+
 }  // namespace
 
 StencilPatterns::StencilPatterns(std::vector<StencilPattern> patterns)
@@ -139,12 +176,7 @@ std::size_t fit_stencil(const Stencil& stencil, const char* p, const char* end, 
             q = scan.end;
             continue;
         }
-        const char* tail = q;
-        while (q != end && tail_byte(*q) && static_cast<std::size_t>(q - tail) <= longest_tail) {
-            ++q;
-        }
-        if (!parse_tail(
-                segment.vertex_tail ? Kind::vertex : Kind::object, {tail, static_cast<std::size_t>(q - tail)}, hole)) {
+        if (!scan_tail(q, end, segment.vertex_tail ? Kind::vertex : Kind::object, hole)) {
             return fail();
         }
     }
