@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Compares ellipsoid-check as built from this tree with the one of an
-# earlier revision, on generated documents and on damaged copies of them:
-# the status, every diagnostic line and the summary must be the same.
+# earlier revision, on generated documents and on damaged and edited
+# copies of them: the status, every diagnostic line and the summary must
+# be the same.
 #   tools/compare_checkers.sh REVISION [DAMAGED_PER_DOCUMENT]
 # Prints each difference; exits 1 when there is one.
 set -euo pipefail
@@ -30,6 +31,13 @@ for size in "2 3 ball" "3 4 ball" "5 9 my body" "8 16 e" "2 3 x"; do
   read -r stacks slices prefix <<<"$size"
   "$gen" "$stacks" "$slices" "$prefix" >"$corpus/$stacks-$slices.scene"
 done
+# Documents of many pieces, lexed on several threads, and a scene of two
+# bodies, for the edits of the blocks the lexers take whole.
+big=$work/big
+rm -rf "$big" && mkdir -p "$big"
+"$gen" 40 60 big >"$big/40-60.scene"
+"$gen" 3 4 ball >"$work/ball.part" && "$gen" 4 5 moon >"$work/moon.part"
+build/release/ellipsoid-merge "$work/ball.part" "$work/moon.part" >"$big/scene.scene"
 # Damaged copies: one line dropped, doubled or cut, a byte changed, two
 # lines swapped; chosen by a fixed seed so that runs repeat.
 python3 - "$corpus" "$per_document" <<'PY'
@@ -57,6 +65,67 @@ for name in sorted(os.listdir(corpus)):
         else:
             l[i] = l[i].replace(b'1', b'-1', 1).replace(b'0.2', b'0', 1)
         open(os.path.join(corpus, '%s.damaged-%03d' % (name, k)), 'wb').write(b'\n'.join(l))
+PY
+# Edited copies, with edits that land inside the blocks the lexers take
+# whole: a number or a name's node changed (the block still fits its
+# stencil), a block doubled, moved or dropped, its spacing changed, or a
+# few of these at once. Its own seed, so that the copies above stay as
+# they were.
+python3 - "$corpus" "$big" "$per_document" <<'PY'
+import os, random, re, sys
+corpus, big, per = sys.argv[1], sys.argv[2], int(sys.argv[3])
+rng = random.Random(2)
+heads = re.compile(rb'^(object|connection|\tvariable vector|\tvertex|\ttriangle)\n\t?\{\n', re.M)
+number = re.compile(rb'(?<=\* )-?[0-9]+\.[0-9]+(?= \*)')
+tail = re.compile(rb'(?<=[ "])(vx )?([0-9]+_[0-9]+|end1|end2|center)(?=["-])')
+numbers = [b'0', b'-0.000000', b'1e308', b'2.5e-320', b'12.5', b'-3', b'1e-5', b'0.5e', b'7x']
+def block_spans(t):
+    spans = []
+    for m in heads.finditer(t):
+        close = b'\n\t}\n' if m.group(1).startswith(b'\t') else b'\n}\n'
+        end = t.find(close, m.end())
+        if end >= 0:
+            spans.append((m.start(), end + len(close)))
+    return spans
+def edit(t):
+    spans = block_spans(t)
+    kind = rng.randrange(7)
+    if kind == 0:
+        found = list(number.finditer(t))
+        m = rng.choice(found)
+        return t[:m.start()] + rng.choice(numbers) + t[m.end():]
+    if kind == 1:
+        found = list(tail.finditer(t))
+        m = rng.choice(found)
+        nodes = [b'%d_%d' % (rng.randrange(12), rng.randrange(18)), b'999_0', b'end1', b'end2', b'center', b'01_2',
+                 b'0_0x', b'%d_%d' % (rng.randrange(3), rng.randrange(4))]
+        return t[:m.start(2)] + rng.choice(nodes) + t[m.end(2):]
+    a, b = rng.choice(spans)
+    if kind == 2:
+        return t[:b] + t[a:b] + t[b:]
+    if kind == 3:
+        block = t[a:b]
+        rest = t[:a] + t[b:]
+        c, _ = rng.choice(block_spans(rest))
+        return rest[:c] + block + rest[c:]
+    if kind == 4:
+        return t[:a] + t[b:]
+    if kind == 5:
+        inner = t[a:b]
+        tabs = [i for i in range(len(inner)) if inner[i:i + 1] == b'\t']
+        i = rng.choice(tabs)
+        return t[:a] + inner[:i] + rng.choice([b' ', b'  ', b'\t ']) + inner[i + 1:] + t[b:]
+    for _ in range(rng.randrange(2, 4)):
+        t = edit(t)
+    return t
+for folder, count in ((corpus, per), (big, max(1, per // 5))):
+    for name in sorted(n for n in os.listdir(folder) if n.endswith('.scene')):
+        text = open(os.path.join(folder, name), 'rb').read()
+        for k in range(count):
+            open(os.path.join(corpus, '%s.edited-%03d' % (name, k)), 'wb').write(edit(text))
+    if folder == big:
+        for name in os.listdir(big):
+            os.replace(os.path.join(big, name), os.path.join(corpus, name))
 PY
 
 differences=0

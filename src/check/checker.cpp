@@ -3,26 +3,41 @@
 #include "check/front_end.hpp"
 #include "check/model/settle.hpp"
 #include "check/read/block_reader.hpp"
+#include "check/read/whole_blocks.hpp"
+#include "check/verify/spring_network.hpp"
+#include "check/verify/surface.hpp"
 #include "check/verify/verify.hpp"
 #include "language/token_stream.hpp"
 
 namespace check {
 
-std::unique_ptr<CheckResult> check_document(Source& source, Diagnostics& diagnostics, unsigned workers)
+std::unique_ptr<CheckResult> check_document(Source& source, Diagnostics& diagnostics, unsigned workers,
+                                            bool whole_blocks, bool keep_triangles)
 {
     auto result = std::make_unique<CheckResult>();
     Settler settler(result->model, diagnostics);
+    // The triangles are checked as they arrive, and keep no record, unless
+    // an export draws them.
+    result->model.keep_triangles = keep_triangles;
+    SurfaceChecks surface(result->model);
+    if (!keep_triangles) {
+        result->model.triangle_arrives = [&surface](const Triangle& t, const Line* lines, std::uint32_t index) {
+            return surface.arrive(t, lines, index);
+        };
+    }
     {
-        TokenStream tokens(source, diagnostics, workers);
+        TokenStream tokens(source, diagnostics, workers, whole_blocks ? &generated_block_patterns() : nullptr);
         BlockReader reader(tokens, result->model, diagnostics, settler);
         reader.read();
         result->read_error = tokens.read_error();
+        result->whole_blocks = reader.whole_blocks();
     }
     if (result->read_failed()) {
         return result;  // only why it cannot be read is said
     }
     settler.finish();
-    result->surface = verify_model(result->model, diagnostics);
+    result->model.triangle_arrives = nullptr;
+    result->surface = verify_model(result->model, diagnostics, &surface);
     result->physics = verify_physics(result->model, diagnostics);
     return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "check/front_end.hpp"
@@ -15,7 +16,8 @@ struct CheckResult {
     Model model;
     SurfaceReport surface;
     PhysicsReport physics;
-    int read_error = 0;  // the errno of a read that failed before the input's end, or 0
+    int read_error = 0;              // the errno of a read that failed before the input's end, or 0
+    std::uint64_t whole_blocks = 0;  // the blocks the lexers took whole and the reader read so
     bool read_failed() const { return read_error != 0; }
 };
 
@@ -23,6 +25,13 @@ struct CheckResult {
 // reporting problems to `diagnostics` (which counts them). `workers` lex
 // the input in parallel, never more than the CPUs the calling thread may
 // run on and none for a document of one piece: 0 chooses, 1 uses none.
-std::unique_ptr<CheckResult> check_document(Source& source, Diagnostics& diagnostics, unsigned workers = 0);
+// With `whole_blocks`, the lexers take the generator's blocks whole where
+// they fit its stencils (see WholeBlockReader); without, every block is
+// read token by token. With `keep_triangles` the model keeps every
+// triangle's record, for the exports; without, the triangles are checked as
+// they arrive where they can be. Either way the diagnostics and the summary
+// are the same.
+std::unique_ptr<CheckResult> check_document(Source& source, Diagnostics& diagnostics, unsigned workers = 0,
+                                            bool whole_blocks = true, bool keep_triangles = true);
 
 }  // namespace check

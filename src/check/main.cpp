@@ -107,7 +107,9 @@ int check_input(const check::CommandLine& line, const Input& input)
     if (records_wanted(line)) {
         diagnostics.keep_records();
     }
-    const auto result = check::check_document(source, diagnostics);
+    // The triangles' records are kept only for an export that draws them.
+    const bool exports = !export_targets(line).empty();
+    const auto result = check::check_document(source, diagnostics, 0, true, exports);
     if (result->read_failed()) {
         diagnostics.finish();
         return fail("cannot read " + input.name + ": " + check::reason(result->read_error));

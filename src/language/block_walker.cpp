@@ -1,6 +1,7 @@
 #include "language/block_walker.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "language/block_head.hpp"
 
@@ -23,6 +24,28 @@ bool BlockWalker::Keys::first(Word key, std::string_view text)
         return !was;
     }
     return others.emplace(text).second;
+}
+
+std::optional<TokenStream::WholeBlock> BlockWalker::whole_block(const BlockSchema*& schema)
+{
+    std::optional<TokenStream::WholeBlock> whole = tokens_.whole_block();
+    if (!whole) {
+        return whole;
+    }
+    // The first schema each head word starts.
+    static const std::array<const BlockSchema*, word_count> by_head = [] {
+        std::array<const BlockSchema*, word_count> first{};
+        for (const BlockSchema& s : block_schemas) {
+            const auto w = static_cast<std::size_t>(s.head[0]);
+            first[w] = first[w] != nullptr ? first[w] : &s;
+        }
+        return first;
+    }();
+    schema = by_head[static_cast<std::size_t>(whole->stencil->head)];
+    if (schema == nullptr) {
+        return std::nullopt;
+    }
+    return whole;
 }
 
 std::uint64_t BlockWalker::take_head()
@@ -61,6 +84,10 @@ void BlockWalker::skip_value()
 {
     std::uint64_t depth = 0;
     for (;;) {
+        const BlockSchema* whole = nullptr;
+        if (depth == 0 && whole_block(whole)) {
+            return;  // a block head, as below
+        }
         const Token& t = tokens_.peek();
         if (t.is(Tok::end)) {
             return;
@@ -96,6 +123,13 @@ std::uint64_t BlockWalker::close_value()
 void BlockWalker::walk()
 {
     for (;;) {
+        const BlockSchema* whole = nullptr;
+        if (const auto block = whole_block(whole);
+            block && whole->place == Place::top && visitor_.whole_block(*whole, *block)) {
+            tokens_.take_whole_block();
+            lost_ = false;
+            continue;
+        }
         const Token& t = tokens_.peek();
         if (t.is(Tok::end)) {
             return;
@@ -171,6 +205,22 @@ bool BlockWalker::body(const BlockSchema& schema, Line block_line, Keys& keys, s
     const std::string kind(schema.text());
     bool lost = false;
     for (;;) {
+        const BlockSchema* whole = nullptr;
+        if (const auto block = whole_block(whole)) {
+            // As a head of its kind is met below: another block where this
+            // one should have closed, or a block nested in the camera.
+            const bool nested = whole->place == Place::camera && (schema.place == Place::camera || schema.nests);
+            if ((whole->place == Place::top || (nested && !schema.nests)) && !offsets_) {
+                diag_.report<Diag::block_not_closed_before_block>(block_line, kind, block->line);
+                end = 0;
+                return false;
+            }
+            if (nested && schema.nests && visitor_.whole_block(*whole, *block)) {
+                tokens_.take_whole_block();
+                lost = false;
+                continue;
+            }
+        }
         const Token& t = tokens_.peek();
         if (t.is(Tok::rbrace)) {
             end = end_of(t);

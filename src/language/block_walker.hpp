@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -43,6 +44,15 @@ public:
         // After the block's '}', or where the block was cut off when it is
         // not closed.
         virtual void end_block(const BlockSchema& schema, bool closed, std::uint64_t end) = 0;
+        // A block the lexer took whole, where a block of its kind may
+        // start: gives true when it has read it (the walker then passes
+        // it), false to have it walked token by token like any other.
+        virtual bool whole_block(const BlockSchema& schema, const TokenStream::WholeBlock& block)
+        {
+            (void)schema;
+            (void)block;
+            return false;
+        }
     };
 
     // The byte offsets the visitor is told of cost a lookup each: with
@@ -100,6 +110,8 @@ private:
     // or to where it is cut off (`end`); false when it is not closed.
     bool body(const BlockSchema& schema, Line line, Keys& keys, std::uint64_t& end);
     void skip_group();
+    // The whole block at the current token and the schema of its kind, if any.
+    std::optional<TokenStream::WholeBlock> whole_block(const BlockSchema*& schema);
     std::uint64_t take_head();
     // Takes the '}' that ends a value, after what stands before it; the
     // offset after it, or where the document ends without one.

@@ -1,5 +1,6 @@
 #include "language/cpus.hpp"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -34,6 +35,15 @@ unsigned usable_cpus()
         errno = error;
     }
     return 1;
+}
+
+void name_thread(const char* name)
+{
+#ifdef __linux__
+    pthread_setname_np(pthread_self(), name);
+#else
+    (void)name;
+#endif
 }
 
 }  // namespace language

@@ -7,4 +7,8 @@ namespace language {
 // the machine's count. At least 1.
 unsigned usable_cpus();
 
+// Names the calling thread, as tools that list a process's threads show it
+// (up to 15 bytes); does nothing where threads have no names.
+void name_thread(const char* name);
+
 }  // namespace language

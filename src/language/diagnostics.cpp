@@ -21,6 +21,11 @@ void Diagnostics::emit(Diag id, std::uint64_t line, std::string_view message, Su
         return;
     }
 #endif
+
+    if (holding_) {
+        held_.push_back({id, line, std::string(message), subject});
+        return;
+    }
     const Severity severity = row_of(id).severity;
     ++(severity == Severity::error ? errors_ : warnings_);
     ++shown_;
@@ -43,6 +48,11 @@ void Diagnostics::emit(Diag id, std::uint64_t line, std::string_view message, Su
     if (keep) {
         records_.push_back({line, id, severity, subject, within, std::move(text)});
     }
+}
+
+void Diagnostics::replay_to(Diagnostics& other)
+{
+    replay_to(other, 0, [](std::size_t) { return true; });
 }
 
 std::string fill(std::string_view format, std::initializer_list<std::string_view> values)

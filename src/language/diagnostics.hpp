@@ -79,6 +79,25 @@ public:
     // empty text when there are none.
     std::string overflow_line() const;
 
+    // From now on every diagnostic is held, neither written nor counted,
+    // for a check that runs ahead of its turn; replay_to() gives the held
+    // ones to another collector in the order they were made.
+    void hold() { holding_ = true; }
+    void replay_to(Diagnostics& other);
+    std::size_t held() const { return held_.size(); }
+    // Gives the held diagnostics from `from` on to `other`, those for which
+    // `keep(index)` is true, and forgets them all.
+    template <typename Keep>
+    void replay_to(Diagnostics& other, std::size_t from, const Keep& keep)
+    {
+        for (std::size_t k = from; k < held_.size(); ++k) {
+            if (keep(k)) {
+                other.emit(held_[k].id, held_[k].line, held_[k].message, held_[k].subject);
+            }
+        }
+        held_.resize(from);
+    }
+
 private:
     void tie_since(std::size_t mark, Subject subject);
 
@@ -90,6 +109,14 @@ private:
     std::uint64_t shown_ = 0;
     bool keep_ = false;
     std::vector<DiagnosticRecord> records_;
+    struct Held {
+        Diag id;
+        std::uint64_t line;
+        std::string message;
+        Subject subject;
+    };
+    bool holding_ = false;
+    std::vector<Held> held_;
 };
 
 // A value as a message shows it. Numbers are given as text by the caller

@@ -2,11 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "language/catalogue.hpp"
 #include "language/diagnostics.hpp"
+#include "language/stencils.hpp"
 #include "language/token.hpp"
 
 namespace language {
@@ -26,14 +29,43 @@ struct LexProblem {
 // The message of a problem the lexer found.
 std::string lex_message(const LexProblem& problem);
 
+// An allocator whose bytes start out unset: a piece's text is filled by
+// reads, and zeroing it first would cost a pass over every byte.
+template <typename T>
+struct Unset : std::allocator<T> {
+    Unset() = default;
+    template <typename U>
+    explicit Unset(const Unset<U>& /*other*/) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using PieceText = std::vector<char, Unset<char>>;
+
 // The tokens of one piece of the document, which starts at a line start and
 // ends after a line end (or at the document's end). Tokens point into
-// `text`, which the batch owns.
+// `text`, which the batch owns. A block the lexer took whole by a stencil
+// is one Tok::stencil token, its record in `blocks`.
 struct TokenBatch {
-    std::vector<char> text;
+    PieceText text;
     std::uint64_t offset = 0;  // of text's first byte in the document
     std::vector<Token> tokens;
     std::vector<LexProblem> problems;
+    std::vector<StencilBlock> blocks;
+    std::vector<StencilHole> holes;
+    // The reader's place among the blocks: the next one neither taken nor
+    // lexed again, and how many it has had lexed again.
+    std::size_t next_block = 0;
+    std::size_t expanded = 0;
     // Set by the reading thread, which counts the line ends before the piece is lexed.
     Line first_line = 1;  // of the piece's first byte
     Line lines = 0;       // line ends within the piece
@@ -41,7 +73,7 @@ struct TokenBatch {
 
 // The line ends in a piece of text: line feeds, and carriage returns not
 // followed by one.
-Line count_line_ends(const std::vector<char>& text);
+Line count_line_ends(const PieceText& text);
 
 // Limits that keep one token bounded; a name the generator writes for any
 // prefix a command line can carry fits well inside.
@@ -53,7 +85,36 @@ inline constexpr std::size_t max_number_bytes = 400;
 // line feed, or a lone carriage return. A # outside a quoted name starts a
 // comment that runs to the end of its line. Quoted names end at the next
 // double quote and may hold any byte but a line end. Malformed pieces are
-// recorded and skipped.
-void lex_batch(TokenBatch& batch);
+// recorded and skipped. With `stencils`, a block whose head is the first
+// token of its line and which fits a stencil is taken whole.
+void lex_batch(TokenBatch& batch, StencilCache* stencils = nullptr);
+
+// Lexes [begin, end), whose first byte is on `first_line`, token by token,
+// appending to `tokens` and `problems`.
+void lex_range(const char* begin, const char* end, Line first_line, std::vector<Token>& tokens,
+               std::vector<LexProblem>& problems);
+
+// Where a token's text lies: from its first byte (a quoted name's quote) to
+// just after its last.
+struct TokenRange {
+    const char* begin;
+    const char* end;
+};
+
+// Lexes the block whose head starts at `begin`, to the '}' that closes it,
+// with each token's range; false when it holds a problem or is not closed
+// before `end`.
+bool lex_block(const char* begin, const char* end, Line first_line, std::vector<Token>& tokens,
+               std::vector<TokenRange>& ranges);
+
+// A number as the lexer reads it where it starts (a digit, or a point
+// before one): where it ends, its value, and what is wrong with it.
+struct NumberScan {
+    const char* end = nullptr;
+    double value = 0.0;
+    bool bad_exponent = false, runs_into_word = false, too_long = false, out_of_range = false;
+    bool clean() const { return !bad_exponent && !runs_into_word && !too_long && !out_of_range; }
+};
+NumberScan scan_number_at(const char* p, const char* end);
 
 }  // namespace language

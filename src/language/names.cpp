@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "language/name_forms.hpp"
+#include "language/stencils.hpp"
 
 namespace language {
 
@@ -61,6 +62,40 @@ bool node_suffix(std::string_view name, std::string_view& before, std::uint32_t&
 }
 
 }  // namespace
+
+bool parse_tail(Kind kind, std::string_view tail, StencilHole& hole)
+{
+    // As parse_name reads the text after a prefix and its separator: a node
+    // "i_j" (which starts with a digit, as no pole does), or a pole (a
+    // vertex has no centre).
+    if (!tail.empty() && tail[0] >= '0' && tail[0] <= '9') {
+        const std::size_t bar = tail.find(name_forms::node_separator);
+        if (bar == std::string_view::npos || !index_text(tail.substr(0, bar), hole.i) ||
+            !index_text(tail.substr(bar + 1), hole.j)) {
+            return false;
+        }
+        hole.form = Form::node;
+        return true;
+    }
+    struct Pole {
+        std::string_view word;
+        Form form;
+    };
+    const Pole poles[] = {{name_forms::end1.substr(1), Form::end1},
+                          {name_forms::end2.substr(1), Form::end2},
+                          {name_forms::centre.substr(1), Form::centre}};
+    for (const Pole& pole : poles) {
+        if (tail == pole.word) {
+            if (pole.form == Form::centre && kind == Kind::vertex) {
+                return false;
+            }
+            hole.form = pole.form;
+            hole.i = hole.j = 0;
+            return true;
+        }
+    }
+    return false;
+}
 
 NameParts parse_name(Kind kind, std::string_view name)
 {
@@ -148,8 +183,6 @@ std::optional<GeneratedName> split_generated(Kind kind, std::string_view name)
 
 namespace {
 
-constexpr std::size_t form_count = 5;
-
 std::string node_text(std::uint32_t i, std::uint32_t j)
 {
     return std::to_string(i) + name_forms::node_separator + std::to_string(j);
@@ -199,17 +232,13 @@ Id NameTable::intern(std::string_view name)
 {
     const NameParts parts = parse_name(kind_, name);
     if (parts.form != Form::general) {
-        const std::uint32_t body = bodies_->intern(parts.prefix);
-        if (Id* s = slot(body, parts, true)) {
-            if (*s == no_id) {
-                // A name first met beyond the grid's reach was kept as text.
-                const auto kept = far_names_ ? text_.find(name) : std::nullopt;
-                *s = kept ? text_ids_[*kept] : add({body, parts.i, parts.j, parts.form});
-            }
-            return *s;
-        }
-        far_names_ = true;
+        return intern_parts(bodies_->intern(parts.prefix), parts, [name] { return name; });
     }
+    return intern_text(name);
+}
+
+Id NameTable::intern_text(std::string_view name)
+{
     const std::uint32_t before = text_.size();
     const std::uint32_t index = text_.intern(name);
     if (index == before) {
@@ -236,20 +265,16 @@ std::optional<Id> NameTable::find(std::string_view name) const
     return index ? std::optional<Id>(text_ids_[*index]) : std::nullopt;
 }
 
-std::string NameTable::name(Id id) const
+std::string generated_name(Kind kind, std::string_view prefix, Form form, std::uint32_t i, std::uint32_t j)
 {
-    const Entry& e = entries_[id];
-    if (e.form() == Form::general) {
-        return std::string(text_.name(e.body()));
-    }
-    std::string text(bodies_->prefix(e.body()));
-    if (kind_ == Kind::vertex) {
+    std::string text(prefix);
+    if (kind == Kind::vertex) {
         text += name_forms::vertex.substr(0, 3);
     }
-    switch (e.form()) {
+    switch (form) {
     case Form::node:
         text += ' ';
-        text += node_text(e.i, e.j);
+        text += node_text(i, j);
         break;
     case Form::centre:
         text += name_forms::centre;
@@ -264,6 +289,15 @@ std::string NameTable::name(Id id) const
         break;
     }
     return text;
+}
+
+std::string NameTable::name(Id id) const
+{
+    const Entry& e = entries_[id];
+    if (e.form() == Form::general) {
+        return std::string(text_.name(e.body()));
+    }
+    return generated_name(kind_, bodies_->prefix(e.body()), e.form(), e.i, e.j);
 }
 
 Names::Names()

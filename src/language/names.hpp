@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "language/block_vector.hpp"
 #include "language/text_table.hpp"
 #include "language/vocabulary.hpp"
 
@@ -64,6 +65,9 @@ struct GeneratedName {
 };
 std::optional<GeneratedName> split_generated(Kind kind, std::string_view name);
 
+// The text of a generated name of `kind` from its prefix and parts.
+std::string generated_name(Kind kind, std::string_view prefix, Form form, std::uint32_t i, std::uint32_t j);
+
 // The names of one kind of item. A name gets its id the first time it is
 // met, defined or referred to, so references may come before definitions.
 // A name of generated form is held as (body, form, i, j), found through a
@@ -74,6 +78,39 @@ public:
 
     Id intern(std::string_view name);
     std::optional<Id> find(std::string_view name) const;
+    // find() of a generated name of `body` by its parts, without its text:
+    // false when only the text could tell (a name kept as text, beyond the
+    // grid); else `id` is the name's, or no_id when the table has it not.
+    bool find_parts(std::uint32_t body, const NameParts& parts, Id& id) const
+    {
+        const std::size_t g = std::size_t{body} * form_count + static_cast<std::size_t>(parts.form);
+        if (g < grids_.size()) {
+            const std::vector<std::vector<Id>>& rows = grids_[g].rows;
+            if (parts.i < rows.size() && parts.j < rows[parts.i].size()) {
+                id = rows[parts.i][parts.j];
+                return true;
+            }
+        }
+        // Beyond the grid: absent, unless some generated name is kept as text.
+        id = no_id;
+        return !far_names_;
+    }
+    // intern() of a generated name of `body`, which the bodies hold
+    // already, by its parts; `text` gives its text if the table needs it.
+    template <typename Text>
+    Id intern_parts(std::uint32_t body, const NameParts& parts, const Text& text)
+    {
+        if (Id* s = slot(body, parts, true)) {
+            if (*s == no_id) {
+                // A name first met beyond the grid's reach was kept as text.
+                const auto kept = far_names_ ? text_.find(text()) : std::nullopt;
+                *s = kept ? text_ids_[*kept] : add({body, parts.i, parts.j, parts.form});
+            }
+            return *s;
+        }
+        far_names_ = true;
+        return intern_text(text());
+    }
     bool defined(Id id) const { return def_line_[id] != 0; }
     Line def_line(Id id) const { return def_line_[id]; }
     void define(Id id, Line line) { def_line_[id] = line; }
@@ -91,8 +128,9 @@ private:
     // The form in the top three bits, then the body, or for Form::general
     // the index into text_.
     struct Entry {
-        std::uint32_t form_and_body;
-        std::uint32_t i, j;
+        std::uint32_t form_and_body = 0;
+        std::uint32_t i = 0, j = 0;
+        Entry() = default;
         Entry(std::uint32_t body, std::uint32_t stack, std::uint32_t slice, Form f)
             : form_and_body(static_cast<std::uint32_t>(f) << 29 | body), i(stack), j(slice)
         {
@@ -100,6 +138,7 @@ private:
         Form form() const { return static_cast<Form>(form_and_body >> 29); }
         std::uint32_t body() const { return form_and_body & 0x1fffffffu; }
     };
+    static constexpr std::size_t form_count = 5;
     // Ids by node indices, one grid per body and form; poles are node 0_0
     // of their form. A slot is no_id until its name is met.
     struct Grid {
@@ -107,14 +146,15 @@ private:
     };
     Id* slot(std::uint32_t body, const NameParts& parts, bool grow);
     Id add(const Entry& entry);
+    Id intern_text(std::string_view name);
 
     Kind kind_;
     Bodies* bodies_;
     TextTable text_;
     std::vector<Id> text_ids_;  // by text_ index
     std::vector<Grid> grids_;   // by body * form count + form
-    std::deque<Entry> entries_;
-    std::deque<Line> def_line_;
+    BlockVector<Entry> entries_;
+    BlockVector<Line> def_line_;
     bool far_names_ = false;  // some generated name is kept as text
 };
 

@@ -25,6 +25,7 @@ enum class Tok : std::uint8_t {
     star,
     slash,
     dot,
+    stencil,  // a whole block that fits a stencil: see TokenBatch::blocks
 };
 
 // One token: its kind, the reserved word it is, its line, and where its

@@ -12,7 +12,7 @@ namespace {
 
 // Pieces of about this size: large enough that handing one over costs
 // little, small enough that the pieces in flight take a few MiB.
-constexpr std::size_t piece_bytes = std::size_t{128} << 10;
+constexpr std::size_t piece_bytes = std::size_t{256} << 10;
 
 // The lexer threads for the `workers` asked for (0: a choice), never more
 // than the CPUs; 0 lexes on the calling thread, as one CPU always does.
@@ -36,7 +36,7 @@ unsigned lexer_count(unsigned workers)
 // Just after the last line end in text[from, size), or 0 when it holds
 // none. A carriage return that ends the text counts only when nothing can
 // follow it: else it may be the first half of a line end.
-std::size_t last_line_end(const std::vector<char>& text, std::size_t from, bool complete)
+std::size_t last_line_end(const PieceText& text, std::size_t from, bool complete)
 {
     const std::size_t size = text.size();
     if (from >= size) {
@@ -78,10 +78,19 @@ void TokenStream::retire(std::unique_ptr<TokenBatch> batch)
     spare_.push_back(std::move(batch));
 }
 
-TokenStream::TokenStream(Source& source, Diagnostics& diagnostics, unsigned workers)
-    : source_(source), diagnostics_(diagnostics), current_(std::make_unique<TokenBatch>()), workers_(workers)
+TokenStream::TokenStream(Source& source, Diagnostics& diagnostics, unsigned workers, const StencilPatterns* stencils)
+    : source_(source), diagnostics_(diagnostics), current_(std::make_unique<TokenBatch>()), workers_(workers),
+      stencils_(stencils)
 {
     end_token_.kind = Tok::end;
+    if (stencils_ != nullptr) {
+        caches_.push_back(std::make_unique<StencilCache>(*stencils_));
+    }
+}
+
+void TokenStream::lex(TokenBatch& batch, std::size_t cache)
+{
+    lex_batch(batch, cache < caches_.size() ? caches_[cache].get() : nullptr);
 }
 
 TokenStream::~TokenStream()
@@ -104,7 +113,7 @@ bool TokenStream::read_piece(TokenBatch& batch)
     // line end; the text after that waits for the next piece. A carriage
     // return at the very end of what is read may be half of a line end.
     // Each byte is looked at once for a line end, however long its line.
-    std::vector<char>& text = batch.text;
+    PieceText& text = batch.text;
     text.assign(carry_.begin(), carry_.end());
     carry_.clear();
     batch.offset = carry_offset_;
@@ -164,7 +173,7 @@ void TokenStream::produce()
     }
 }
 
-void TokenStream::work()
+void TokenStream::work(std::size_t cache)
 {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -181,7 +190,7 @@ void TokenStream::work()
         const std::uint64_t index = next_to_lex_++;
         TokenBatch& batch = *pieces_[index - first_in_queue_].batch;
         lock.unlock();
-        lex_batch(batch);
+        lex(batch, cache);
         lock.lock();
         pieces_[index - first_in_queue_].lexed = true;
         if (index == first_in_queue_) {
@@ -215,9 +224,18 @@ std::unique_ptr<TokenBatch> TokenStream::first_piece()
     pieces_.push_back({std::move(first), false});
     pieces_.push_back({std::move(second), false});
     max_pieces_ = lexers + 1;
-    threads_.emplace_back([this] { produce(); });
+    for (unsigned w = 0; w < lexers && stencils_ != nullptr; ++w) {
+        caches_.push_back(std::make_unique<StencilCache>(*stencils_));
+    }
+    threads_.emplace_back([this] {
+        name_thread("reader");
+        produce();
+    });
     for (unsigned w = 0; w < lexers; ++w) {
-        threads_.emplace_back([this] { work(); });
+        threads_.emplace_back([this, w] {
+            name_thread("lexer");
+            work(w + 1);
+        });
     }
     return nullptr;
 }
@@ -229,7 +247,7 @@ std::unique_ptr<TokenBatch> TokenStream::take_piece()
         std::unique_ptr<TokenBatch> first = first_piece();
         if (threads_.empty()) {
             if (first) {
-                lex_batch(*first);
+                lex(*first, 0);
             }
             return first;
         }
@@ -239,7 +257,7 @@ std::unique_ptr<TokenBatch> TokenStream::take_piece()
         if (!read_piece(*batch)) {
             return nullptr;
         }
-        lex_batch(*batch);
+        lex(*batch, 0);
         return batch;
     }
     std::unique_lock lock(mutex_);
@@ -281,13 +299,20 @@ bool TokenStream::next_piece()
         current_ = std::move(next);
         pos_ = 0;
         problem_ = 0;
-        reported_ =
-            current_->problems.empty() ? ~std::size_t{0} : static_cast<std::size_t>(current_->problems.front().token);
+        set_barrier();
         if (!current_->tokens.empty()) {
             return true;
         }
         report_problems(0);
     }
+}
+
+void TokenStream::set_barrier()
+{
+    const std::vector<LexProblem>& problems = current_->problems;
+    const std::size_t problem =
+        problem_ < problems.size() ? static_cast<std::size_t>(problems[problem_].token) : ~std::size_t{0};
+    barrier_ = std::min(problem, next_block(*current_));
 }
 
 void TokenStream::report_problems(std::size_t upto)
@@ -300,7 +325,69 @@ void TokenStream::report_problems(std::size_t upto)
         diagnostics_.emit(problems[problem_].id, problems[problem_].line, lex_message(problems[problem_]));
         ++problem_;
     }
-    reported_ = problem_ < problems.size() ? static_cast<std::size_t>(problems[problem_].token) : ~std::size_t{0};
+    set_barrier();
+}
+
+void TokenStream::expand(TokenBatch& batch)
+{
+    // The lexer reserved room for every block's tokens: those before the
+    // block stay where they are, and so does any reference to them.
+    const std::size_t index = next_block(batch);
+    const Token head = batch.tokens[index];
+    constexpr std::size_t few = 8;
+    if (++batch.expanded > few) {
+        // From this block to the piece's end, lexed again as if no block had
+        // been taken whole: the problems after it found afresh.
+        const auto kept = std::find_if(
+            batch.problems.begin(), batch.problems.end(), [index](const LexProblem& p) { return p.token > index; });
+        batch.problems.erase(kept, batch.problems.end());
+        batch.blocks.resize(batch.next_block);
+        batch.tokens.resize(index);
+        lex_range(head.text, batch.text.data() + batch.text.size(), head.line, batch.tokens, batch.problems);
+        return;
+    }
+    // The block alone, its tokens in place of its one; it holds no problem.
+    std::vector<Token> tokens;
+    std::vector<LexProblem> problems;
+    lex_range(head.text, head.text + batch.blocks[batch.next_block].bytes, head.line, tokens, problems);
+    const std::size_t shift = tokens.size() - 1;
+    batch.tokens[index] = tokens.front();
+    batch.tokens.insert(
+        batch.tokens.begin() + static_cast<std::ptrdiff_t>(index) + 1, tokens.begin() + 1, tokens.end());
+    for (LexProblem& p : batch.problems) {
+        p.token += p.token > index ? shift : 0;
+    }
+    ++batch.next_block;
+    for (std::size_t b = batch.next_block; b < batch.blocks.size(); ++b) {
+        batch.blocks[b].token += shift;
+    }
+}
+
+std::optional<TokenStream::WholeBlock> TokenStream::whole_block_slow()
+{
+    if (at_end_ || (pos_ >= current_->tokens.size() && !next_piece())) {
+        return std::nullopt;
+    }
+    if (pos_ >= barrier_) {
+        report_problems(pos_);
+    }
+    const Token& t = current_->tokens[pos_];
+    if (!t.is(Tok::stencil)) {
+        return std::nullopt;
+    }
+    const StencilBlock& b = current_->blocks[t.length];
+    return WholeBlock{b.stencil, current_->holes.data() + b.first_hole, t.line, t.text};
+}
+
+void TokenStream::take_whole_block()
+{
+    ++current_->next_block;
+    set_barrier();
+    ++pos_;
+    if (pos_ >= current_->tokens.size()) {
+        report_problems(current_->tokens.size() + current_->problems.size());
+        next_piece();
+    }
 }
 
 const Token& TokenStream::peek_slow(std::size_t ahead)
@@ -312,8 +399,14 @@ const Token& TokenStream::peek_slow(std::size_t ahead)
         return end_token_;
     }
     std::size_t index = pos_ + ahead;
+    // A whole block looked into, or past, is lexed again token by token
+    // before any problem after it is reported.
+    while (next_block(*current_) <= index) {
+        expand(*current_);
+        set_barrier();
+    }
     if (index < current_->tokens.size()) {
-        if (index >= reported_) {
+        if (index >= barrier_) {
             report_problems(index);
         }
         return current_->tokens[index];
@@ -332,6 +425,9 @@ const Token& TokenStream::peek_slow(std::size_t ahead)
             ahead_.push_back(std::move(next));
         }
         TokenBatch& b = *ahead_[k];
+        while (next_block(b) <= index) {
+            expand(b);
+        }
         if (index < b.tokens.size()) {
             return b.tokens[index];
         }
@@ -372,8 +468,8 @@ void TokenStream::advance_slow()
     if (pos_ >= current_->tokens.size() && !next_piece()) {
         return;
     }
-    if (pos_ >= reported_) {
-        report_problems(pos_);
+    if (pos_ >= barrier_) {
+        peek_slow(0);  // its problems, and a whole block lexed again
     }
     ++pos_;
     if (pos_ >= current_->tokens.size()) {

@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -29,8 +30,11 @@ public:
 
     // `workers` 0 chooses from the CPUs the calling thread may run on; any
     // other count is the most lexers to start, and never more than those
-    // CPUs. 1, like a single CPU, lexes on the calling thread.
-    TokenStream(Source& source, Diagnostics& diagnostics, unsigned workers = 0);
+    // CPUs. 1, like a single CPU, lexes on the calling thread. With
+    // `stencils`, the lexers take the blocks that fit them whole: see
+    // whole_block().
+    TokenStream(Source& source, Diagnostics& diagnostics, unsigned workers = 0,
+                const StencilPatterns* stencils = nullptr);
     ~TokenStream();
     TokenStream(const TokenStream&) = delete;
     TokenStream& operator=(const TokenStream&) = delete;
@@ -41,20 +45,44 @@ public:
     const Token& peek()
     {
         static_assert(Ahead < lookahead, "the grammar looks at most two tokens past the current one");
-        if (pos_ + Ahead < current_->tokens.size() && pos_ + Ahead < reported_) {
+        if (pos_ + Ahead < current_->tokens.size() && pos_ + Ahead < barrier_) {
             return current_->tokens[pos_ + Ahead];
         }
         return peek_slow(Ahead);
     }
     void advance()
     {
-        // Inside a piece and short of its next problem, a step is one add.
-        if (pos_ + 1 < current_->tokens.size() && pos_ < reported_ && !at_end_) {
+        // Inside a piece and short of its next problem or whole block, a
+        // step is one add.
+        if (pos_ + 1 < current_->tokens.size() && pos_ < barrier_ && !at_end_) {
             ++pos_;
             return;
         }
         advance_slow();
     }
+
+    // A block the lexer took whole, at the current token: its stencil, the
+    // values of its holes, its line and its first byte.
+    struct WholeBlock {
+        const Stencil* stencil = nullptr;
+        const StencilHole* holes = nullptr;
+        Line line = 0;
+        const char* text = nullptr;
+    };
+    // The block that starts at the current token, when the lexer took it
+    // whole; else null. Its tokens, one by one, are what peek() gives from
+    // here unless take_whole_block() passes it: the stream is the same
+    // either way.
+    std::optional<WholeBlock> whole_block()
+    {
+        // Short of the next problem and whole block, no token is one.
+        if (pos_ < current_->tokens.size() && pos_ < barrier_) {
+            return std::nullopt;
+        }
+        return whole_block_slow();
+    }
+    // Passes the whole block at the current token.
+    void take_whole_block();
 
     // The byte offset in the document of a token's text (see Token) that
     // is the current one, one of the peeked ones or the one just passed.
@@ -74,16 +102,31 @@ private:
         bool lexed = false;
     };
     const Token& peek_slow(std::size_t ahead);
+    std::optional<WholeBlock> whole_block_slow();
     void advance_slow();
     bool next_piece();  // makes the following piece current; false at the end
+    // Reports the current piece's problems at tokens up to `upto`.
     void report_problems(std::size_t upto);
+    // The next index of current_ where a step must look: a problem to report
+    // or a whole block to lex again.
+    void set_barrier();
+    // Lexes the batch's next whole block again token by token, so that its
+    // tokens are the lexer's own; after a few, the rest of the batch.
+    static void expand(TokenBatch& batch);
+    // The index of the batch's next whole block's token, or none.
+    static std::size_t next_block(const TokenBatch& batch)
+    {
+        return batch.next_block < batch.blocks.size() ? static_cast<std::size_t>(batch.blocks[batch.next_block].token)
+                                                      : ~std::size_t{0};
+    }
+    void lex(TokenBatch& batch, std::size_t cache);
     std::unique_ptr<TokenBatch> take_piece();   // the next piece in order, or null at the end
     std::unique_ptr<TokenBatch> first_piece();  // read, unlexed; starts the threads when they pay
     std::unique_ptr<TokenBatch> new_batch();    // a spare piece's storage, or a new one
     void retire(std::unique_ptr<TokenBatch> batch);
     bool read_piece(TokenBatch& batch);  // the next piece of text, or false at the end
     void produce();
-    void work();
+    void work(std::size_t cache);  // lexes with caches_[cache]
 
     Source& source_;
     Diagnostics& diagnostics_;
@@ -93,7 +136,7 @@ private:
     std::unique_ptr<TokenBatch> previous_;           // kept one piece longer: a token just passed stays readable
     std::deque<std::unique_ptr<TokenBatch>> ahead_;  // pieces peeked into
     std::size_t pos_ = 0;                            // of the current token in current_
-    std::size_t reported_ = 0;                       // tokens of current_ whose problems are out
+    std::size_t barrier_ = 0;                        // see set_barrier()
     std::size_t problem_ = 0;                        // next problem of current_ to report
     Line base_line_ = 1;                             // of current_'s first line
     Line end_line_ = 1;
@@ -124,6 +167,10 @@ private:
     std::size_t max_pieces_ = 0;
     unsigned workers_;    // as asked for
     bool begun_ = false;  // the first piece has been read
+    // The patterns the lexers learn stencils by, and each lexing thread's
+    // stencils: the calling thread's first.
+    const StencilPatterns* stencils_;
+    std::vector<std::unique_ptr<StencilCache>> caches_;
 };
 
 }  // namespace language

@@ -53,7 +53,8 @@ std::string generate(int stacks, int slices, const std::string& prefix)
     return r.out;
 }
 
-Checked check_text(const std::string& text, const std::string& name)
+Checked check_text(const std::string& text, const std::string& name, unsigned workers, bool whole_blocks,
+                   bool keep_triangles)
 {
     Checked c;
     std::FILE* sink = std::tmpfile();
@@ -61,7 +62,7 @@ Checked check_text(const std::string& text, const std::string& name)
         check::MemorySource source(text);
         check::Diagnostics diagnostics(name, sink, 1000000);
         diagnostics.keep_records();
-        c.result = check::check_document(source, diagnostics);
+        c.result = check::check_document(source, diagnostics, workers, whole_blocks, keep_triangles);
         diagnostics.finish();
         c.problems = diagnostics.count();
         c.warnings = diagnostics.warnings();

@@ -23,7 +23,10 @@ struct Checked {
     std::uint64_t problems = 0;  // errors
     std::uint64_t warnings = 0;
 };
-Checked check_text(const std::string& text, const std::string& name = "doc");
+// `workers`, `whole_blocks` and `keep_triangles` as check_document takes
+// them.
+Checked check_text(const std::string& text, const std::string& name = "doc", unsigned workers = 0,
+                   bool whole_blocks = true, bool keep_triangles = true);
 
 // The 1-based line of the `nth` (from 0) line that contains `needle`, or 0.
 std::uint32_t line_of(const std::string& text, const std::string& needle, int nth = 0);

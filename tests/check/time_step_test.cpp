@@ -538,9 +538,8 @@ TEST(TimeStep, GeneratedBodyAgreesWithDenseComputation)
     const check::Model& model = checked.result->model;
     Net net;
     for (const check::Mass& mass : model.masses) {
-        const check::Cell& cell = mass.position;
-        ASSERT_EQ(cell.value.state, check::State::known);
-        net.add_mass(cell.value.v.x, cell.value.v.y, cell.value.v.z, 10.0);
+        ASSERT_TRUE(mass.known());
+        net.add_mass(mass.position.x, mass.position.y, mass.position.z, 10.0);
     }
     model.springs.for_each([&](std::uint64_t key, const check::Spring&) {
         net.join(static_cast<std::uint32_t>(key >> 32), static_cast<std::uint32_t>(key));

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "check/read/whole_blocks.hpp"
 #include "check/support.hpp"
 #include "language/source.hpp"
 #include "language/token_stream.hpp"
@@ -211,6 +212,78 @@ TEST(TokenStream, PiecesCutAtLineEndsWhateverTheReads)
     const std::string whole = lexed_whole(text);
     for (const unsigned workers : {1u, 4u}) {
         EXPECT_EQ(walk_text(text, workers).tokens, whole) << "workers " << workers;
+    }
+}
+
+// Every token of a stream, one a line, as walk() writes them; with
+// `take`, the blocks the lexers took whole are passed but for one in a
+// hundred, and their lines are given instead of their tokens.
+std::string walk_taking(const std::string& text, unsigned workers, bool take,
+                        std::vector<std::pair<language::Line, language::Line>>& taken)
+{
+    language::MemorySource source(text);
+    language::Diagnostics diagnostics("doc", nullptr);
+    language::TokenStream tokens(source, diagnostics, workers, &check::generated_block_patterns());
+    std::string out;
+    std::size_t seen = 0;
+    for (;;) {
+        if (const auto block = tokens.whole_block(); block && take && ++seen % 100 != 0) {
+            taken.emplace_back(block->line, block->line + block->stencil->lines);
+            tokens.take_whole_block();
+            continue;
+        }
+        const language::Token& t = tokens.peek();
+        if (t.is(language::Tok::end)) {
+            break;
+        }
+        out += std::to_string(static_cast<int>(t.kind)) + " " + std::to_string(t.line) + " ";
+        out += t.is(language::Tok::number) ? std::to_string(t.number)
+                                           : std::to_string(tokens.offset(t)) + " " + std::string(t.view());
+        out += '\n';
+        tokens.advance();
+    }
+    return out + "end " + std::to_string(tokens.last_line());
+}
+
+// The lines of walk()'s output whose token stands on none of the lines given.
+std::string without_lines(const std::string& walked,
+                          const std::vector<std::pair<language::Line, language::Line>>& lines)
+{
+    std::string out;
+    std::size_t at = 0;
+    while (at < walked.size()) {
+        const std::size_t end = std::min(walked.find('\n', at), walked.size());
+        const std::string row = walked.substr(at, end - at);
+        const std::size_t space = row.find(' ');
+        const language::Line line = space == std::string::npos ? 0 : std::stoull(row.substr(space + 1));
+        const bool dropped = std::any_of(lines.begin(), lines.end(), [line, &row](const auto& range) {
+            return row.rfind("end ", 0) != 0 && line >= range.first && line <= range.second;
+        });
+        if (!dropped) {
+            out += row + (end < walked.size() ? "\n" : "");
+        }
+        at = end + 1;
+    }
+    return out;
+}
+
+// Blocks the lexers take whole but the reader looks into are lexed again
+// where they stand: a reader that takes none sees the very tokens of a
+// stream without stencils, and one that takes some sees the same but for
+// the blocks it took, on one lexer or many, damage and all.
+TEST(TokenStream, BlocksTakenWholeOrLexedAgain)
+{
+    std::string text = generate(12, 13);
+    text = replace_once(text, "\"ball 3_7\" }\n}", "\"ball 3_7\" }\n");
+    text = replace_once(text, "object{\"ball 10_5\"}", "object{\"ball 10_5\"}$");
+    text = replace_once(text, "\"ball vx 9_1\"", "\"ball vx 9_1");
+    const std::string plain = walk_text(text, 1).tokens;
+    for (const unsigned workers : {1u, 4u}) {
+        std::vector<std::pair<language::Line, language::Line>> none, taken;
+        EXPECT_EQ(walk_taking(text, workers, false, none), plain) << "workers " << workers;
+        const std::string taking = walk_taking(text, workers, true, taken);
+        EXPECT_GT(taken.size(), 1400u);
+        EXPECT_EQ(taking, without_lines(plain, taken)) << "workers " << workers;
     }
 }
 

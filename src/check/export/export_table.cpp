@@ -43,7 +43,7 @@ std::string unknown_positions(const ExportInput& input)
         return "the positions of " + std::to_string(unknown) + (unknown == 1 ? " mass are" : " masses are") +
                " unknown";
     }
-    const std::uint64_t unplaced = result.model.triangles.size() - result.surface.placed;
+    const std::uint64_t unplaced = result.model.corners.size() - result.surface.placed;
     if (unplaced != 0) {
         return "the corners of " + std::to_string(unplaced) + (unplaced == 1 ? " triangle are" : " triangles are") +
                " unknown";

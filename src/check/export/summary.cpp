@@ -139,10 +139,10 @@ std::string surface_line(const Model& model, const SurfaceReport& surface)
     if (!surface.measured) {
         return "surface: not measured, the body's size is out of range\n";
     }
-    if (surface.placed == model.triangles.size()) {
+    if (surface.placed == model.corners.size()) {
         return "surface: area " + brief(surface.area) + ", enclosed volume " + brief(surface.volume) + "\n";
     }
-    return "surface: area unknown, enclosed volume unknown (" + n(model.triangles.size() - surface.placed) +
+    return "surface: area unknown, enclosed volume unknown (" + n(model.corners.size() - surface.placed) +
            " triangles have no known place)\n";
 }
 

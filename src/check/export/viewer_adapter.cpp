@@ -366,7 +366,7 @@ view::ViewerData viewer_data(const CheckResult& result, const Diagnostics& diagn
     const NameTable& objects = model.names[Kind::object];
     std::vector<std::uint32_t> placed_masses;
     for (Id id = 0; id < objects.size(); ++id) {
-        if (objects.defined(id) && known(model.masses[id].position) != nullptr) {
+        if (objects.defined(id) && known_position(model, id) != nullptr) {
             placed_masses.push_back(id);
         }
     }
@@ -375,7 +375,7 @@ view::ViewerData viewer_data(const CheckResult& result, const Diagnostics& diagn
         mass_of_object[id] = static_cast<std::uint32_t>(data.positions.size() / 3);
         data.index.mass_names.push_back(objects.name(id));
         data.index.mass_lines.push_back(model.masses[id].line);
-        const Vec3* p = known(model.masses[id].position);
+        const Vec3* p = known_position(model, id);
         for (double x : {p->x, p->y, p->z}) {
             data.positions.push_back(static_cast<float>(x));
         }

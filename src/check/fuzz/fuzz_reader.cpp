@@ -19,6 +19,37 @@
 #include "check/export/svg_export.hpp"
 #include "check/export/viewer_adapter.hpp"
 
+namespace {
+
+struct Checked {
+    std::string diagnostics;
+    std::string exports;  // with the triangles' records kept
+};
+
+Checked checked(std::string_view text, bool whole_blocks, bool keep_triangles)
+{
+    check::MemorySource source(text);
+    check::Diagnostics diagnostics("<fuzz>", nullptr);
+    diagnostics.keep_records();
+    auto result = check::check_document(source, diagnostics, 1, whole_blocks, keep_triangles);
+    Checked c;
+    std::ostringstream told;
+    for (const language::DiagnosticRecord& r : diagnostics.records()) {
+        told << r.text << ' ' << static_cast<int>(r.subject.kind) << ' ' << r.subject.index << '\n';
+    }
+    told << diagnostics.count() << ' ' << diagnostics.warnings() << '\n';
+    c.diagnostics = told.str();
+    if (keep_triangles) {
+        std::ostringstream drawn;
+        check::write_obj(drawn, result->model);
+        check::write_svg(drawn, result->model);
+        c.exports = drawn.str();
+    }
+    return c;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static std::FILE* const nowhere = std::fopen("/dev/null", "w");

@@ -63,61 +63,78 @@ void LengthStats::add(double length)
 Id Model::intern(Kind kind, std::string_view name)
 {
     const Id id = names[kind].intern(name);
+    grow(kind, id);
+    return id;
+}
+
+void Model::grow(Kind kind, Id id)
+{
     const std::size_t need = static_cast<std::size_t>(id) + 1;
-    auto grow = [need](auto& records) {
+    auto grow_to = [need](auto& records) {
         if (records.size() < need) {
             records.resize(need);
         }
     };
     switch (kind) {
     case Kind::constant_vector:
-        grow(vector_constants);
+        grow_to(vector_constants);
         break;
     case Kind::constant_real:
-        grow(real_constants);
+        grow_to(real_constants);
         break;
     case Kind::template_object:
-        grow(object_templates);
+        grow_to(object_templates);
         break;
     case Kind::template_connection:
-        grow(connection_templates);
+        grow_to(connection_templates);
         break;
     case Kind::object:
-        grow(masses);
+        grow_to(masses);
         break;
     case Kind::variable_vector:
-        grow(variable_vectors);
+        grow_to(variable_vectors);
         break;
     case Kind::vertex:
-        grow(vertices);
+        grow_to(vertices);
         break;
     case Kind::template_triangle:
     case Kind::connection:
     case Kind::camera:
         break;
     }
-    return id;
 }
 
-Line Model::depend_line(std::uint32_t triangle, int depend) const
+std::uint32_t Model::add_triangle(const Triangle& tri, const Line* depend_lines)
 {
-    const Triangle& t = triangles[triangle];
+    const auto index = static_cast<std::uint32_t>(corners.size());
+    corners.push_back({tri.vertex[0], tri.vertex[1], tri.vertex[2]});
+    if (!keep_triangles && triangles.empty() && triangle_arrives && triangle_arrives(tri, depend_lines, index)) {
+        return index;
+    }
+    if (triangles.empty()) {
+        triangles_from = index;
+    }
+    Triangle& t = triangles.push_back(tri);
+    for (std::uint32_t d = 0; d < tri.depend_count; ++d) {
+        const Line line = depend_lines[d];
+        if (line - t.line < Triangle::far_offset) {
+            t.depend_offset[d] = static_cast<std::uint8_t>(line - t.line);
+        } else {
+            t.depend_offset[d] = Triangle::far_offset;
+            far_depend_lines[std::uint64_t{index} * 3 + d] = line;
+        }
+    }
+    return index;
+}
+
+Line Model::depend_line(std::uint32_t index, int depend) const
+{
+    const Triangle& t = triangle(index);
     const std::uint8_t offset = t.depend_offset[depend];
     if (offset != Triangle::far_offset) {
         return t.line + offset;
     }
-    return far_depend_lines.at(std::uint64_t{triangle} * 3 + static_cast<std::uint64_t>(depend));
-}
-
-void Model::set_depend_line(std::uint32_t triangle, int depend, Line line)
-{
-    Triangle& t = triangles[triangle];
-    if (line - t.line < Triangle::far_offset) {
-        t.depend_offset[depend] = static_cast<std::uint8_t>(line - t.line);
-    } else {
-        t.depend_offset[depend] = Triangle::far_offset;
-        far_depend_lines[std::uint64_t{triangle} * 3 + static_cast<std::uint64_t>(depend)] = line;
-    }
+    return far_depend_lines.at(std::uint64_t{index} * 3 + static_cast<std::uint64_t>(depend));
 }
 
 Id Model::spring_template(std::uint32_t ordinal) const

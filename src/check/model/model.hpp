@@ -3,13 +3,16 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "check/front_end.hpp"
 #include "check/model/pair_map.hpp"
+#include "check/model/spring_table.hpp"
 #include "check/model/value.hpp"
+#include "language/block_vector.hpp"
 #include "language/names.hpp"
 #include "language/vocabulary.hpp"
 
@@ -26,11 +29,17 @@ struct Cell {
     bool known() const { return settled && value.state == State::known; }
 };
 
+// A mass: its position as three doubles, known once settled with a value
+// (a position that could not be evaluated is settled failed).
 struct Mass {
-    Cell position;
-    Id templ = no_id;  // its template object
+    Vec3 position{};
     Line line = 0;     // of its block
+    Id templ = no_id;  // its template object
+    State state = State::failed;
+    bool settled = false;
     bool has_velocity = false;
+
+    bool known() const { return settled && state == State::known; }
 };
 
 struct VariableVector {
@@ -55,14 +64,6 @@ struct Triangle {
     Depend depend[3];
     std::uint8_t depend_offset[3] = {0, 0, 0};
     std::uint8_t depend_count = 0;  // at most three are kept
-};
-
-// The springs: every pair of objects a connection joins, once.
-struct Spring {
-    std::uint32_t ordinal = 0;      // among the springs, in document order
-    std::uint16_t name_offset = 0;  // its name's line after its connect line, when the name is canonical
-    bool canonical = false;         // named "P a->b" after its ends, in connect order: the name is not kept
-    bool forward = false;           // the connect field's first object is the lower id
 };
 
 // The lines of the connections, kept as small steps from one to the next,
@@ -166,13 +167,25 @@ struct Model {
     std::unordered_map<std::uint32_t, std::uint32_t> own_spring_index;  // by spring ordinal
     // The records that grow with the body are kept in blocks, which grow
     // without the spare half a doubling vector carries.
-    std::deque<Mass> masses;  // by object id
-    std::deque<VariableVector> variable_vectors;
-    std::deque<Vertex> vertices;
-    std::deque<Triangle> triangles;
+    BlockVector<Mass> masses;  // by object id
+    BlockVector<VariableVector> variable_vectors;
+    BlockVector<Vertex> vertices;
+    // The triangles of three vertices, by index in document order: the
+    // vertices of every one, and the whole records of those kept: every one
+    // when `keep_triangles` (an export draws them), else those from
+    // `triangles_from` on, which the surface checks could not take as they
+    // arrived (see `triangle_arrives`).
+    BlockVector<std::array<Id, 3>> corners;
+    BlockVector<Triangle> triangles;
+    std::uint64_t triangles_from = 0;
+    bool keep_triangles = true;
+    // Told of each triangle as it is added, with its depend lines' lines and
+    // its index: gives true when it has checked it, which then keeps no
+    // record. Once it gives false, every later triangle is kept.
+    std::function<bool(const Triangle&, const Line*, std::uint32_t)> triangle_arrives;
     std::unordered_map<std::uint64_t, Line> far_depend_lines;  // by triangle index * 3 + depend
 
-    PairMap<Spring> springs;  // by unordered pair of object ids
+    SpringTable springs;  // by unordered pair of object ids, and by ordinal
     // The template of each spring, as runs: (first ordinal, template).
     std::vector<std::pair<std::uint32_t, Id>> spring_template_runs;
     LineLog connection_lines;  // of the connect fields, by ordinal
@@ -218,9 +231,22 @@ struct Model {
 
     // Interns a name and grows the per-id records of its kind to match.
     Id intern(Kind kind, std::string_view name);
+    // Likewise for a generated name of a body the bodies hold, by its parts.
+    Id intern_parts(Kind kind, std::uint32_t body, const NameParts& parts)
+    {
+        const Id id = names[kind].intern_parts(
+            body, parts, [&] { return generated_name(kind, names.bodies.prefix(body), parts.form, parts.i, parts.j); });
+        grow(kind, id);
+        return id;
+    }
     Cell* cell(Kind kind, Id id);  // the value cell of a constant, or null
+    // Adds a triangle of three vertices, with the lines of its first
+    // depend_count depend lines; gives its index.
+    std::uint32_t add_triangle(const Triangle& triangle, const Line* depend_lines);
+    // The record of a kept triangle, by its index.
+    const Triangle& triangle(std::uint64_t index) const { return triangles[index - triangles_from]; }
+    std::uint64_t triangle_count_kept() const { return triangles_from + triangles.size(); }
     Line depend_line(std::uint32_t triangle, int depend) const;
-    void set_depend_line(std::uint32_t triangle, int depend, Line line);
     Id spring_template(std::uint32_t ordinal) const;
     void add_spring_template(std::uint32_t ordinal, Id templ);
 
@@ -228,6 +254,8 @@ struct Model {
     // time it is asked for.
     std::uint32_t own_object_fields(Id object);
     std::uint32_t own_spring_fields(std::uint32_t spring, std::string_view name);
+    // Grows the per-id records of a kind to hold `id`.
+    void grow(Kind kind, Id id);
     // The value that stands for a field of an object or a spring: its own
     // when it gives one, else its template's; null when it has neither.
     const Cell* object_field(Id object, TemplateField field) const;

@@ -100,21 +100,21 @@ std::uint64_t Settler::key_of(const Instr& instr, Id self) const
     }
 }
 
-Cell* Settler::cell_of(const Instr& instr, Id self)
+Settler::Slot Settler::read_slot(const Instr& instr, Id self) const
 {
     switch (instr.op) {
     case Op::constant_vector:
-        return &model_.vector_constants[instr.ref];
+        return {&model_.vector_constants[instr.ref], nullptr};
     case Op::constant_real:
-        return &model_.real_constants[instr.ref];
+        return {&model_.real_constants[instr.ref], nullptr};
     case Op::template_field:
-        return &model_.object_templates[instr.ref].field[instr.component];
+        return {&model_.object_templates[instr.ref].field[instr.component], nullptr};
     case Op::position: {
         const Id object = instr.ref == no_id ? self : instr.ref;
-        return object == no_id ? nullptr : &model_.masses[object].position;
+        return {nullptr, object == no_id ? nullptr : &model_.masses[object]};
     }
     default:
-        return nullptr;
+        return {};
     }
 }
 
@@ -131,8 +131,6 @@ Cell* Settler::cell_of(const Target& target)
         return &model_.own_objects[target.id].field[target.slot];
     case Target::To::connection_field:
         return &model_.own_springs[target.id].field[target.slot];
-    case Target::To::position:
-        return &model_.masses[target.id].position;
     case Target::To::setting:
         return target.id == no_id ? &model_.settings.value[target.slot]
                                   : &model_.settings.repeated[target.slot][target.id];
@@ -176,8 +174,8 @@ std::uint64_t Settler::first_unsettled(const Program& program, Id self, std::uin
         if (!instr.is_ref()) {
             continue;
         }
-        const Cell* cell = cell_of(instr, self);
-        if (cell == nullptr || cell->settled) {
+        const Slot slot = read_slot(instr, self);
+        if (slot.none() || slot.settled()) {
             continue;
         }
         const std::uint64_t key = key_of(instr, self);
@@ -283,14 +281,19 @@ void Settler::store(const Target& target, Value value, Line line)
         break;
     }
     apply_value_rules(model_, diag_, target, value, line);
-    Cell* cell = cell_of(target);
-    if (cell == nullptr) {
+    if (target.to == Target::To::position) {
+        Mass& mass = model_.masses[target.id];
+        mass.position = value.v;
+        mass.state = value.state;
+        mass.settled = true;
+    } else if (Cell* cell = cell_of(target)) {
+        cell->value = value;
+        cell->settled = true;
+        if (line != 0) {
+            cell->line = line;
+        }
+    } else {
         return;
-    }
-    cell->value = value;
-    cell->settled = true;
-    if (line != 0) {
-        cell->line = line;
     }
     if (const std::uint64_t key = key_of(target); key != 0) {
         producer_.erase(key);
@@ -364,8 +367,8 @@ void Settler::finish()
             // evaluate as failed.
             std::uint32_t next = 0xffffffffu;
             for (const Instr& instr : w.program.code) {
-                const Cell* cell = instr.is_ref() ? cell_of(instr, w.self) : nullptr;
-                if (cell == nullptr || cell->settled) {
+                const Slot slot = instr.is_ref() ? read_slot(instr, w.self) : Slot{};
+                if (slot.none() || slot.settled()) {
                     continue;
                 }
                 const std::uint64_t key = key_of(instr, w.self);
@@ -404,11 +407,14 @@ void Settler::finish()
 
 Value Settler::read_ref(const Instr& instr, Id self)
 {
-    Cell* cell = cell_of(instr, self);
-    if (cell == nullptr || !cell->settled) {
+    const Slot slot = read_slot(instr, self);
+    if (slot.none() || !slot.settled()) {
         return {State::failed, instr.type, {}};
     }
-    Value v = cell->value;
+    if (slot.mass != nullptr) {
+        return {slot.mass->state, instr.type, slot.mass->position};
+    }
+    Value v = slot.cell->value;
     v.type = instr.type;
     return v;
 }

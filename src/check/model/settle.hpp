@@ -50,6 +50,9 @@ public:
     // A target whose expression could not be read or typed; `line` is
     // where it stands, 0 when it is not given at all.
     void settle_failed(const Target& target, Line line = 0);
+    // A target whose expression was evaluated elsewhere, exactly as
+    // settle() would have: its value, stored and checked as settle() does.
+    void settle_value(const Target& target, const Value& value, Line line) { store(target, value, line); }
     // The end of the document.
     void finish();
 
@@ -64,9 +67,15 @@ private:
 
     static std::uint64_t key_of(const Target& target);
     std::uint64_t key_of(const Instr& instr, Id self) const;
-    // The cell a ref instruction reads, or null when it has none (an
-    // object{this} outside an object).
-    Cell* cell_of(const Instr& instr, Id self);
+    // What a ref instruction reads: a value cell or an object's position,
+    // or neither (an object{this} outside an object).
+    struct Slot {
+        const Cell* cell = nullptr;
+        const Mass* mass = nullptr;
+        bool none() const { return cell == nullptr && mass == nullptr; }
+        bool settled() const { return cell != nullptr ? cell->settled : mass->settled; }
+    };
+    Slot read_slot(const Instr& instr, Id self) const;
     // The cell a target fills, or null for the targets that keep nothing.
     Cell* cell_of(const Target& target);
     Value evaluate(const Program& program, Id self);

@@ -31,7 +31,7 @@ void BlockReader::Block::reset(const BlockSchema& s, Line at)
 
 BlockReader::BlockReader(TokenStream& tokens, Model& model, Diagnostics& diagnostics, Settler& settler)
     : tokens_(tokens), model_(model), diag_(diagnostics), settler_(settler), parser_(tokens, diagnostics, model),
-      walker_(tokens, diagnostics, *this)
+      whole_(model, diagnostics, settler), walker_(tokens, diagnostics, *this)
 {
 }
 
@@ -97,9 +97,11 @@ Id BlockReader::define_block(Block& b)
     return b.name_read ? define(b.schema->kind, b.name, b.name_line) : no_id;
 }
 
-void BlockReader::read()
+void BlockReader::read(const std::function<void()>& camera_opens)
 {
+    camera_opens_ = &camera_opens;
     walker_.walk();
+    camera_opens_ = nullptr;
     model_.last_line = tokens_.last_line();
 }
 
@@ -137,6 +139,9 @@ void BlockReader::begin_block(const BlockSchema& schema, Line line, std::uint64_
         if (b.first_camera) {
             model_.camera.present = true;
             model_.camera.line = line;
+            if (camera_opens_ != nullptr && *camera_opens_) {
+                (*camera_opens_)();
+            }
         }
     }
 }
@@ -160,6 +165,12 @@ void BlockReader::end_block(const BlockSchema& schema, bool closed, std::uint64_
     if (b.subject.kind != SubjectKind::none) {
         diag_.tie_records(b.first_record, b.subject);
     }
+}
+
+bool BlockReader::whole_block(const BlockSchema& schema, const TokenStream::WholeBlock& block)
+{
+    (void)schema;
+    return whole_.read(block);
 }
 
 Target BlockReader::camera_target(const Block& b, std::uint8_t slot) const
@@ -719,12 +730,7 @@ void BlockReader::finish_triangle(Block& b)
         diag_.report<Diag::triangle_depend_count>(b.line, b.depends);
     }
     tri.depend_count = static_cast<std::uint8_t>(std::min<std::uint32_t>(b.depends, 3));
-    b.subject = {SubjectKind::triangle, static_cast<std::uint32_t>(model_.triangles.size())};
-    model_.triangles.push_back(tri);
-    const auto index = static_cast<std::uint32_t>(model_.triangles.size() - 1);
-    for (std::uint32_t d = 0; d < tri.depend_count; ++d) {
-        model_.set_depend_line(index, static_cast<int>(d), b.depend_line[d]);
-    }
+    b.subject = {SubjectKind::triangle, model_.add_triangle(tri, b.depend_line)};
 }
 
 }  // namespace check

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_set>
 
@@ -8,6 +9,7 @@
 #include "check/model/model.hpp"
 #include "check/model/settle.hpp"
 #include "check/read/expression_parser.hpp"
+#include "check/read/whole_blocks.hpp"
 #include "language/block_walker.hpp"
 #include "language/diagnostics.hpp"
 #include "language/token_stream.hpp"
@@ -24,8 +26,11 @@ class BlockReader : private BlockWalker::Visitor {
 public:
     BlockReader(TokenStream& tokens, Model& model, Diagnostics& diagnostics, Settler& settler);
 
-    // Reads to the end of the input.
-    void read();
+    // Reads to the end of the input; `camera_opens` is called when the first
+    // camera block opens.
+    void read(const std::function<void()>& camera_opens = {});
+    // The blocks read as the lexers took them, whole.
+    std::uint64_t whole_blocks() const { return whole_.blocks_read(); }
 
 private:
     bool setting(const Setting* setting, std::string_view key, Line line) override;
@@ -33,6 +38,7 @@ private:
     bool field(const BlockSchema& schema, const FieldSchema* field, std::string_view key, Line line,
                bool first) override;
     void end_block(const BlockSchema& schema, bool closed, std::uint64_t end) override;
+    bool whole_block(const BlockSchema& schema, const TokenStream::WholeBlock& block) override;
 
     // What one block gave, as it is read.
     struct Block {
@@ -109,9 +115,11 @@ private:
     Diagnostics& diag_;
     Settler& settler_;
     ExpressionParser parser_;
+    WholeBlockReader whole_;
     BlockWalker walker_;
     Block top_, nested_;
     Program scratch_;
+    const std::function<void()>* camera_opens_ = nullptr;
 };
 
 }  // namespace check

@@ -58,10 +58,10 @@ SizeSource outermost_mass(const Model& model)
     const NameTable& objects = model.names[Kind::object];
     for (Id id = 0; id < objects.size(); ++id) {
         const Mass& mass = model.masses[id];
-        if (!objects.defined(id) || !mass.position.known()) {
+        if (!objects.defined(id) || !mass.known()) {
             continue;
         }
-        const Vec3 p = mass.position.value.v;
+        const Vec3 p = mass.position;
         const double reach = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
         if (reach > best.distance) {
             best = {"object " + quoted(objects.name(id)) + " is at " + brief(reach), mass.line, reach};
@@ -77,15 +77,15 @@ Extent mass_extent(const Model& model)
     Extent extent;
     const NameTable& objects = model.names[Kind::object];
     for (Id id = 0; id < objects.size(); ++id) {
-        const Cell& cell = model.masses[id].position;
+        const Mass& mass = model.masses[id];
         if (!objects.defined(id)) {
             continue;
         }
-        if (!cell.known()) {
+        if (!mass.known()) {
             ++extent.unknown;
             continue;
         }
-        const Vec3 p = cell.value.v;
+        const Vec3 p = mass.position;
         if (!extent.any) {
             extent.low = extent.high = p;
             extent.any = true;

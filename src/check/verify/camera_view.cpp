@@ -2,6 +2,9 @@
 
 #include "check/verify/vertex_place.hpp"
 
+#include <algorithm>
+#include <array>
+
 namespace check {
 
 namespace {
@@ -22,7 +25,9 @@ void check_camera_view(const Model& model, Diagnostics& diagnostics)
         return;  // reported where the mount or lookat point is given
     }
     bool any_placed = false;
-    for (const Triangle& triangle : model.triangles) {
+    for (const std::array<Id, 3>& vertices : model.corners) {
+        Triangle triangle;
+        std::copy(vertices.begin(), vertices.end(), triangle.vertex);
         const Corners corners = place_corners(model, triangle);
         if (!corners.placed) {
             continue;

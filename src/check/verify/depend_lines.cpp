@@ -36,8 +36,8 @@ bool corners_distinct(const Triangle& triangle, const Corners& corners, Diagnost
     return true;
 }
 
-void check_depend_lines(const Model& model, const Triangle& triangle, const Corners& corners, Diagnostics& diagnostics,
-                        Subject subject)
+void check_depend_lines(const Model& model, const Triangle& triangle, const Line* lines, const Corners& corners,
+                        Diagnostics& diagnostics, Subject subject)
 {
     const NameTable& objects = model.names[Kind::object];
     const Id mass[3] = {corners.at[0].mass, corners.at[1].mass, corners.at[2].mass};
@@ -48,7 +48,7 @@ void check_depend_lines(const Model& model, const Triangle& triangle, const Corn
     const std::uint32_t kept = std::min<std::uint32_t>(triangle.depend_count, 3);
     for (std::uint32_t d = 0; d < kept; ++d) {
         const Id a = triangle.depend[d].a, b = triangle.depend[d].b;
-        const Line line = model.depend_line(subject.index, static_cast<int>(d));
+        const Line line = lines[d];
         if (!objects.defined(a) || !objects.defined(b)) {
             sound = false;  // reported as unresolved
             continue;

@@ -40,9 +40,9 @@ Orientation::Orientation(const Model& model, const SceneBodies& scene, const std
         return;  // the mean corners, the fallback centres, are never asked for
     }
     std::vector<std::uint64_t> count(mean_corner_.size(), 0);
-    for (std::size_t t = 0; t < model.triangles.size(); ++t) {
+    for (std::size_t t = 0; t < model.corners.size(); ++t) {
         const std::size_t body = std::min<std::size_t>(scene.of_triangle[t], scene.bodies.size());
-        for (const Id vertex : model.triangles[t].vertex) {
+        for (const Id vertex : model.corners[t]) {
             const VertexPlace place = place_vertex(model, vertex);
             if (place.placed) {
                 mean_corner_[body] = mean_corner_[body] + place.point;
@@ -63,28 +63,42 @@ bool Orientation::turned(Id mass) const
     return mass != no_id && objects.form(mass) != Form::general && turned_[objects.body(mass)];
 }
 
-void Orientation::measure(const Triangle& triangle, const Corners& corners, SurfaceReport& report,
-                          Diagnostics& diagnostics, Subject subject) const
+Orientation::Measure Orientation::measure_corners(const Corners& corners, Vec3 centre)
 {
-    ++report.placed;
+    Measure m;
     const Vec3 a = corners.at[0].point, b = corners.at[1].point, c = corners.at[2].point;
     const Vec3 normal = cross(b - a, c - a);
     const double twice_area = std::sqrt(dot(normal, normal));
     const double longest = std::max({dot(b - a, b - a), dot(c - b, c - b), dot(a - c, a - c)});
-    report.area += 0.5 * twice_area;
-    report.volume += dot(a, cross(b, c)) / 6.0;
+    m.area = 0.5 * twice_area;
+    m.volume = dot(a, cross(b, c)) / 6.0;
     if (!(twice_area > 1e-12 * longest) || longest == 0.0) {
-        diagnostics.report<Diag::triangle_degenerate>(subject, triangle.line);
-        return;
+        m.degenerate = true;
+        return m;
     }
+    const Vec3 middle = (1.0 / 3.0) * (a + b + c);
+    m.clockwise = !(dot(normal, middle - centre) > 0.0);
+    return m;
+}
+
+void Orientation::measure(const Triangle& triangle, const Corners& corners, SurfaceReport& report,
+                          Diagnostics& diagnostics, Subject subject) const
+{
+    ++report.placed;
     Vec3 centre = mean_corner_[std::min<std::size_t>(scene_->of_triangle[subject.index], scene_->bodies.size())];
     if (corners.at[0].centre != no_id) {
         if (const Vec3* known = known_position(*model_, corners.at[0].centre)) {
             centre = *known;
         }
     }
-    const Vec3 middle = (1.0 / 3.0) * (a + b + c);
-    if (!(dot(normal, middle - centre) > 0.0) && !turned(corners.at[0].mass)) {
+    const Measure m = measure_corners(corners, centre);
+    report.area += m.area;
+    report.volume += m.volume;
+    if (m.degenerate) {
+        diagnostics.report<Diag::triangle_degenerate>(subject, triangle.line);
+        return;
+    }
+    if (m.clockwise && !turned(corners.at[0].mass)) {
         diagnostics.report<Diag::triangle_clockwise>(subject, triangle.line);
     }
 }

@@ -28,9 +28,19 @@ public:
     void measure(const Triangle& triangle, const Corners& corners, SurfaceReport& report, Diagnostics& diagnostics,
                  Subject subject) const;
 
-private:
+    // What a triangle whose three corners are placed adds and shows, its
+    // normal held against `centre`.
+    struct Measure {
+        double area = 0.0, volume = 0.0;
+        bool degenerate = false;
+        bool clockwise = false;  // of a triangle not degenerate
+    };
+    static Measure measure_corners(const Corners& corners, Vec3 centre);
+
+    // True when the body of the object was reported as turned inside out.
     bool turned(Id mass) const;
 
+private:
     const Model* model_;
     const SceneBodies* scene_;
     std::vector<Vec3> mean_corner_;  // by body, and last for the triangles of none

@@ -38,9 +38,10 @@ SceneBodies scene_bodies(const Model& model, bool masses_only)
         }
     }
 
-    scene.of_triangle.assign(masses_only ? 0 : model.triangles.size(), SceneBodies::none);
-    for (std::size_t t = 0; t < scene.of_triangle.size(); ++t) {
-        const std::uint32_t body = scene.of_corner(model.triangles[t], 0);
+    scene.of_triangle.assign(model.corners.size(), SceneBodies::none);
+    for (std::size_t t = 0; t < model.corners.size(); ++t) {
+        const Id first = model.corners[t][0];
+        const std::uint32_t body = first < scene.of_vertex.size() ? scene.of_vertex[first] : SceneBodies::none;
         scene.of_triangle[t] = body;
         if (body != SceneBodies::none) {
             ++scene.bodies[body].triangles;

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "check/verify/vertex_place.hpp"
+#include "language/cpus.hpp"
 
 namespace check {
 

@@ -2,34 +2,83 @@
 
 #include <algorithm>
 #include <numeric>
-#include <unordered_map>
 
 #include "check/front_end.hpp"
 #include "language/diagnostics.hpp"
 
 namespace check {
 
-namespace {
-
-// The two vertices of an edge's pair key.
-Id low_vertex(std::uint64_t key)
+Topology::Open* Topology::OpenEdges::find(std::uint32_t spring)
 {
-    return static_cast<Id>(key >> 32);
+    if (size_ == 0) {
+        return nullptr;
+    }
+    const std::uint32_t key = spring + 1;
+    for (std::size_t i = home(key);; i = (i + 1) & (keys_.size() - 1)) {
+        if (keys_[i] == key) {
+            return &edges_[i];
+        }
+        if (keys_[i] == 0) {
+            return nullptr;
+        }
+    }
 }
-Id high_vertex(std::uint64_t key)
+
+void Topology::OpenEdges::insert(std::uint32_t spring, const Open& edge)
 {
-    return static_cast<Id>(key);
+    if ((size_ + 1) * 2 > keys_.size()) {
+        // Twice the room, every entry placed again.
+        std::vector<std::uint32_t> keys(keys_.empty() ? 64 : keys_.size() * 2, 0);
+        std::vector<Open> edges(keys.size());
+        keys.swap(keys_);
+        edges.swap(edges_);
+        size_ = 0;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i] != 0) {
+                insert(keys[i] - 1, edges[i]);
+            }
+        }
+    }
+    const std::uint32_t key = spring + 1;
+    std::size_t i = home(key);
+    while (keys_[i] != 0) {
+        i = (i + 1) & (keys_.size() - 1);
+    }
+    keys_[i] = key;
+    edges_[i] = edge;
+    ++size_;
 }
 
-}  // namespace
-
-Topology::Topology(Id vertex_count, std::size_t triangle_count)
-    : parent_(vertex_count), first_triangle_(vertex_count, no_id)
+void Topology::OpenEdges::erase(std::uint32_t spring)
 {
-    std::iota(parent_.begin(), parent_.end(), Id{0});
-    edges_.reserve(triangle_count * 3 / 2 + 1);
-    face_vertex_.reserve(triangle_count);
-    added_.assign(triangle_count, false);
+    const std::size_t mask = keys_.size() - 1;
+    const std::uint32_t key = spring + 1;
+    std::size_t i = home(key);
+    while (keys_[i] != key) {
+        i = (i + 1) & mask;
+    }
+    // The entries after it that their probe would no longer reach move back.
+    for (std::size_t j = (i + 1) & mask; keys_[j] != 0; j = (j + 1) & mask) {
+        const std::size_t h = home(keys_[j]);
+        const bool between = i <= j ? (i < h && h <= j) : (i < h || h <= j);
+        if (!between) {
+            keys_[i] = keys_[j];
+            edges_[i] = edges_[j];
+            i = j;
+        }
+    }
+    keys_[i] = 0;
+    --size_;
+}
+
+void Topology::grow(Id vertex)
+{
+    if (vertex >= parent_.size()) {
+        const std::size_t from = parent_.size();
+        parent_.resize(std::size_t{vertex} + 1);
+        std::iota(parent_.begin() + static_cast<std::ptrdiff_t>(from), parent_.end(), static_cast<Id>(from));
+        pieces_.resize(parent_.size());
+    }
 }
 
 Id Topology::root(Id vertex)
@@ -45,117 +94,141 @@ void Topology::join(Id a, Id b)
 {
     a = root(a);
     b = root(b);
-    if (a != b) {
-        parent_[std::max(a, b)] = std::min(a, b);
+    if (a == b) {
+        return;
+    }
+    // The lower id is the root; the pieces' counts add up there.
+    const Id low = std::min(a, b), high = std::max(a, b);
+    parent_[high] = low;
+    Piece& into = pieces_[low];
+    const Piece& from = pieces_[high];
+    into.euler += from.euler;
+    if (from.first.triangle != no_id && (into.first.triangle == no_id || from.first.triangle < into.first.triangle)) {
+        into.first = from.first;
+        into.first_mass = from.first_mass;
     }
 }
 
-void Topology::add(const Triangle& triangle, std::uint32_t index)
+std::uint32_t Topology::spring_of(Id a, Id b, Id mass_a, Id mass_b)
 {
+    if (mass_a == no_id || mass_b == no_id || mass_a == mass_b) {
+        return no_id;
+    }
+    // Each object stands for the first vertex of a face that follows it, so
+    // that no two pairs of vertices share a spring.
+    const auto claim = [this](Id vertex, Id mass) {
+        if (claimed_.size() <= mass) {
+            claimed_.resize(std::size_t{mass} + 1, no_id);
+        }
+        if (claimed_[mass] == no_id) {
+            claimed_[mass] = vertex;
+        }
+        return claimed_[mass] == vertex;
+    };
+    const bool mine = claim(a, mass_a);
+    if (!claim(b, mass_b) || !mine) {
+        return no_id;
+    }
+    const Spring* spring = model_->springs.find(pair_key(mass_a, mass_b));
+    return spring == nullptr ? no_id : spring->ordinal;
+}
+
+bool Topology::use(Id a, Id b, Id mass_a, Id mass_b, Face face)
+{
+    const std::uint64_t key = pair_key(a, b);
+    const bool forward = a < b;
+    // An edge kept in full stays so.
+    if (!full_.empty()) {
+        if (auto found = full_.find(key); found != full_.end()) {
+            (forward ? found->second.forward : found->second.backward) += 1;
+            found->second.last = face;
+            return false;
+        }
+    }
+    const std::uint32_t spring = spring_of(a, b, mass_a, mass_b);
+    if (spring == no_id) {
+        Edge edge;
+        (forward ? edge.forward : edge.backward) = 1;
+        edge.first = edge.last = face;
+        full_.emplace(key, edge);
+        return true;
+    }
+    if (springs_.size() <= spring) {
+        springs_.resize(std::size_t{spring} + 1, unused);
+    }
+    std::uint8_t& state = springs_[spring];
+    switch (state) {
+    case unused:
+        state = forward ? forward_once : backward_once;
+        open_.insert(spring, Open{static_cast<Id>(key >> 32), static_cast<Id>(key), forward, face});
+        return true;
+    case forward_once:
+    case backward_once: {
+        const bool first_forward = state == forward_once;
+        if (first_forward != forward) {
+            state = closed;
+        } else {
+            Edge edge;
+            (forward ? edge.forward : edge.backward) = 2;
+            edge.first = open_.find(spring)->face;
+            edge.last = face;
+            full_.emplace(key, edge);
+            state = in_full;
+        }
+        open_.erase(spring);
+        return false;
+    }
+    default: {
+        // In two faces once each way already: a third makes it a problem,
+        // reported at the last face.
+        Edge edge;
+        edge.forward = forward ? 2 : 1;
+        edge.backward = forward ? 1 : 2;
+        edge.last = face;
+        full_.emplace(key, edge);
+        state = in_full;
+        return false;
+    }
+    }
+}
+
+void Topology::add(const Triangle& triangle, std::uint32_t index, const Corners& corners)
+{
+    const Face face{index, triangle.line};
+    bool fresh[3] = {false, false, false};
     for (int k = 0; k < 3; ++k) {
         const Id a = triangle.vertex[k], b = triangle.vertex[(k + 1) % 3];
         if (a == no_id || b == no_id) {
             continue;
         }
-        EdgeUse& use = *edges_.try_emplace(pair_key(a, b), EdgeUse{}).first;
-        (a < b ? use.forward : use.backward) += 1;
+        grow(std::max(a, b));
         join(a, b);
+        fresh[k] = use(a, b, corners.at[k].resolved ? corners.at[k].mass : no_id,
+                       corners.at[(k + 1) % 3].resolved ? corners.at[(k + 1) % 3].mass : no_id, face);
     }
-    face_vertex_.push_back(triangle.vertex[0]);
-    if (index < added_.size()) {
-        added_[index] = true;
-    }
-    for (const Id vertex : triangle.vertex) {
-        if (vertex != no_id && first_triangle_[vertex] == no_id) {
-            first_triangle_[vertex] = index;
-        }
-    }
-}
-
-// Each edge takes one from its piece's V - E + F; an edge not in exactly
-// two triangles, once each way, is a problem.
-void Topology::edge_problems(const Model& model, std::vector<std::int64_t>& euler, std::vector<Problem>& problems)
-{
-    std::unordered_map<std::uint64_t, EdgeTriangles> faulty;
-    edges_.for_each([&](std::uint64_t key, const EdgeUse& use) {
-        euler[root(low_vertex(key))] -= 1;
-        if (use.forward + use.backward != 2 || use.forward != 1) {
-            faulty.emplace(key, EdgeTriangles{});
-        }
-    });
-    if (faulty.empty()) {
-        return;  // the common case, with no message to build
-    }
-    // The first and last triangle of each faulty edge, in document order.
-    for (std::uint32_t index = 0; index < model.triangles.size(); ++index) {
-        if (!added_[index]) {
+    // Each new edge takes one from its piece's V - E + F, each vertex met
+    // for the first time adds one, and the face one more.
+    for (int k = 0; k < 3; ++k) {
+        const Id a = triangle.vertex[k];
+        if (a == no_id) {
             continue;
         }
-        const Triangle& triangle = model.triangles[index];
-        for (int k = 0; k < 3; ++k) {
-            const Id a = triangle.vertex[k], b = triangle.vertex[(k + 1) % 3];
-            auto found = a == no_id || b == no_id ? faulty.end() : faulty.find(pair_key(a, b));
-            if (found != faulty.end()) {
-                if (found->second.first == no_id) {
-                    found->second.first = index;
-                }
-                found->second.last = index;
-            }
+        grow(a);
+        Piece& piece = pieces_[root(a)];
+        piece.euler -= fresh[k] ? 1 : 0;
+        Piece& own = pieces_[a];
+        if (!own.used) {
+            own.used = true;
+            pieces_[root(a)].euler += 1;
         }
     }
-    const NameTable& vertices = model.names[Kind::vertex];
-    for (const auto& [key, triangles] : faulty) {
-        const EdgeUse& use = *edges_.find(key);
-        const std::uint32_t uses = use.forward + use.backward;
-        const std::string low = quoted(vertices.name(low_vertex(key)));
-        const std::string high = quoted(vertices.name(high_vertex(key)));
-        const Line first_line = model.triangles[triangles.first].line;
-        const Line last_line = model.triangles[triangles.last].line;
-        if (uses == 1) {
-            problems.push_back({first_line, triangles.first, Diag::edge_open, message<Diag::edge_open>(low, high)});
-        } else if (uses > 2) {
-            problems.push_back(
-                {last_line, triangles.last, Diag::edge_overused, message<Diag::edge_overused>(low, high, uses)});
-        } else {
-            problems.push_back(
-                {last_line, triangles.last, Diag::edge_same_way, message<Diag::edge_same_way>(low, high, first_line)});
-        }
-    }
-}
-
-// Each used vertex adds one to its piece, each face one more; a piece is
-// reported at its first triangle.
-void Topology::piece_problems(const Model& model, const SceneBodies& scene, std::vector<std::int64_t>& euler,
-                              Findings& findings)
-{
-    std::vector<std::uint32_t> piece_triangle(parent_.size(), no_id);  // by root
-    for (Id vertex = 0; vertex < parent_.size(); ++vertex) {
-        const std::uint32_t first = first_triangle_[vertex];
-        if (first == no_id) {
-            continue;
-        }
-        const Id r = root(vertex);
-        euler[r] += 1;
-        std::uint32_t& piece = piece_triangle[r];
-        if (piece == no_id || model.triangles[first].line < model.triangles[piece].line) {
-            piece = first;
-        }
-    }
-    for (const Id vertex : face_vertex_) {
-        euler[root(vertex)] += 1;
-    }
-    for (Id r = 0; r < parent_.size(); ++r) {
-        if (piece_triangle[r] == no_id) {
-            continue;
-        }
-        ++findings.pieces;
-        if (euler[r] != 2) {
-            const std::uint32_t body = scene.of_triangle[piece_triangle[r]];
-            const std::string whose = scene.bodies.size() > 1 && body != SceneBodies::none
-                                          ? " of body " + quoted(scene.bodies[body].name)
-                                          : std::string();
-            findings.problems.push_back({model.triangles[piece_triangle[r]].line, piece_triangle[r], Diag::not_a_sphere,
-                                         message<Diag::not_a_sphere>(whose, euler[r])});
+    const Id first = triangle.vertex[0];
+    if (first != no_id) {
+        Piece& piece = pieces_[root(first)];
+        piece.euler += 1;
+        if (piece.first.triangle == no_id || index < piece.first.triangle) {
+            piece.first = face;
+            piece.first_mass = corners.at[0].resolved ? corners.at[0].mass : no_id;
         }
     }
 }
@@ -163,9 +236,51 @@ void Topology::piece_problems(const Model& model, const SceneBodies& scene, std:
 Topology::Findings Topology::finish(const Model& model, const SceneBodies& scene)
 {
     Findings findings;
-    std::vector<std::int64_t> euler(parent_.size(), 0);  // by root: V - E + F
-    edge_problems(model, euler, findings.problems);
-    piece_problems(model, scene, euler, findings);
+    const NameTable& vertices = model.names[Kind::vertex];
+    const auto edge_problem = [&](Id low, Id high, const Edge& e) {
+        const std::uint32_t uses = e.forward + e.backward;
+        if (uses == 2 && e.forward == 1) {
+            return;
+        }
+        const std::string a = quoted(vertices.name(low)), b = quoted(vertices.name(high));
+        if (uses == 1) {
+            findings.problems.push_back(
+                {e.first.line, e.first.triangle, Diag::edge_open, message<Diag::edge_open>(a, b)});
+        } else if (uses > 2) {
+            findings.problems.push_back(
+                {e.last.line, e.last.triangle, Diag::edge_overused, message<Diag::edge_overused>(a, b, uses)});
+        } else {
+            findings.problems.push_back(
+                {e.last.line, e.last.triangle, Diag::edge_same_way, message<Diag::edge_same_way>(a, b, e.first.line)});
+        }
+    };
+    open_.for_each([&](const Open& open) {
+        Edge edge;
+        (open.forward ? edge.forward : edge.backward) = 1;
+        edge.first = edge.last = open.face;
+        edge_problem(open.low, open.high, edge);
+    });
+    for (const auto& [key, edge] : full_) {
+        edge_problem(static_cast<Id>(key >> 32), static_cast<Id>(key), edge);
+    }
+    // A piece is reported at its first face.
+    for (Id r = 0; r < parent_.size(); ++r) {
+        const Piece& piece = pieces_[r];
+        if (parent_[r] != r || piece.first.triangle == no_id) {
+            continue;
+        }
+        ++findings.pieces;
+        if (piece.euler != 2) {
+            const std::uint32_t body = piece.first_mass != no_id && piece.first_mass < scene.of_mass.size()
+                                           ? scene.of_mass[piece.first_mass]
+                                           : SceneBodies::none;
+            const std::string whose = scene.bodies.size() > 1 && body != SceneBodies::none
+                                          ? " of body " + quoted(scene.bodies[body].name)
+                                          : std::string();
+            findings.problems.push_back({piece.first.line, piece.first.triangle, Diag::not_a_sphere,
+                                         message<Diag::not_a_sphere>(whose, piece.euler)});
+        }
+    }
     std::sort(findings.problems.begin(), findings.problems.end(), [](const Problem& a, const Problem& b) {
         if (a.line != b.line) {
             return a.line < b.line;

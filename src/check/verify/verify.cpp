@@ -1,5 +1,7 @@
 #include "check/verify/verify.hpp"
 
+#include <algorithm>
+
 #include "check/verify/basis.hpp"
 #include "check/verify/body_size.hpp"
 #include "check/verify/camera_view.hpp"
@@ -12,6 +14,7 @@
 #include "check/verify/sphere_overlap.hpp"
 #include "check/verify/spring_network.hpp"
 #include "check/verify/start_overlap.hpp"
+#include "check/verify/surface.hpp"
 #include "check/verify/topology.hpp"
 #include "check/verify/vertex_place.hpp"
 
@@ -20,16 +23,18 @@ namespace check {
 namespace {
 
 // A triangle's corners stand on one body: the surface of each body is
-// closed and oriented on its own.
-bool corners_on_one_body(const Model& model, const SceneBodies& scene, const Triangle& triangle,
+// closed and oriented on its own. `body` gives a corner's body, or
+// SceneBodies::none, and `name` a body's name.
+template <typename BodyOf, typename NameOf>
+bool corners_on_one_body(const Model& model, const Triangle& triangle, const BodyOf& body, const NameOf& name,
                          Diagnostics& diagnostics, Subject subject)
 {
-    const std::uint32_t first = scene.of_corner(triangle, 0);
+    const auto first = body(0);
     for (int k = 1; k < 3; ++k) {
-        const std::uint32_t other = scene.of_corner(triangle, k);
+        const auto other = body(k);
         if (first != SceneBodies::none && other != SceneBodies::none && other != first) {
-            diagnostics.report<Diag::triangle_joins_bodies>(subject, triangle.line, quoted(scene.bodies[first].name),
-                                                            quoted(scene.bodies[other].name),
+            diagnostics.report<Diag::triangle_joins_bodies>(subject, triangle.line, quoted(name(first)),
+                                                            quoted(name(other)),
                                                             quoted(model.names[Kind::vertex].name(triangle.vertex[k])));
             return false;
         }
@@ -37,8 +42,70 @@ bool corners_on_one_body(const Model& model, const SceneBodies& scene, const Tri
     return true;
 }
 
-SurfaceReport verify_surface(const Model& model, const std::vector<std::string>& turned, Diagnostics& diagnostics)
+}  // namespace
+
+SurfaceChecks::SurfaceChecks(const Model& model) : model_(model), held_("", nullptr), topology_(model)
 {
+    held_.hold();
+}
+
+void SurfaceChecks::held_since(Hold kind, Id mass)
+{
+    holds_.resize(held_.held(), {kind, mass});
+}
+
+bool SurfaceChecks::arrive(const Triangle& triangle, const Line* depend_lines, std::uint32_t index)
+{
+    const Corners corners = place_corners(model_, triangle);
+    if (!corners.resolved || !corners.placed) {
+        return false;
+    }
+    const Vec3* centre = corners.at[0].centre != no_id ? known_position(model_, corners.at[0].centre) : nullptr;
+    if (centre == nullptr) {
+        return false;  // held against the mean of its body's corners, known at the end
+    }
+    const NameTable& objects = model_.names[Kind::object];
+    for (std::uint32_t d = 0; d < std::min<std::uint32_t>(triangle.depend_count, 3); ++d) {
+        const Id a = triangle.depend[d].a, b = triangle.depend[d].b;
+        if (!objects.defined(a) || !objects.defined(b) || (a != b && model_.springs.find(pair_key(a, b)) == nullptr)) {
+            return false;  // a name or a spring the document may give later
+        }
+    }
+    const Subject subject{SubjectKind::triangle, index};
+    // A body is the masses of one template, or of none; every corner has one.
+    constexpr std::uint64_t no_template = std::uint64_t{1} << 32;
+    const auto body = [&](int k) {
+        const Id templ = model_.masses[corners.at[k].mass].templ;
+        return templ == no_id ? no_template : std::uint64_t{templ};
+    };
+    const auto name = [&](std::uint64_t key) {
+        return key == no_template ? std::string() : model_.names[Kind::template_object].name(static_cast<Id>(key));
+    };
+    if (!corners_distinct(triangle, corners, held_, subject) ||
+        !corners_on_one_body(model_, triangle, body, name, held_, subject)) {
+        held_since(Hold::always);
+        return true;
+    }
+    check_depend_lines(model_, triangle, depend_lines, corners, held_, subject);
+    held_since(Hold::always);
+    topology_.add(triangle, index, corners);
+    const Orientation::Measure m = Orientation::measure_corners(corners, *centre);
+    area_ += m.area;
+    volume_ += m.volume;
+    ++placed_;
+    if (m.degenerate) {
+        held_.report<Diag::triangle_degenerate>(subject, triangle.line);
+        held_since(Hold::measured);
+    } else if (m.clockwise) {
+        held_.report<Diag::triangle_clockwise>(subject, triangle.line);
+        held_since(Hold::not_turned, corners.at[0].mass);
+    }
+    return true;
+}
+
+SurfaceReport SurfaceChecks::finish(const std::vector<std::string>& turned, Diagnostics& diagnostics)
+{
+    const Model& model = model_;
     SurfaceReport report;
     report.measured = check_body_size(model, mass_extent(model), diagnostics);
     const SceneBodies scene = scene_bodies(model);
@@ -52,24 +119,45 @@ SurfaceReport verify_surface(const Model& model, const std::vector<std::string>&
         }
     }
     const Orientation orientation(model, scene, turned);
-    Topology topology(model.names[Kind::vertex].size(), model.triangles.size());
-    for (std::uint32_t index = 0; index < model.triangles.size(); ++index) {
-        const Triangle& triangle = model.triangles[index];
+    // The triangles checked as they arrived, in order; what they found of
+    // their orientation counts only on a body that could be measured and,
+    // for a clockwise one, was not reported as turned inside out.
+    held_.replay_to(diagnostics, 0, [&](std::size_t k) {
+        const auto [kind, mass] = holds_[k];
+        return kind == Hold::always || (report.measured && (kind == Hold::measured || !orientation.turned(mass)));
+    });
+    if (report.measured) {
+        report.area = area_;
+        report.volume = volume_;
+        report.placed = placed_;
+    }
+    const auto scene_body = [&](const Triangle& triangle) {
+        return [&scene, &triangle](int k) { return scene.of_corner(triangle, k); };
+    };
+    const auto scene_name = [&scene](std::uint32_t body) { return scene.bodies[body].name; };
+    // The kept ones, from their records.
+    for (std::uint64_t t = model.triangles_from; t < model.triangle_count_kept(); ++t) {
+        const auto index = static_cast<std::uint32_t>(t);
+        const Triangle& triangle = model.triangle(t);
         const Subject subject{SubjectKind::triangle, index};
         const Corners corners = place_corners(model, triangle);
         if (!corners_distinct(triangle, corners, diagnostics, subject) ||
-            !corners_on_one_body(model, scene, triangle, diagnostics, subject)) {
+            !corners_on_one_body(model, triangle, scene_body(triangle), scene_name, diagnostics, subject)) {
             continue;
         }
         if (corners.resolved) {
-            check_depend_lines(model, triangle, corners, diagnostics, subject);
+            Line lines[3] = {0, 0, 0};
+            for (std::uint32_t d = 0; d < std::min<std::uint32_t>(triangle.depend_count, 3); ++d) {
+                lines[d] = model.depend_line(index, static_cast<int>(d));
+            }
+            check_depend_lines(model, triangle, lines, corners, diagnostics, subject);
         }
-        topology.add(triangle, index);
+        topology_.add(triangle, index, corners);
         if (corners.placed && report.measured) {
             orientation.measure(triangle, corners, report, diagnostics, subject);
         }
     }
-    Topology::Findings findings = topology.finish(model, scene);
+    Topology::Findings findings = topology_.finish(model, scene);
     report.pieces = findings.pieces;
     for (const Topology::Problem& problem : findings.problems) {
         diagnostics.emit(problem.id, problem.line, problem.message, {SubjectKind::triangle, problem.triangle});
@@ -78,9 +166,7 @@ SurfaceReport verify_surface(const Model& model, const std::vector<std::string>&
     return report;
 }
 
-}  // namespace
-
-SurfaceReport verify_model(const Model& model, Diagnostics& diagnostics)
+SurfaceReport verify_model(const Model& model, Diagnostics& diagnostics, SurfaceChecks* surface)
 {
     report_unresolved(model, diagnostics);
     report_missing_template_fields(model, diagnostics);
@@ -89,7 +175,11 @@ SurfaceReport verify_model(const Model& model, Diagnostics& diagnostics)
     if (model.triangle_count == 0) {
         diagnostics.report<Diag::no_triangles>(model.last_line);
     }
-    return verify_surface(model, turned, diagnostics);
+    if (surface != nullptr) {
+        return surface->finish(turned, diagnostics);
+    }
+    SurfaceChecks checks(model);
+    return checks.finish(turned, diagnostics);
 }
 
 PhysicsReport verify_physics(const Model& model, Diagnostics& diagnostics)

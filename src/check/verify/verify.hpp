@@ -3,6 +3,8 @@
 #include "check/front_end.hpp"
 #include "check/model/model.hpp"
 #include "check/verify/physics_report.hpp"
+#include "check/verify/spring_network.hpp"
+#include "check/verify/surface.hpp"
 #include "check/verify/surface_report.hpp"
 #include "language/diagnostics.hpp"
 
@@ -12,7 +14,9 @@ namespace check {
 // that found no definition, the ellipsoids' bases, and the surface (the
 // triangles' corners and depend lines one triangle at a time, in document
 // order, then the edges and pieces of the whole, by line).
-SurfaceReport verify_model(const Model& model, Diagnostics& diagnostics);
+// `surface` holds what the surface checks found of the triangles as they
+// arrived; without, every triangle's record is checked now.
+SurfaceReport verify_model(const Model& model, Diagnostics& diagnostics, SurfaceChecks* surface = nullptr);
 
 // Runs the checks of the body's physics, whose findings are warnings: the
 // time step, the spheres' overlap, the centre's motion and the camera's

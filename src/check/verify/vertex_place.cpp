@@ -4,8 +4,8 @@ namespace check {
 
 const Vec3* known_position(const Model& model, Id object)
 {
-    const Cell& cell = model.masses[object].position;
-    return cell.known() ? &cell.value.v : nullptr;
+    const Mass& mass = model.masses[object];
+    return mass.known() ? &mass.position : nullptr;
 }
 
 VertexPlace place_vertex(const Model& model, Id vertex)

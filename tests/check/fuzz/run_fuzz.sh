@@ -63,6 +63,13 @@ sed "1s/{ 0.1 }/{ $sum }/" "$ball" >"$seeds/long-sum"
 cross=$(awk 'BEGIN { s = "vector { 1, 0, 0 }"; for (i = 0; i < 50; i++) s = s " x vector { 0, 1, 0 }"; print s }')
 sed "/\"ball x axis\"/{n;s/{ vector { 1, 0, 0 } }/{ $cross }/}" "$ball" >"$seeds/long-cross"
 sed '0,/^\tmass\t*{ [^}]* }/s//\tmass\t\t{ template object{"ball"}.radius * 50 }/' "$ball" >"$seeds/template-field"
+# Bodies whose blocks the lexer takes whole by its stencils: enough of each
+# kind for a stencil to be learned and used, with turned axes (every term
+# of a position counts) and with a block given twice.
+"$gen" 4 6 ball >"$seeds/ball-4x6"
+sed 's/vector { 1, 0, 0 }/vector { 1, 0.3, 1 }/' "$seeds/ball-4x6" >"$seeds/turned-4x6"
+awk '/^connection$/ && !done { copy = 1 } copy { block = block $0 "\n" } copy && /^}$/ { printf "%s\n", block; copy = 0; done = 1 } { print }' \
+  "$seeds/ball-4x6" >"$seeds/doubled-4x6"
 
 # The merge's seeds: documents joined by a form feed, which the target
 # cuts them at. Two bodies; two of one prefix (refused); settings that
