@@ -288,7 +288,7 @@ private:
     void problem_at(std::uint64_t token, Line line)
     {
         static_assert(holes(row_of(id).format) == 0, "a problem with values is made by unexpected()");
-        out_.problems.push_back({token, line, 1, id, 0});
+        out_.problems.push_back({token, line, 1, id, 0, {}});
     }
     // A problem about a piece of text, a number out of range.
     template <Diag id>
@@ -469,7 +469,7 @@ private:
         const Diag id = count > 1                       ? Diag::unexpected_bytes
                         : first >= 0x21 && first < 0x7f ? Diag::unexpected_character
                                                         : Diag::unexpected_byte;
-        out_.problems.push_back({out_.tokens.size(), line_, count, id, first});
+        out_.problems.push_back({out_.tokens.size(), line_, count, id, first, {}});
     }
 
     void scan_string()

@@ -56,8 +56,8 @@ std::string model_text(const check::Model& m)
     std::vector<std::string> springs;
     m.springs.for_each([&](std::uint64_t key, const check::Spring& spring) {
         springs.push_back(std::to_string(spring.ordinal) + " " + std::to_string(key) + " " +
-                          std::to_string(spring.name_offset) + std::to_string(spring.canonical) +
-                          std::to_string(spring.forward) + " " + std::to_string(m.connection_lines.at(spring.ordinal)) +
+                          std::to_string(spring.name_offset) + (spring.canonical ? "1" : "0") +
+                          (spring.forward ? "1" : "0") + " " + std::to_string(m.connection_lines.at(spring.ordinal)) +
                           " " + std::to_string(m.spring_template(spring.ordinal)));
     });
     std::sort(springs.begin(), springs.end());

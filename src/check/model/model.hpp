@@ -246,7 +246,7 @@ struct Model {
     // The record of a kept triangle, by its index.
     const Triangle& triangle(std::uint64_t index) const { return triangles[index - triangles_from]; }
     std::uint64_t triangle_count_kept() const { return triangles_from + triangles.size(); }
-    Line depend_line(std::uint32_t triangle, int depend) const;
+    Line depend_line(std::uint32_t index, int depend) const;
     Id spring_template(std::uint32_t ordinal) const;
     void add_spring_template(std::uint32_t ordinal, Id templ);
 

@@ -58,7 +58,7 @@ std::vector<std::string> pattern_texts()
     texts[vertex_pattern] = "vertex { mount { variable vector{" + node + "} } name { " + vertex_name + " } }";
     std::string depend;
     for (int k = 0; k < 3; ++k) {
-        depend += " depend { connection{ object{" + node + "}, object{" + node + "} } }";
+        depend.append(" depend { connection{ object{").append(node).append("}, object{").append(node).append("} } }");
     }
     texts[triangle_pattern] = "triangle { template { " + quoted_form(forms::triangle) + " } mount { vertex{" +
                               vertex_name + "}, vertex{" + vertex_name + "}, vertex{" + vertex_name + "} }" + depend +
@@ -88,6 +88,7 @@ const StencilPatterns& generated_block_patterns()
     static const std::vector<std::string> texts = pattern_texts();
     static const StencilPatterns patterns = [] {
         std::vector<StencilPattern> list;
+        list.reserve(texts.size());
         for (const std::string& t : texts) {
             list.push_back({t});
         }

@@ -85,7 +85,10 @@ private:
         }
 
     private:
-        std::size_t home(std::uint32_t key) const { return (key * 0x9e3779b1u) & (keys_.size() - 1); }
+        std::size_t home(std::uint32_t key) const
+        {
+            return static_cast<std::size_t>(key * 0x9e3779b1u) & (keys_.size() - 1);
+        }
         std::vector<std::uint32_t> keys_;  // spring ordinal + 1, or 0 for an empty slot
         std::vector<Open> edges_;
         std::size_t size_ = 0;
