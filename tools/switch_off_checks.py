@@ -1,31 +1,126 @@
 #!/usr/bin/env python3
-"""Switches each diagnostic of the catalogue off in turn and tells whether
-the checker's test suite notices.
+"""Switches checks off one at a time and tells whether the checker's test
+suite notices.
 
-The catalogue (src/language/catalogue.hpp) lists every diagnostic the
-readers of documents give, one row an id. For each id, a build of its own
-has that one diagnostic silenced: Diagnostics::emit drops it, so that it is
-neither written nor counted (the build option LANGUAGE_SILENCED_DIAGNOSTIC
-compiles only src/language/diagnostics.cpp anew). The test target is then
-built and the suite run. An id is "caught" when the suite fails.
+The catalogue (the default mode). The catalogue (src/language/catalogue.hpp)
+lists every diagnostic the readers of documents give, one row an id. For
+each id, a build of its own has that one diagnostic silenced:
+Diagnostics::emit drops it, so that it is neither written nor counted (the
+build option LANGUAGE_SILENCED_DIAGNOSTIC compiles only
+src/language/diagnostics.cpp anew). The test target is then built and the
+suite run. An id is "caught" when the suite fails.
+
+Comparisons (--flips). Every binary comparison in the C++ files given
+(folders or files; by default src/check/verify and src/check/model) is
+flipped in turn: < to <=, > to >=, <= to <, >= to >, == to != and != to ==.
+clang-format puts a space on both sides of a binary operator, and none
+inside template brackets or includes, so " < " and its kind are the
+comparisons; comments and literals are skipped. Each flip is made in a copy
+of the tree under --work (never in the repository), the test targets are
+built in that copy's build folder, where only the flipped file recompiles,
+and the suites are run: the checker's tests (its slowest tests last, so
+that a flip a quick test catches is not held up by them), then the
+generator's, which run the checker too. A flip is "caught" when a suite
+fails, hangs or the flipped tree does not build; "equivalent" when it
+passes and the table EQUIVALENT below says why no input can tell the two
+apart; "NOT CAUGHT" otherwise. A flip that is listed as equivalent and is
+caught anyway, and a row of the table that matches no flip, are errors of
+the table.
 
 Usage: tools/switch_off_checks.py [--work DIR] [--jobs N] [--only TEXT]
-  --work  where the build lives (default /tmp/switch-off-checks)
-  --only  tries only the ids that contain TEXT
-Exit status: 0 when every id is caught, 1 otherwise.
+       tools/switch_off_checks.py --flips [PATH ...] [--work DIR] [--jobs N]
+                                  [--parallel N] [--only TEXT] [--list]
+  --work      where the builds live (default /tmp/switch-off-checks)
+  --jobs      build jobs, per copy of the tree
+  --only      tries only the ids (or the flips, by "file:line text") that
+              contain TEXT
+  --parallel  flips tried at once, each in its own copy and build folder
+  --list      lists the flips and what the table says of them, builds nothing
+Exit status: 0 when every id is caught, or every flip is caught or listed as
+equivalent (and the table has no stale row); 1 otherwise.
 """
 
 import argparse
+import json
 import os
+import queue
 import re
+import shutil
+import signal
 import subprocess
 import sys
+import threading
+import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CATALOGUE = os.path.join(ROOT, "src", "language", "catalogue.hpp")
 TEST_TARGET = "ellipsoid_check_tests"
 TEST_BINARY = os.path.join("tests", "check", "ellipsoid_check_tests")
+GENERATOR_TEST_TARGET = "generator_tests"
+GENERATOR_TEST_BINARY = os.path.join("tests", "generator_tests")
 ROW = re.compile(r"^\s*X\((\w+),\s*(error|warning)\s*,", re.M)
+
+DEFAULT_FLIP_PATHS = ["src/check/verify", "src/check/model"]
+FLIPPED = {"<": "<=", "<=": "<", ">": ">=", ">=": ">", "==": "!=", "!=": "=="}
+COMPARISON = re.compile(r"(?<= )(<=|>=|==|!=|<|>)(?= )")
+# As the asan preset builds and runs the suite in CI, with the standard
+# library's own checks of indices on top (they see a read one past the end
+# of a vector<bool>, which AddressSanitizer does not): a flip that reads past
+# the end of an array is caught, though a plain build may not notice.
+SANITIZER_FLAGS = ("-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer "
+                   "-D_GLIBCXX_ASSERTIONS")
+SANITIZER_ENVIRONMENT = {"ASAN_OPTIONS": "detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1",
+                         "UBSAN_OPTIONS": "print_stacktrace=1:halt_on_error=1"}
+FAILED_TEST = re.compile(r"\[  FAILED  \] ([A-Za-z_][\w/]*\.[\w/]+)")
+STOPPED_BY = [("ERROR: AddressSanitizer", "AddressSanitizer"), (": runtime error: ", "UndefinedBehaviorSanitizer"),
+              ("Assertion '", "an assertion of the standard library"),
+              ("terminate called", "an exception no one catches")]
+SLOW_TEST_SECONDS = 1.0
+
+# The flips no test can catch, because the program does the same either way.
+# Each row: the file, a piece of the line's text that holds the operator
+# (the line number moves, the text rarely does), the operator as it stands
+# in the source, and why the flip changes nothing.
+EQUIVALENT = [
+    # The model.
+    ("src/check/model/model.cpp", "line >= last_", ">=",
+     "a line equal to the one before is then kept in full, with the far lines, and comes back the same"),
+    ("src/check/model/model.cpp", "records.size() < need", "<",
+     "resizing the records to the size they have changes nothing"),
+    ("src/check/model/settle.cpp", "first_unsettled(w.program, w.self, own == 0", "==",
+     "first_unsettled gives the same key whether or not it is told it is the value's own; only the line it sets, "
+     "which run_woken does not use, differs"),
+    # The basis.
+    ("src/check/verify/basis.cpp", "semi[k].v.x < 0.0", "<",
+     "a semi-axis of zero fails its value rule, so none known here is 0"),
+    ("src/check/verify/basis.cpp", "std::fabs(norm(xu.v) - 1.0) <= tolerance", "<=",
+     "the values compared are never equal: a norm within 1e-9 of 1 less 1 is a multiple of 2^-53, and 1e-9 is not"),
+    ("src/check/verify/basis.cpp", "std::fabs(norm(yu.v) - 1.0) <= tolerance", "<=",
+     "the values compared are never equal: a norm within 1e-9 of 1 less 1 is a multiple of 2^-53, and 1e-9 is not"),
+    ("src/check/verify/basis.cpp", "std::fabs(norm(zu.v) - 1.0) <= tolerance", "<=",
+     "the values compared are never equal: a norm within 1e-9 of 1 less 1 is a multiple of 2^-53, and 1e-9 is not"),
+    ("src/check/verify/basis.cpp", "dot(cross(xu.v, yu.v), zu.v) > 0.0", ">",
+     "units orthonormal to within 1e-9 have a triple product within 1e-8 of 1 or -1, never 0"),
+    # The bodies of a scene.
+    ("src/check/verify/scene_bodies.cpp", "first_end < scene.of_mass.size()", "<",
+     "a spring's ends are ids of the objects' name table, all below its size"),
+    ("src/check/verify/scene_bodies.cpp", "spring.ordinal < scene.of_spring.size()", "<",
+     "the ordinals number the springs as they are joined, all below their count"),
+    # The surface.
+    ("src/check/verify/topology.cpp", "(a < b ? use.forward", "<",
+     "a triangle with a vertex twice is turned away before it is added, so a and b differ"),
+    ("src/check/verify/topology.cpp", "index < added_.size()", "<",
+     "the index is one of the model's triangles, and added_ has an entry for each"),
+    ("src/check/verify/topology.cpp", "model.triangles[first].line < model.triangles[piece].line", "<",
+     "a tie is two triangles written on one line: the piece is reported at that line either way"),
+    ("src/check/verify/topology.cpp", "return a.line < b.line", "<", "reached only when the lines differ"),
+    ("src/check/verify/topology.cpp", "a.message < b.message", "<", "reached only when the messages differ"),
+    ("src/check/verify/topology.cpp", "a.triangle < b.triangle", "<",
+     "two problems on one line with one message are of two triangles, whose indices differ"),
+]
+
+
+# The catalogue.
 
 
 def catalogue_ids():
@@ -42,13 +137,7 @@ def run(command, log):
         return subprocess.run(command, stdout=out, stderr=subprocess.STDOUT).returncode
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--work", default="/tmp/switch-off-checks")
-    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
-    parser.add_argument("--only", default="")
-    options = parser.parse_args()
-
+def switch_off_catalogue(options):
     build = os.path.join(options.work, "build")
     log = os.path.join(options.work, "last.log")
     os.makedirs(options.work, exist_ok=True)
@@ -83,7 +172,416 @@ def main():
 
     print(f"{tried} diagnostics switched off: {tried - len(missed) - len(broken)} caught, "
           f"{len(missed)} not caught, {len(broken)} did not build")
-    sys.exit(0 if not missed and not broken and tried else 1)
+    return 0 if not missed and not broken and tried else 1
+
+
+# Comparisons: finding them.
+
+
+def code_only(text):
+    """The text with the insides of comments and of string and character
+    literals overwritten (newlines kept), so that what is left to search is
+    code, at the same offsets."""
+    out = list(text)
+    i, n = 0, len(text)
+
+    def blank(start, end):
+        for k in range(start, end):
+            if out[k] != "\n":
+                out[k] = "_"
+
+    while i < n:
+        c = text[i]
+        if text.startswith("//", i):
+            end = text.find("\n", i)
+            end = n if end < 0 else end
+            blank(i, end)
+            i = end
+        elif text.startswith("/*", i):
+            end = text.find("*/", i + 2)
+            end = n if end < 0 else end + 2
+            blank(i, end)
+            i = end
+        elif c == '"' and i > 0 and text[i - 1] == "R":
+            close = text.index("(", i)
+            delimiter = ")" + text[i + 1:close] + '"'
+            end = text.find(delimiter, close)
+            end = n if end < 0 else end + len(delimiter)
+            blank(i + 1, end - 1)
+            i = end
+        elif c == '"' or (c == "'" and not in_number(text, i)):
+            k = i + 1
+            while k < n and text[k] != c and text[k] != "\n":
+                k += 2 if text[k] == "\\" else 1
+            blank(i + 1, k)
+            i = k + 1
+        else:
+            i += 1
+    return "".join(out)
+
+
+def in_number(text, i):
+    """True when the quote at i separates digits (1'000), not a literal."""
+    k = i
+    while k > 0 and (text[k - 1].isalnum() or text[k - 1] in "_.'"):
+        k -= 1
+    return k < i and text[k].isdigit()
+
+
+class Flip:
+    def __init__(self, path, text, offset, operator):
+        self.path = path
+        self.offset = offset
+        self.operator = operator
+        self.line_number = text.count("\n", 0, offset) + 1
+        start = text.rfind("\n", 0, offset) + 1
+        end = text.find("\n", offset)
+        self.line = text[start:end if end >= 0 else len(text)]
+        self.column = offset - start
+        self.reason = None  # from the table, when it lists the flip
+
+    def key(self):
+        """What names the flip from one run to the next, as long as its line
+        stays as it is."""
+        return (self.path, self.line.strip(), self.column, self.operator)
+
+    def where(self):
+        return f"{self.path}:{self.line_number}"
+
+    def describe(self):
+        return f"{self.where()}: {self.operator} to {FLIPPED[self.operator]}: {self.line.strip()}"
+
+    def applied(self, text):
+        return text[:self.offset] + FLIPPED[self.operator] + text[self.offset + len(self.operator):]
+
+
+def flip_files(paths):
+    files = []
+    for path in paths:
+        if os.path.exists(path):  # from here; otherwise from the root
+            path = os.path.relpath(os.path.abspath(path), ROOT)
+        full = os.path.join(ROOT, path)
+        if os.path.isdir(full):
+            files += sorted(os.path.join(path, name) for name in os.listdir(full) if name.endswith(".cpp"))
+        elif os.path.isfile(full):
+            files.append(path)
+        else:
+            sys.exit("no such file or folder: " + path)
+    return [os.path.normpath(path) for path in files]
+
+
+def find_flips(path):
+    with open(os.path.join(ROOT, path)) as source:
+        text = source.read()
+    return [Flip(path, text, match.start(), match.group(1)) for match in COMPARISON.finditer(code_only(text))]
+
+
+def mark_equivalent(flips, scanned):
+    """Gives each listed flip its reason; returns the rows of the table that
+    match no flip of the files scanned."""
+    stale = []
+    for path, piece, operator, reason in EQUIVALENT:
+        matched = False
+        for flip in flips:
+            if flip.path != path or flip.operator != operator:
+                continue
+            start = flip.line.find(piece)
+            while start >= 0:
+                if start <= flip.column and flip.column + len(operator) <= start + len(piece):
+                    flip.reason = reason
+                    matched = True
+                    break
+                start = flip.line.find(piece, start + 1)
+        if not matched and path in scanned:
+            stale.append((path, piece, operator))
+    return stale
+
+
+# Comparisons: trying them.
+
+
+def source_files():
+    """The repository's files, tracked or new, that a copy of the tree takes."""
+    listed = subprocess.run(["git", "-C", ROOT, "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
+                            capture_output=True, check=True).stdout.decode()
+    return [path for path in listed.split("\0") if path and os.path.isfile(os.path.join(ROOT, path))]
+
+
+def write_if_changed(path, data):
+    """Writes only what differs, so that the build recompiles only that; a
+    file written gets the time of now, newer than anything built from it."""
+    try:
+        with open(path, "rb") as existing:
+            if existing.read() == data:
+                return
+    except FileNotFoundError:
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as out:
+        out.write(data)
+
+
+def sync_tree(tree, files):
+    keep = set(files)
+    for path in files:
+        with open(os.path.join(ROOT, path), "rb") as source:
+            write_if_changed(os.path.join(tree, path), source.read())
+    for folder, _, names in os.walk(tree):
+        for name in names:
+            full = os.path.join(folder, name)
+            if os.path.relpath(full, tree) not in keep:
+                os.remove(full)
+
+
+def run_limited(command, log, timeout, env=None):
+    """The command's exit status, or None when it ran out of time (it is
+    then ended with all its children)."""
+    with open(log, "a") as out:
+        process = subprocess.Popen(command, stdout=out, stderr=subprocess.STDOUT, env=env, start_new_session=True)
+        try:
+            return process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+            return None
+
+
+def first_failure(log):
+    """What the suite's output says failed: the first test, or the checks
+    of a sanitized build that stopped it."""
+    with open(log, errors="replace") as text:
+        for line in text:
+            failed = FAILED_TEST.match(line)
+            if failed:
+                return failed.group(1)
+            for mark, name in STOPPED_BY:
+                if mark in line:
+                    return name
+    return None
+
+
+class Copy:
+    """One copy of the tree and its build folder, for one flip at a time."""
+
+    def __init__(self, work, index, options):
+        self.tree = os.path.join(work, f"tree-{index}")
+        self.sanitized = options.sanitizers
+        self.build = os.path.join(work, f"build-{index}" + ("-sanitized" if self.sanitized else ""))
+        self.log = os.path.join(work, f"last-{index}.log")
+        self.env = dict(os.environ, TMPDIR=os.path.join(work, f"tmp-{index}"))
+        if self.sanitized:
+            self.env.update(SANITIZER_ENVIRONMENT)
+        os.makedirs(self.env["TMPDIR"], exist_ok=True)
+        self.jobs = options.jobs
+        self.stages = []  # (name, command, time limit)
+
+    def start_log(self):
+        open(self.log, "w").close()
+
+    def prepare(self, files):
+        self.start_log()
+        sync_tree(self.tree, files)
+        generator = ["-G", "Ninja"] if shutil.which("ninja") else []
+        if not os.path.exists(os.path.join(self.build, "CMakeCache.txt")):
+            configure = ["cmake", "-S", self.tree, "-B", self.build] + generator
+        else:
+            configure = ["cmake", "-S", self.tree, "-B", self.build]
+        configure += ["-DCMAKE_BUILD_TYPE=Release", "-DELLIPSOID_BUILD_TESTS=ON",
+                      "-DCMAKE_CXX_FLAGS=" + (SANITIZER_FLAGS if self.sanitized else "")]
+        return run_limited(configure, self.log, None) == 0 and self.compile()
+
+    def compile(self):
+        command = ["cmake", "--build", self.build, "--target", TEST_TARGET, GENERATOR_TEST_TARGET, "-j", str(self.jobs)]
+        return run_limited(command, self.log, None) == 0
+
+    def measure(self):
+        """Runs the suites as they are; gives the checker's slow tests and the
+        time each suite takes, or None when one fails."""
+        report = os.path.join(self.env["TMPDIR"], "baseline.json")
+        started = time.monotonic()
+        if run_limited([os.path.join(self.build, TEST_BINARY), "--gtest_brief=1", "--gtest_output=json:" + report],
+                       self.log, None, self.env) != 0:
+            return None
+        checker_seconds = time.monotonic() - started
+        started = time.monotonic()
+        if run_limited([os.path.join(self.build, GENERATOR_TEST_BINARY), "--gtest_brief=1"], self.log, None,
+                       self.env) != 0:
+            return None
+        generator_seconds = time.monotonic() - started
+        with open(report) as text:
+            suites = json.load(text)["testsuites"]
+        slow = [f"{suite['name']}.{test['name']}" for suite in suites for test in suite["testsuite"]
+                if float(test.get("time", "0s").rstrip("s")) > SLOW_TEST_SECONDS]
+        return slow, checker_seconds, generator_seconds
+
+    def set_stages(self, slow, checker_seconds, generator_seconds):
+        checker = [os.path.join(self.build, TEST_BINARY), "--gtest_fail_fast", "--gtest_brief=1"]
+        limit = max(60.0, 10 * checker_seconds)
+        if slow:
+            self.stages = [("checker tests", checker + ["--gtest_filter=-" + ":".join(slow)], limit),
+                           ("checker tests", checker + ["--gtest_filter=" + ":".join(slow)], limit)]
+        else:
+            self.stages = [("checker tests", checker, limit)]
+        self.stages.append(("generator tests", [os.path.join(self.build, GENERATOR_TEST_BINARY),
+                                                "--gtest_fail_fast", "--gtest_brief=1"],
+                            max(60.0, 10 * generator_seconds)))
+
+    def try_flip(self, flip, original):
+        """The verdict on one flip: "caught", "does not build" or "passes",
+        and what caught it."""
+        self.start_log()
+        write_if_changed(os.path.join(self.tree, flip.path), flip.applied(original).encode())
+        if not self.compile():
+            return "does not build", "the compiler"
+        for name, command, limit in self.stages:
+            status = run_limited(command, self.log, limit, self.env)
+            if status is None:
+                return "caught", f"the {name}, which hang"
+            if status != 0:
+                failed = first_failure(self.log)
+                return "caught", failed if failed else f"the {name}, which end with status {status}"
+        return "passes", None
+
+    def restore(self, path, original):
+        write_if_changed(os.path.join(self.tree, path), original.encode())
+
+
+def switch_flips(options):
+    files = flip_files(options.paths or DEFAULT_FLIP_PATHS)
+    flips = [flip for path in files for flip in find_flips(path)]
+    work = os.path.join(options.work, "flips")
+    missed_file = os.path.join(work, "missed.json")
+    whole = not options.only and not options.again
+    stale = mark_equivalent(flips, set(files) if whole else set())
+    if options.only:
+        flips = [flip for flip in flips if options.only in f"{flip.where()} {flip.line}"]
+    if options.again:
+        try:
+            with open(missed_file) as text:
+                before = {tuple(key) for key in json.load(text)}
+        except FileNotFoundError:
+            sys.exit("no earlier run left a list of flips not caught in " + work)
+        flips = [flip for flip in flips if flip.key() in before]
+    if not flips:
+        sys.exit("no comparisons found")
+
+    if options.list:
+        for flip in flips:
+            print(("equivalent " if flip.reason else "           ") + flip.describe())
+            if flip.reason:
+                print(f"{'':11}  ({flip.reason})")
+        print(f"{len(flips)} flips, {sum(1 for flip in flips if flip.reason)} listed as equivalent")
+        for path, piece, operator in stale:
+            print(f"stale row of the table: {path}, {piece!r}, {operator}")
+        return 0 if not stale else 1
+
+    os.makedirs(work, exist_ok=True)
+    copies = [Copy(work, index, options) for index in range(max(1, min(options.parallel, len(files))))]
+    tree_files = source_files()
+    started = time.monotonic()
+    ready = [None] * len(copies)
+
+    def prepare(index):
+        ready[index] = copies[index].prepare(tree_files) and copies[index].measure()
+
+    threads = [threading.Thread(target=prepare, args=(index,)) for index in range(len(copies))]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    for copy, measured in zip(copies, ready):
+        if not measured:
+            sys.exit("the tree does not build or pass as it is: see " + copy.log)
+    slow, checker_seconds, generator_seconds = ready[0]
+    for copy in copies:
+        copy.set_stages(slow, checker_seconds, generator_seconds)
+    print(f"built in {time.monotonic() - started:.0f} s; the suites take {checker_seconds:.1f} s and "
+          f"{generator_seconds:.1f} s; run last: {', '.join(slow) or 'none'}", flush=True)
+
+    # A copy takes a file's flips one after the other, so that one file
+    # differs from the repository's at a time; the files with the most
+    # flips go first, so that the copies end together.
+    by_file = queue.Queue()
+    for path in sorted(files, key=lambda path: -sum(1 for flip in flips if flip.path == path)):
+        mine = [flip for flip in flips if flip.path == path]
+        if mine:
+            by_file.put((path, mine))
+    results = []
+    lock = threading.Lock()
+    started = time.monotonic()
+
+    def work_on(copy):
+        while True:
+            try:
+                path, mine = by_file.get_nowait()
+            except queue.Empty:
+                return
+            with open(os.path.join(ROOT, path)) as source:
+                original = source.read()
+            for flip in mine:
+                if flip.reason and options.skip_equivalent:
+                    verdict, by = "skipped", None
+                else:
+                    verdict, by = copy.try_flip(flip, original)
+                with lock:
+                    results.append((flip, verdict, by))
+                    shown = {"passes": "equivalent" if flip.reason else "NOT CAUGHT",
+                             "skipped": "equivalent"}.get(verdict, verdict)
+                    note = f" (by {by})" if by else ""
+                    if flip.reason and verdict in ("caught", "does not build"):
+                        note += " but listed as equivalent"
+                    print(f"{shown:14} {flip.describe()}{note}", flush=True)
+            copy.restore(path, original)
+
+    threads = [threading.Thread(target=work_on, args=(copy,)) for copy in copies]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    seconds = time.monotonic() - started
+
+    print()
+    print(f"{'file':40} {'flips':>5} {'caught':>6} {'equiv.':>6} {'missed':>6}")
+    missed, wrongly_listed = [], []
+    for path in files:
+        mine = [(flip, verdict) for flip, verdict, _ in results if flip.path == path]
+        if not mine:
+            continue
+        caught = sum(1 for flip, verdict in mine if verdict in ("caught", "does not build"))
+        listed = sum(1 for flip, verdict in mine if flip.reason and verdict in ("passes", "skipped"))
+        missed += [flip for flip, verdict in mine if verdict == "passes" and not flip.reason]
+        wrongly_listed += [flip for flip, verdict in mine if flip.reason and verdict not in ("passes", "skipped")]
+        print(f"{path:40} {len(mine):5} {caught:6} {listed:6} {len(mine) - caught - listed:6}")
+    print(f"{len(results)} flips in {seconds:.0f} s ({seconds / len(results):.1f} s each with {len(copies)} "
+          f"at a time): {len(missed)} not caught")
+    with open(missed_file, "w") as out:
+        json.dump([flip.key() for flip in missed], out, indent=0)
+    for flip in sorted(missed, key=lambda flip: (flip.path, flip.line_number)):
+        print("NOT CAUGHT     " + flip.describe())
+    for flip in wrongly_listed:
+        print("listed as equivalent, but caught: " + flip.describe())
+    for path, piece, operator in stale:
+        print(f"stale row of the table, it matches no flip: {path}, {piece!r}, {operator}")
+    return 0 if not missed and not wrongly_listed and not stale else 1
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--work", default="/tmp/switch-off-checks")
+    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
+    parser.add_argument("--only", default="")
+    parser.add_argument("--flips", action="store_true", help="flip comparisons in PATHs, not catalogue entries")
+    parser.add_argument("--parallel", type=int, default=1)
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("--again", action="store_true", help="tries only the flips the last run did not catch")
+    parser.add_argument("--no-sanitizers", dest="sanitizers", action="store_false",
+                        help="builds the copies without AddressSanitizer and UndefinedBehaviorSanitizer")
+    parser.add_argument("--skip-equivalent", action="store_true", help="does not try the flips the table lists")
+    parser.add_argument("paths", nargs="*", metavar="PATH")
+    options = parser.parse_args()
+    if not options.flips and (options.paths or options.list or options.again or options.skip_equivalent
+                              or not options.sanitizers or options.parallel != 1):
+        parser.error("PATH and the options of flips go with --flips")
+    sys.exit(switch_flips(options) if options.flips else switch_off_catalogue(options))
 
 
 if __name__ == "__main__":

@@ -205,6 +205,16 @@ TEST_P(SvgExport, IsWellFormedAndHidesTheFarSide)
     EXPECT_LT(polygons, triangles * 3 / 4);
 }
 
+// The picture has the camera's window: its width and its height.
+TEST(SvgExport, TakesTheWindowOfTheCamera)
+{
+    Checked c = check_text(replace_once(generate(2, 3), "window\t\t{ 300, 300 }", "window\t\t{ 400, 200 }"));
+    ASSERT_EQ(c.problems, 0u);
+    std::ostringstream out;
+    check::write_svg(out, c.result->model);
+    EXPECT_NE(out.str().find("width=\"400\" height=\"200\""), std::string::npos) << out.str().substr(0, 200);
+}
+
 INSTANTIATE_TEST_SUITE_P(Prefixes, SvgExport,
                          ::testing::Values(SvgCase{"Plain", "ball"}, SvgCase{"MarkupInPrefix", "a<b>&c"}),
                          [](const auto& info) { return std::string(info.param.name); });

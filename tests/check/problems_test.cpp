@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -88,6 +89,59 @@ const std::string first_triangle_mount =
     "\t\tmount\n\t\t{\n\t\t\tvertex\t{\"ball vx 1_0\"},\n\t\t\tvertex\t{\"ball vx 1_1\"},\n"
     "\t\t\tvertex\t{\"ball vx 0_0\"}\n\t\t}\n";
 
+// The document with the position of object `mass` given by `expression`.
+std::string placed(const std::string& t, const std::string& mass, const std::string& expression)
+{
+    const std::size_t name = t.find("\tname\t\t{ \"" + mass + "\" }");
+    EXPECT_NE(name, std::string::npos) << mass;
+    const std::size_t from = t.rfind("\tposition {", name);
+    const std::size_t to = t.find("\n\tvelocity", from);
+    std::string out = t;
+    out.replace(from, to - from, "\tposition { " + expression + " }");
+    return out;
+}
+
+// The first triangle (its corners are the masses 1_0, 1_1 and 0_0, in
+// that order) with its corners at a, b and c.
+std::string first_triangle_at(const std::string& t, const std::string& a, const std::string& b, const std::string& c)
+{
+    return placed(placed(placed(t, "ball 1_0", a), "ball 1_1", b), "ball 0_0", c);
+}
+
+// The expression of constant `name`, one line in the generated document,
+// replaced.
+std::string set_expression(const std::string& t, const std::string& name, const std::string& expression)
+{
+    const std::string head = "{ \"" + name + "\" }\n\texpression\t{ ";
+    const std::size_t at = t.find(head);
+    EXPECT_NE(at, std::string::npos) << name;
+    if (at == std::string::npos) {
+        return t;
+    }
+    const std::size_t from = at + head.size();
+    std::string out = t;
+    out.replace(from, t.find('\n', from) - from, expression + " }");
+    return out;
+}
+
+// The depend of the first triangle over 1_1-0_0 made to name 0_0 and 0_1,
+// which are not an edge of it, `below` lines under the triangle's line.
+const std::string faulty_depend = "\tdepend\t{ connection{ object{\"ball 0_0\"}, object{\"ball 0_1\"} } }";
+std::string depend_below(const std::string& t, std::uint32_t below)
+{
+    const std::string depend = "\t\tdepend\t{ connection{ object{\"ball 1_1\"}, object{\"ball 0_0\"} } }";
+    const std::uint32_t gap = line_of(t, depend) - line_of(t, "\ttriangle");
+    std::string out = t;
+    out.replace(out.find(depend), depend.size(), std::string(below - gap, '\n') + "\t" + faulty_depend);
+    return out;
+}
+
+// The first diagnostic, for the message of a failed expectation.
+std::string first_diagnostic(const Checked& c)
+{
+    return c.diagnostics.empty() ? std::string("(none)") : c.diagnostics.front();
+}
+
 std::string repeat(const std::string& piece, int count)
 {
     std::string text;
@@ -162,6 +216,10 @@ std::vector<Problem> problems()
                                  "\"ball y axis\" }\n\texpression\t{ vector { -3, 0, 0 } }");
          },
          [](const std::string& t) { return line_of(t, "vector { -3, 0, 0 }"); }, "is parallel to the x axis"},
+        // The sine of the angle between them is 1e-9, as small as it may be.
+        replaced(Diag::axes_parallel, "YAxisAtTheLeastAngle", "\"ball y axis\" }\n\texpression\t{ vector { 0, 1, 0 } }",
+                 "\"ball y axis\" }\n\texpression\t{ vector { 1, 1e-9, 0 } }", "vector { 1, 1e-9, 0 }",
+                 "is parallel to the x axis"),
         {Diag::axis_zero, "ZeroXAxis",
          [](const std::string& t) {
              return replace_once(t, "\texpression\t{ vector { 1, 0, 0 } }", "\texpression\t{ vector { 0, 0, 0 } }");
@@ -255,6 +313,11 @@ std::vector<Problem> problems()
              return line_of(t, "\tdepend\t{ connection{ object{\"ball 0_0\"}, object{\"ball 0_1\"} } }");
          },
          "not an edge of this triangle"},
+        // The same faulty depend 255 lines below its triangle: the first
+        // distance a depend's line is not kept as, but in full.
+        {Diag::depend_not_an_edge, "Depend255LinesBelowItsTriangle",
+         [](const std::string& t) { return depend_below(t, 255); },
+         [](const std::string& t) { return line_of(t, faulty_depend); }, "not an edge of this triangle"},
         // The variable vector the vertex meant is now used by nothing.
         {Diag::unresolved_near, "VertexOnMissingVariableVector",
          [](const std::string& t) {
@@ -302,22 +365,30 @@ std::vector<Problem> problems()
              return remove_block(t, "triangle\n\t{\n\t\ttemplate\t{ \"ball triangle\" "
                                     "}\n\t\tmount\n\t\t{\n\t\t\tvertex\t{\"ball vx end1\"}");
          },
-         [](const std::string& t) { return line_of(t, "\ttriangle"); }, "V - E + F = 1, not 2"},
+         [](const std::string& t) { return line_of(t, "\ttriangle"); },
+         "the surface this triangle belongs to has V - E + F = 1, not 2"},
         {Diag::edge_overused, "EdgeInThreeTriangles",
          [](const std::string& t) { return replace_once(t, "\n\twindow", "\n" + first_triangle(t) + "\n\twindow"); },
          [](const std::string& t) { return line_of(t, "\ttriangle", 12); }, "belongs to 3 triangles, not two"},
         {Diag::triangle_degenerate, "DegenerateTriangle",
          [](const std::string& t) {
              // Mass 1_1 halfway between 1_0 and 0_0: the first triangle's corners are on one line.
-             const std::size_t name = t.find("\tname\t\t{ \"ball 1_1\" }");
-             const std::size_t from = t.rfind("\tposition {", name);
-             const std::size_t to = t.find("\n\tvelocity", from);
-             std::string out = t;
-             out.replace(from, to - from,
-                         "\tposition { ( object{\"ball 1_0\"}.position + object{\"ball 0_0\"}.position ) / 2 }");
-             return out;
+             return placed(t, "ball 1_1", "( object{\"ball 1_0\"}.position + object{\"ball 0_0\"}.position ) / 2");
          },
          [](const std::string& t) { return line_of(t, "\ttriangle"); }, "the triangle is degenerate"},
+        // Twice its area is 1e-12 times its longest side squared, the least
+        // a triangle must have.
+        {Diag::triangle_degenerate, "TriangleAtTheLeastArea",
+         [](const std::string& t) {
+             return first_triangle_at(t, "vector { 2, 0, 0 }", "vector { 3, 0, 0 }", "vector { 2, 1e-12, 0 }");
+         },
+         [](const std::string& t) { return line_of(t, "\ttriangle"); }, "the triangle is degenerate"},
+        // Its plane passes through the centre: it faces neither out nor in.
+        {Diag::triangle_clockwise, "TriangleEdgeOnToTheCentre",
+         [](const std::string& t) {
+             return first_triangle_at(t, "vector { 1, 0, 0 }", "vector { 0, 1, 0 }", "vector { -1, 0, 0 }");
+         },
+         [](const std::string& t) { return line_of(t, "\ttriangle"); }, "clockwise seen from outside"},
         replaced(Diag::same_vertex_twice, "SameVertexTwice", first_triangle_vertices,
                  "\t\t\tvertex\t{\"ball vx 1_0\"},\n\t\t\tvertex\t{\"ball vx 1_0\"},\n", "\ttriangle",
                  "mounted on the same vertex twice"),
@@ -347,6 +418,14 @@ std::vector<Problem> problems()
          },
          [](const std::string& t) { return line_of(t, "\tname\t\t{ \"ball\" }"); },
          "template object \"ball\" has no radius; line "},
+        // The damp, used by the mass alone: its one use is named.
+        {Diag::template_lacks_field, "TemplateFieldUsedOnce",
+         [](const std::string& t) {
+             return replace_once(replace_once(t, "\tdamp\t\t{ 1E2 }\n", ""), "\tmass\t\t{ 10 }",
+                                 "\tmass\t\t{ template object{\"ball\"}.damp / 10 }");
+         },
+         [](const std::string& t) { return line_of(t, "\tname\t\t{ \"ball\" }"); },
+         "template object \"ball\" has no damp; line 83 uses it: give the template a damp field"},
         // Every variable vector uses the radius too: one error at the
         // template, with the first use and the count of the others.
         {Diag::template_lacks_field, "TemplateFieldUsedButNotGiven",
@@ -375,6 +454,14 @@ std::vector<Problem> problems()
         {Diag::body_too_large, "BodyTooLarge", [](const std::string& t) { return sized(t, "1e150"); },
          [](const std::string& t) { return line_of(t, "{ \"ball width\" }") + 1; },
          "constant real \"ball width\" is 1e+150, which makes the body 2e+150 across: its area and volume overflow"},
+        // No constant within a factor of ten of the size: the mass farthest
+        // out is named, the first of two as far.
+        {Diag::body_too_large, "BodyTooLargeByItsMasses",
+         [](const std::string& t) {
+             return placed(placed(t, "ball 0_0", "vector { 1e100, 0, 0 }"), "ball 1_0", "vector { -1e100, 0, 0 }");
+         },
+         [](const std::string& t) { return line_of(t, "vector { 1e100, 0, 0 }") - 3; },  // its "object" line
+         "object \"ball 0_0\" is at 1e+100, which makes the body 2e+100 across"},
         {Diag::body_too_small, "BodyTooSmall", [](const std::string& t) { return sized(t, "1e-100"); },
          [](const std::string& t) { return line_of(t, "{ \"ball width\" }") + 1; },
          "constant real \"ball width\" is 1e-100, which makes the body 2e-100 across: its area and volume underflow"},
@@ -556,6 +643,12 @@ std::vector<Problem> problems()
         {Diag::semi_axes_negative, "NegativeWidth", [](const std::string& t) { return set_real(t, "width", "-1"); },
          [](const std::string& t) { return line_of(t, "{ \"ball width\" }") + 1; },
          "the width \"ball width\" is -1: the body is turned inside out"},
+        {Diag::semi_axes_negative, "AllThreeNegative",
+         [](const std::string& t) {
+             return set_real(set_real(set_real(t, "width", "-1"), "height", "-2"), "depth", "-3");
+         },
+         [](const std::string& t) { return line_of(t, "{ \"ball width\" }") + 1; },
+         "the width \"ball width\" is -1, and so are the other two semi-axes: the body is turned inside out"},
         {Diag::no_triangles, "NoCamera", [](const std::string& t) { return t.substr(0, t.find("camera\n{")); },
          // At the end of the document, after its last line.
          [](const std::string& t) { return static_cast<std::uint32_t>(std::count(t.begin(), t.end(), '\n')) + 1; },
@@ -904,6 +997,16 @@ std::vector<Problem> warnings()
          },
          [](const std::string& t) { return line_of(t, "mount\t\t{ vector { 0, 0, 10 } }"); },
          "the camera sees nothing: the body is behind the camera"},
+        // Looking down from the plane of the lower ring: the caps below have
+        // two corners on the camera's plane, which it does not see.
+        {Diag::camera_sees_nothing, "CameraPlaneThroughTheNearestCorners",
+         [](const std::string& t) {
+             return replace_once(
+                 replace_once(t, "mount\t\t{ vector { 0, 0, 10 } }", "mount\t\t{ vector { 0, 0, -0.5 } }"),
+                 "lookat\t\t{ vector { 0, 0, 0 } }", "lookat\t\t{ vector { 0, 0, -10 } }");
+         },
+         [](const std::string& t) { return line_of(t, "mount\t\t{ vector { 0, 0, -0.5 } }"); },
+         "the camera sees nothing: the body is behind the camera"},
     };
 }
 
@@ -914,10 +1017,10 @@ TEST_P(WarningKind, IsWarnedOnItsLineAndLeavesTheDocumentSound)
     const Problem& p = GetParam();
     const std::string faulty = p.edit(generate(2, 3));
     Checked c = check_text(faulty);
-    EXPECT_EQ(c.problems, 0u) << c.diagnostics.front();
-    ASSERT_EQ(c.warnings, 1u) << c.diagnostics.front();
+    EXPECT_EQ(c.problems, 0u) << first_diagnostic(c);
+    ASSERT_EQ(c.warnings, 1u) << first_diagnostic(c);
     EXPECT_EQ(reported_id(c, p.line(faulty), p.message), p.id) << "expected " << language::row_of(p.id).id;
-    EXPECT_TRUE(reports(c, p.line(faulty), p.message, "warning")) << c.diagnostics.front();
+    EXPECT_TRUE(reports(c, p.line(faulty), p.message, "warning")) << first_diagnostic(c);
     EXPECT_EQ(c.summary.rfind("doc: sound, 1 warning\n", 0), 0u) << c.summary;
 }
 
@@ -1020,6 +1123,167 @@ TEST(CentreMotion, IsTheRigidBodyVelocityAtTheCentre)
             ASSERT_NE(warned, c.records.end()) << row.name;
             EXPECT_NE(warned->text.find(row.cause), std::string::npos) << row.name << ": " << warned->text;
             EXPECT_EQ(warned->line, line_of(t, "{ \"ball center\" }") - 4) << row.name;
+        }
+    }
+}
+
+// Edits at the limit of a check, or beside what it looks at, that must not
+// give its diagnostic: a limit belongs to the sound side.
+struct Quiet {
+    const char* name;
+    std::function<std::string(const std::string&)> edit;
+    Diag id;     // the diagnostic the edit must not give
+    bool sound;  // the edited document has no error at all
+};
+
+void PrintTo(const Quiet& q, std::ostream* os)
+{
+    *os << q.name;
+}
+
+std::vector<Quiet> quiet_edits()
+{
+    // The units written out, one pair of them 1e-9 from orthogonal: as far
+    // as they may be.
+    const auto units = [](const char* x, const char* y, const char* z) {
+        return [=](const std::string& t) {
+            return set_expression(
+                set_expression(set_expression(t, "ball x unit", x), "ball y unit", y), "ball z unit", z);
+        };
+    };
+    return {
+        // The depth's two poles make the body exactly the size named.
+        {"BodyOfTheLargestSize", [](const std::string& t) { return sized(t, "5e59"); }, Diag::body_too_large, true},
+        {"BodyOfTheLeastSize", [](const std::string& t) { return sized(t, "5e-61"); }, Diag::body_too_small, true},
+        {"SettingAtTheLeastNormalDouble",
+         [](const std::string& t) {
+             return replace_once(t, "air\t\t\t{ 0.1 }", "air\t\t\t{ 2.2250738585072014e-308 }");
+         },
+         Diag::subnormal, true},
+        {"UnitsXAndYAtTheTolerance", units("vector { 1, 0, 0 }", "vector { 1e-9, 1, 0 }", "vector { 0, 0, 1 }"),
+         Diag::basis_not_orthonormal, true},
+        {"UnitsYAndZAtTheTolerance", units("vector { 1, 0, 0 }", "vector { 0, 1, 0 }", "vector { 0, 1e-9, 1 }"),
+         Diag::basis_not_orthonormal, true},
+        {"UnitsZAndXAtTheTolerance", units("vector { 1, 0, 0 }", "vector { 0, 1, 0 }", "vector { 1e-9, 0, 1 }"),
+         Diag::basis_not_orthonormal, true},
+        // Every triangle mounts vertices the document does not define: the
+        // names are the problems, not a body of no triangles.
+        {"OneBodyWithItsTrianglesUnresolved",
+         [](const std::string& t) {
+             std::string out = t;
+             const std::string from = "\t\tname\t\t{ \"ball vx ", to = "\t\tname\t\t{ \"ball vertex ";
+             for (std::size_t at = out.find(from); at != std::string::npos; at = out.find(from, at + to.size())) {
+                 out.replace(at, from.size(), to);
+             }
+             return out;
+         },
+         Diag::body_without_triangles, false},
+        // The centre's place cannot be had: the triangles face away from the
+        // mean of their corners, not from the origin, far from the body.
+        {"CentreUnknownAwayFromTheOrigin",
+         [](const std::string& t) {
+             return replace_once(
+                 set_expression(t, "ball position", "vector { 100, 0, 0 }"),
+                 "\tposition {\tconstant vector{\"ball position\"} }\n\tname\t\t{ \"ball center\" }",
+                 "\tposition {\tconstant vector{\"ball position\"} / 0 }\n\tname\t\t{ \"ball center\" }");
+         },
+         Diag::triangle_clockwise, false},
+    };
+}
+
+class QuietEdit : public ::testing::TestWithParam<Quiet> {};
+
+TEST_P(QuietEdit, DoesNotGiveTheDiagnostic)
+{
+    const Quiet& q = GetParam();
+    const std::string sound = generate(2, 3);
+    const std::string edited = q.edit(sound);
+    ASSERT_NE(edited, sound);
+    Checked c = check_text(edited);
+    for (const language::DiagnosticRecord& r : c.records) {
+        EXPECT_NE(r.id, q.id) << r.text;
+    }
+    if (q.sound) {
+        EXPECT_EQ(c.problems, 0u) << first_diagnostic(c);
+    } else {
+        EXPECT_GT(c.problems, 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, QuietEdit, ::testing::ValuesIn(quiet_edits()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A name nothing defines is told the unused definition of its kind within
+// two edits of it, when the kind has at most 5000 names.
+TEST(NearestName, IsWithinTwoEditsAmongFewNames)
+{
+    struct Case {
+        const char* missing;
+        const char* defined;
+        int others;  // more constants, far from both
+        bool near;
+    };
+    const Case cases[] = {
+        {"abcd", "ab", 0, true},        // two letters fewer
+        {"ab", "abcd", 0, true},        // two more
+        {"xyab", "ab", 0, true},        // two fewer at the start, found only at the end
+        {"ab", "xyz", 0, false},        // three edits, the last for the last letter defined
+        {"abZ", "cd", 0, false},        // three edits, the last for the last letter missing
+        {"abcd", "abcx", 4998, true},   // 5000 names, the missing one with them
+        {"abcd", "abcx", 4999, false},  // 5001
+    };
+    const auto constant = [](const std::string& name) {
+        return "constant real\n{\n\tname { \"" + name + "\" }\n\texpression { 1 }\n}\n";
+    };
+    for (const Case& c : cases) {
+        std::string t;
+        for (int k = 0; k < c.others; ++k) {
+            t += constant("other " + std::to_string(k));
+        }
+        t += constant(c.defined) + "air { constant real{\"" + c.missing + "\"} }\n";
+        Checked checked = check_text(t);
+        EXPECT_EQ(reported_id(checked, line_of(t, "air {"), "no constant real named"),
+                  c.near ? Diag::unresolved_near : Diag::unresolved)
+            << c.missing << " and " << c.defined << " among " << c.others << " more";
+    }
+}
+
+// The problems of the surface come by line, and those of one line by their
+// message, whatever order the edges were found in.
+TEST(SurfaceProblems, ComeByLineThenMessage)
+{
+    // The caps at each pole, by the vertex of the ring each starts from.
+    const std::pair<std::string, std::array<std::string, 3>> poles[] = {
+        {"end1", {"0_0", "0_1", "0_2"}}, {"end2", {"1_1", "1_2", "1_0"}}};
+    const auto cap = [](const std::string& pole, const std::string& from) {
+        return "triangle\n\t{\n\t\ttemplate\t{ \"ball triangle\" }\n\t\tmount\n\t\t{\n\t\t\tvertex\t{\"ball vx " +
+               pole + "\"},\n\t\t\tvertex\t{\"ball vx " + from + "\"}";
+    };
+    const std::string sound = generate(2, 3);
+    for (const auto& [pole, starts] : poles) {
+        for (std::size_t kept = 0; kept < starts.size(); ++kept) {
+            // The two other caps of the pole gone: the one kept has two open edges.
+            std::string t = sound;
+            for (std::size_t k = 0; k < starts.size(); ++k) {
+                if (k != kept) {
+                    t = remove_block(t, cap(pole, starts[k]));
+                }
+            }
+            Checked c = check_text(t);
+            std::vector<std::pair<std::uint64_t, std::string>> surface;
+            for (const language::DiagnosticRecord& r : c.records) {
+                if (r.id == Diag::edge_open || r.id == Diag::not_a_sphere) {
+                    surface.emplace_back(r.line, r.text);
+                }
+            }
+            const std::string which = pole + " keeps the cap from " + starts[kept];
+            ASSERT_EQ(surface.size(), 5u) << which;  // four open edges, one surface
+            EXPECT_TRUE(std::is_sorted(surface.begin(), surface.end())) << which;
+            const auto at = static_cast<std::ptrdiff_t>(t.find(cap(pole, starts[kept])));
+            const auto kept_line = static_cast<std::uint64_t>(std::count(t.begin(), t.begin() + at, '\n') + 1);
+            EXPECT_EQ(
+                std::count_if(surface.begin(), surface.end(), [&](const auto& p) { return p.first == kept_line; }), 2)
+                << which;
         }
     }
 }
