@@ -42,7 +42,10 @@ std::string counts(std::uint64_t masses, std::uint64_t springs, std::uint64_t tr
 
 std::string vec(Vec3 v)
 {
-    return "[" + number(v.x) + "," + number(v.y) + "," + number(v.z) + "]";
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on "..." + string.
+    std::string text = "[";
+    text.append(number(v.x)).append(",").append(number(v.y)).append(",").append(number(v.z)).append("]");
+    return text;
 }
 
 }  // namespace
