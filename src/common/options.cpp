@@ -17,20 +17,20 @@ std::optional<Argument> OptionReader::fail(std::string message)
 std::optional<Argument> OptionReader::take(std::size_t option, std::string_view typed,
                                            std::optional<std::string_view> value)
 {
-    const OptionSpec& spec = specs_[option];
-    if (spec.value.empty() && value) {
+    const OptionSpec& known = specs_[option];  // the option as the program knows it
+    if (known.value.empty() && value) {
         return fail(std::string(typed) + " takes no value: give it as " + std::string(typed) + " alone");
     }
-    if (!spec.value.empty() && !value) {
+    if (!known.value.empty() && !value) {
         if (next_ >= argc_) {
-            return fail(std::string(typed) + " needs " + std::string(spec.value));
+            return fail(std::string(typed) + " needs " + std::string(known.value));
         }
         value = argv_[next_++];
     }
     std::optional<std::string>& earlier = given_[option];
     if (earlier) {
         const std::string values =
-            spec.value.empty() ? std::string() : " (" + *earlier + ", then " + std::string(*value) + ")";
+            known.value.empty() ? std::string() : " (" + *earlier + ", then " + std::string(*value) + ")";
         return fail(std::string(typed) + " is given twice" + values + ": give it once");
     }
     earlier = std::string(value.value_or(std::string_view()));

@@ -61,21 +61,9 @@ std::uint64_t BlockWalker::take_head()
 void BlockWalker::skip_group()
 {
     // At a '{': skips to just past its matching '}'.
-    std::uint64_t depth = 0;
-    for (;;) {
-        const Token& t = tokens_.peek();
-        if (t.is(Tok::end)) {
-            return;
-        }
-        if (t.is(Tok::lbrace)) {
-            ++depth;
-        } else if (t.is(Tok::rbrace)) {
-            if (depth <= 1) {
-                tokens_.advance();
-                return;
-            }
-            --depth;
-        }
+    tokens_.advance();
+    pass_value();
+    if (tokens_.peek().is(Tok::rbrace)) {
         tokens_.advance();
     }
 }

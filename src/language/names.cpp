@@ -1,5 +1,6 @@
 #include "language/names.hpp"
 
+#include <algorithm>
 #include <charconv>
 
 #include "language/name_forms.hpp"
@@ -306,6 +307,33 @@ Names::Names()
     for (int k = 0; k < kind_count; ++k) {
         tables.emplace_back(static_cast<Kind>(k), bodies);
     }
+}
+
+std::size_t edit_distance(std::string_view a, std::string_view b, std::size_t most)
+{
+    const std::size_t apart = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
+    if (apart > most) {
+        return most + 1;
+    }
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) {
+        row[j] = j;
+    }
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        std::size_t least = row[0];
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = up;
+            least = std::min(least, row[j]);
+        }
+        if (least > most) {
+            return most + 1;
+        }
+    }
+    return std::min(row[b.size()], most + 1);
 }
 
 }  // namespace language

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,6 +65,12 @@ struct GeneratedName {
     std::string_view prefix, tail, first, second;
 };
 std::optional<GeneratedName> split_generated(Kind kind, std::string_view name);
+
+// The edits (a byte put in, taken out or changed) that turn one name into
+// the other, counted up to `most`: beyond it, most + 1. For the messages
+// that name the nearest name to one that is not there.
+std::size_t edit_distance(std::string_view a, std::string_view b,
+                          std::size_t most = std::numeric_limits<std::size_t>::max() - 1);
 
 // The text of a generated name of `kind` from its prefix and parts.
 std::string generated_name(Kind kind, std::string_view prefix, Form form, std::uint32_t i, std::uint32_t j);

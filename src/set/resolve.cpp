@@ -425,38 +425,16 @@ std::vector<std::string> names_to_set(const Layout& layout)
     return names;
 }
 
-namespace {
-
-// Levenshtein's distance, one row at a time.
-std::size_t edit_distance(std::string_view a, std::string_view b)
-{
-    std::vector<std::size_t> row(b.size() + 1), next(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) {
-        row[j] = j;
-    }
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        next[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t change = row[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
-            next[j] = std::min({change, row[j] + 1, next[j - 1] + 1});
-        }
-        row.swap(next);
-    }
-    return row[b.size()];
-}
-
-}  // namespace
-
 std::string nearest(std::string_view name, const std::vector<std::string>& names)
 {
     std::string best;
     std::size_t best_distance = 0;
     for (const std::string& candidate : names) {
-        std::size_t distance = edit_distance(name, candidate);
+        std::size_t distance = language::edit_distance(name, candidate);
         // A name without its body is near the same name with one.
         const std::size_t colon = candidate.rfind(':');
         if (name.find(':') == std::string_view::npos && colon != std::string::npos) {
-            distance = std::min(distance, edit_distance(name, std::string_view(candidate).substr(colon + 1)));
+            distance = std::min(distance, language::edit_distance(name, std::string_view(candidate).substr(colon + 1)));
         }
         if (best.empty() || distance < best_distance) {
             best = candidate;

@@ -188,9 +188,11 @@ ScratchFolder::~ScratchFolder()
     std::filesystem::remove_all(path_, ignored);
 }
 
-void ScratchFolder::write(const std::string& leaf, const std::string& text) const
+std::string ScratchFolder::write(const std::string& leaf, const std::string& text) const
 {
-    std::ofstream(at(leaf), std::ios::binary) << text;
+    std::string path = at(leaf);
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
 }
 
 std::vector<std::string> ScratchFolder::names() const

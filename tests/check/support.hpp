@@ -70,7 +70,8 @@ public:
 
     std::string at(const std::string& leaf) const { return path_ + "/" + leaf; }
     const std::string& path() const { return path_; }
-    void write(const std::string& leaf, const std::string& text) const;
+    // Writes a file of the folder; gives its path.
+    std::string write(const std::string& leaf, const std::string& text) const;
     // The names in the folder, sorted.
     std::vector<std::string> names() const;
 

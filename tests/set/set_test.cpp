@@ -291,7 +291,7 @@ TEST(Output, EveryWayGivesTheSameDocument)
     EXPECT_TRUE(check_test::run("{ cat " + quote(path) + " | " + quote(ELLIPSOID_SET_PATH) + " - width=2; }").out ==
                 expected);
 
-    const std::string out = folder.path("out.scene");
+    const std::string out = folder.at("out.scene");
     RunResult r = set("-o " + quote(out) + " " + quote(path) + " width=2");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
@@ -304,7 +304,7 @@ TEST(Output, EveryWayGivesTheSameDocument)
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(read_file(path) == expected);
     EXPECT_EQ(mode_of(path), 0640);
-    EXPECT_EQ(folder.files(), (std::vector<std::string>{"ball.scene", "out.scene"}));
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"ball.scene", "out.scene"}));
 }
 
 // The result is never written over the document but with -i: not through
@@ -314,11 +314,11 @@ TEST(Output, NeverOverTheDocument)
     Folder folder("over");
     const std::string text = generate(2, 3, "ball");
     const std::string path = folder.write("ball.scene", text);
-    ASSERT_EQ(::symlink(path.c_str(), folder.path("link.scene").c_str()), 0);
+    ASSERT_EQ(::symlink(path.c_str(), folder.at("link.scene").c_str()), 0);
     const std::string program = quote(ELLIPSOID_SET_PATH) + " ";
     for (const std::string& command :
          {program + "-o " + quote(path) + " " + quote(path) + " width=2",
-          program + "-o " + quote(folder.path("link.scene")) + " " + quote(path) + " width=2",
+          program + "-o " + quote(folder.at("link.scene")) + " " + quote(path) + " width=2",
           // In a group, so that the redirection to the document is the last.
           "{ " + program + quote(path) + " width=2 >> " + quote(path) + "; }"}) {
         const RunResult r = check_test::run(command);
@@ -343,14 +343,13 @@ TEST(Output, AFullDiskLeavesTheDocumentWhole)
     Folder folder("full");
     const std::string text = generate(20, 40, "ball");  // 2.4 MB, past the limit below
     const std::string path = folder.write("ball.scene", text);
-    for (const std::string& where :
-         {"-i " + quote(path), "-o " + quote(folder.path("out.scene")) + " " + quote(path)}) {
+    for (const std::string& where : {"-i " + quote(path), "-o " + quote(folder.at("out.scene")) + " " + quote(path)}) {
         const RunResult r =
             check_test::run("ulimit -f 1000 && " + quote(ELLIPSOID_SET_PATH) + " " + where + " width=2");
         EXPECT_EQ(r.status, 2) << where;
         EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
         EXPECT_TRUE(read_file(path) == text) << where;
-        EXPECT_EQ(folder.files(), std::vector<std::string>{"ball.scene"}) << where;
+        EXPECT_EQ(folder.names(), std::vector<std::string>{"ball.scene"}) << where;
     }
     const RunResult r =
         check_test::run("{ " + quote(ELLIPSOID_SET_PATH) + " " + quote(path) + " width=2 > /dev/full; }");
@@ -385,13 +384,13 @@ TEST_P(Refuses, AndLeavesTheDocumentAsItWas)
         ball = f.edit(ball);
     }
     const std::string text = f.scene ? scene_of(folder, ball, generate(2, 3, "moon")) : ball;
-    std::filesystem::remove(folder.path("first.scene"));
-    std::filesystem::remove(folder.path("second.scene"));
+    std::filesystem::remove(folder.at("first.scene"));
+    std::filesystem::remove(folder.at("second.scene"));
     const std::string path = folder.write("doc.scene", text);
     ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
-    const std::vector<std::string> before = folder.files();
+    const std::vector<std::string> before = folder.names();
     for (const std::string where : {"-i doc.scene", "-o out doc.scene", "doc.scene"}) {
-        const RunResult r = check_test::run("cd " + quote(folder.path("")) + " && " + quote(ELLIPSOID_SET_PATH) + " " +
+        const RunResult r = check_test::run("cd " + quote(folder.at("")) + " && " + quote(ELLIPSOID_SET_PATH) + " " +
                                             where + " " + f.args);
         EXPECT_EQ(r.status, f.status) << where << "\n" << r.err;
         EXPECT_EQ(r.out, "") << where;
@@ -400,7 +399,7 @@ TEST_P(Refuses, AndLeavesTheDocumentAsItWas)
         }
         EXPECT_TRUE(read_file(path) == text) << where;
         EXPECT_EQ(mode_of(path), 0604) << where;
-        EXPECT_EQ(folder.files(), before) << where;
+        EXPECT_EQ(folder.names(), before) << where;
     }
 }
 

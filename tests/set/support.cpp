@@ -12,35 +12,6 @@ RunResult set(const std::string& arguments, const std::string& input)
     return check_test::run(quote(ELLIPSOID_SET_PATH) + " " + arguments, input);
 }
 
-Folder::Folder(const std::string& name) : folder_(check_test::temp_path("set_" + name))
-{
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-}
-
-Folder::~Folder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-}
-
-std::string Folder::write(const std::string& name, const std::string& text) const
-{
-    std::string file = path(name);
-    std::ofstream(file, std::ios::binary) << text;
-    return file;
-}
-
-std::vector<std::string> Folder::files() const
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::string with_value(const std::string& text, const std::string& head, const std::string& name,
                        const std::string& key, const std::string& value)
 {

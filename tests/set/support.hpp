@@ -16,21 +16,9 @@ using check_test::RunResult;
 RunResult set(const std::string& arguments, const std::string& input = "");
 
 // A folder of its own for one test, removed with everything in it.
-class Folder {
+class Folder : public check_test::ScratchFolder {
 public:
-    explicit Folder(const std::string& name);
-    ~Folder();
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-
-    // A file of the folder, written with `text`; gives its path.
-    std::string write(const std::string& name, const std::string& text) const;
-    std::string path(const std::string& name) const { return (folder_ / name).string(); }
-    // The names of the files the folder holds, hidden ones too, in order.
-    std::vector<std::string> files() const;
-
-private:
-    std::filesystem::path folder_;
+    explicit Folder(const std::string& name) : ScratchFolder("set_" + name) {}
 };
 
 // The bytes of a document with the value of the field `key`, in the first

@@ -31,34 +31,6 @@ bool other_constant_kind(Kind kind, Kind& other)
 
 namespace {
 
-// The edits that turn one text into the other, counted up to `most`: more
-// gives most + 1.
-std::size_t edit_distance(std::string_view a, std::string_view b, std::size_t most)
-{
-    if (a.size() > b.size() + most || b.size() > a.size() + most) {
-        return most + 1;
-    }
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) {
-        row[j] = j;
-    }
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        std::size_t least = row[0];
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t up = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = up;
-            least = std::min(least, row[j]);
-        }
-        if (least > most) {
-            return most + 1;
-        }
-    }
-    return row[b.size()];
-}
-
 // The defined name of the kind nearest to `name`, within a few edits, that
 // nothing refers to: the definition a misspelling most likely meant. Only
 // the kinds with few names are searched.
