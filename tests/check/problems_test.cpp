@@ -816,6 +816,22 @@ TEST(ProblemRecovery, NoValueIsMadeUpForOneThatCannotBeRead)
     }
 }
 
+// A number that cannot be read inside a longer expression is one error:
+// the rest of the expression is read as written, braces and references
+// included, and the value is unknown rather than a cascade of lost blocks.
+TEST(ProblemRecovery, AnUnreadableNumberInsideAnExpressionIsOneError)
+{
+    const std::string t = replace_once(
+        generate(2, 3), "constant real{\"ball depth\"} * 0.500000 * constant vector{\"ball z unit\"}.z } }",
+        "constant real{\"ball depth\"} * 0.5e * constant vector{\"ball z unit\"}.z } }");
+    Checked c = check_text(t);
+    ASSERT_EQ(c.records.size(), 1u) << c.records.back().text;
+    EXPECT_EQ(c.records.front().id, Diag::exponent_without_digits);
+    EXPECT_EQ(c.records.front().line, line_of(t, "* 0.5e *"));
+    EXPECT_NE(c.summary.find("bounding box: unknown (1 masses have no known position)"), std::string::npos)
+        << c.summary;
+}
+
 // A lost brace costs the block it belongs to, not the rest of the document:
 // the blocks after it are still read and checked.
 TEST(ProblemRecovery, BlocksAfterALostBraceAreStillRead)

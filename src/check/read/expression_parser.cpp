@@ -21,9 +21,10 @@ bool ExpressionParser::parse(Program& out, bool allow_this)
     out_ = &out;
     allow_this_ = allow_this;
     failed_ = false;
+    unreadable_ = false;
     depth_ = 0;
     sum();
-    if (failed_) {
+    if (failed_ || unreadable_) {
         out.code.clear();
         return false;
     }
@@ -235,10 +236,10 @@ Type ExpressionParser::primary()
     case Tok::number: {
         const double number = t.number;
         tokens_.advance();
-        if (std::isnan(number)) {
-            failed_ = true;  // the lexer has said why it is no number
-            return Type::error;
-        }
+        // A number the lexer could not read (and has said why) is read past
+        // like any other, so that the rest of its expression is taken as
+        // written; the expression then has no value.
+        unreadable_ = unreadable_ || std::isnan(number);
         const Type type = emit(Op::number, Type::real, line);
         out_->code.back().number = number;
         return type;

@@ -76,6 +76,7 @@ private:
     Program* out_ = nullptr;
     bool allow_this_ = false;
     bool failed_ = false;
+    bool unreadable_ = false;  // a number of it could not be read
     int depth_ = 0;
 };
 
