@@ -11,31 +11,37 @@ src/language/diagnostics.cpp anew). The test target is then built and the
 suite run. An id is "caught" when the suite fails.
 
 Comparisons (--flips). Every binary comparison in the C++ files given
-(folders or files; by default src/check/verify and src/check/model) is
-flipped in turn: < to <=, > to >=, <= to <, >= to >, == to != and != to ==.
-clang-format puts a space on both sides of a binary operator, and none
-inside template brackets or includes, so " < " and its kind are the
-comparisons; comments and literals are skipped. Each flip is made in a copy
-of the tree under --work (never in the repository), the test targets are
-built in that copy's build folder, where only the flipped file recompiles,
-and the suites are run: the checker's tests (its slowest tests last, so
-that a flip a quick test catches is not held up by them), then the
-generator's, which run the checker too. A flip is "caught" when a suite
-fails, hangs or the flipped tree does not build; "equivalent" when it
-passes and the table EQUIVALENT below says why no input can tell the two
-apart; "NOT CAUGHT" otherwise. A flip that is listed as equivalent and is
-caught anyway, and a row of the table that matches no flip, are errors of
-the table.
+(files, or folders for the .cpp files directly in them; by default
+src/check/verify and src/check/model) is flipped in turn: < to <=, > to >=,
+<= to <, >= to >, == to != and != to ==. clang-format puts a space on both
+sides of a binary operator, and none inside template brackets or includes,
+so " < " and its kind are the comparisons; comments and literals are
+skipped. Each flip is made in a copy of the tree under --work (never in the
+repository), the test targets are built in that copy's build folder, where
+only the flipped file recompiles, and the suites are run: the checker's
+tests (its slowest tests last, so that a flip a quick test catches is not
+held up by them), then the generator's, which run the checker too. The
+copies are built with the sanitizers, as CI's asan preset, and the standard
+library's checks of indices. A flip is "caught" when a suite fails, hangs
+or the flipped tree does not build; "equivalent" when it passes and the
+table EQUIVALENT below says why no input can tell the two apart; "NOT
+CAUGHT" otherwise. A flip that is listed as equivalent and is caught
+anyway, and a row of the table that matches no flip, are errors of the
+table.
 
 Usage: tools/switch_off_checks.py [--work DIR] [--jobs N] [--only TEXT]
        tools/switch_off_checks.py --flips [PATH ...] [--work DIR] [--jobs N]
-                                  [--parallel N] [--only TEXT] [--list]
-  --work      where the builds live (default /tmp/switch-off-checks)
-  --jobs      build jobs, per copy of the tree
-  --only      tries only the ids (or the flips, by "file:line text") that
-              contain TEXT
-  --parallel  flips tried at once, each in its own copy and build folder
-  --list      lists the flips and what the table says of them, builds nothing
+                                  [--parallel N] [--only TEXT] [--again]
+                                  [--list] [--no-sanitizers] [--skip-equivalent]
+  --work       where the builds live (default /tmp/switch-off-checks)
+  --jobs       build jobs, per copy of the tree
+  --only       tries only the ids (or the flips, by "file:line text") that
+               contain TEXT
+  --parallel   flips tried at once, each in its own copy and build folder
+  --again      tries only the flips the last run did not catch
+  --list       lists the flips and what the table says of them, builds nothing
+  --no-sanitizers    builds the copies plain: faster, blind to reads past the end
+  --skip-equivalent  takes the table's word for the flips it lists
 Exit status: 0 when every id is caught, or every flip is caught or listed as
 equivalent (and the table has no stale row); 1 otherwise.
 """
