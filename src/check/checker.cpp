@@ -11,9 +11,9 @@
 
 namespace check {
 
-std::unique_ptr<CheckResult> check_document(Source& source, Diagnostics& diagnostics, unsigned workers,
-                                            bool whole_blocks, bool keep_triangles)
+std::unique_ptr<CheckResult> check_document(Source& source, Diagnostics& diagnostics, const CheckOptions& options)
 {
+    const bool keep_triangles = options.keep_triangles;
     auto result = std::make_unique<CheckResult>();
     Settler settler(result->model, diagnostics);
     // The triangles are checked as they arrive, and keep no record, unless
@@ -26,7 +26,8 @@ std::unique_ptr<CheckResult> check_document(Source& source, Diagnostics& diagnos
         };
     }
     {
-        TokenStream tokens(source, diagnostics, workers, whole_blocks ? &generated_block_patterns() : nullptr);
+        TokenStream tokens(source, diagnostics, options.workers,
+                           options.whole_blocks ? &generated_block_patterns() : nullptr, options.piece_bytes);
         BlockReader reader(tokens, result->model, diagnostics, settler);
         reader.read();
         result->read_error = tokens.read_error();

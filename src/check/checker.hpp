@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -9,6 +10,7 @@
 #include "check/verify/surface_report.hpp"
 #include "language/diagnostics.hpp"
 #include "language/source.hpp"
+#include "language/token_stream.hpp"
 
 namespace check {
 
@@ -21,17 +23,24 @@ struct CheckResult {
     bool read_failed() const { return read_error != 0; }
 };
 
+// How check_document reads. `workers` lex the input in parallel, never
+// more than the CPUs the calling thread may run on and none for a document
+// of one piece: 0 chooses, 1 uses none. With `whole_blocks`, the lexers
+// take the generator's blocks whole where they fit its stencils (see
+// WholeBlockReader); without, every block is read token by token. With
+// `keep_triangles` the model keeps every triangle's record, for the
+// exports; without, the triangles are checked as they arrive where they
+// can be. `piece_bytes` sizes the pieces the input is lexed in. Whatever
+// the options, the diagnostics and the summary are the same.
+struct CheckOptions {
+    unsigned workers = 0;
+    bool whole_blocks = true;
+    bool keep_triangles = true;
+    std::size_t piece_bytes = TokenStream::default_piece_bytes;
+};
+
 // Reads a whole document from `source` and runs every check on it,
-// reporting problems to `diagnostics` (which counts them). `workers` lex
-// the input in parallel, never more than the CPUs the calling thread may
-// run on and none for a document of one piece: 0 chooses, 1 uses none.
-// With `whole_blocks`, the lexers take the generator's blocks whole where
-// they fit its stencils (see WholeBlockReader); without, every block is
-// read token by token. With `keep_triangles` the model keeps every
-// triangle's record, for the exports; without, the triangles are checked as
-// they arrive where they can be. Either way the diagnostics and the summary
-// are the same.
-std::unique_ptr<CheckResult> check_document(Source& source, Diagnostics& diagnostics, unsigned workers = 0,
-                                            bool whole_blocks = true, bool keep_triangles = true);
+// reporting problems to `diagnostics` (which counts them).
+std::unique_ptr<CheckResult> check_document(Source& source, Diagnostics& diagnostics, const CheckOptions& options = {});
 
 }  // namespace check

@@ -109,7 +109,7 @@ int check_input(const check::CommandLine& line, const Input& input)
     }
     // The triangles' records are kept only for an export that draws them.
     const bool exports = !export_targets(line).empty();
-    const auto result = check::check_document(source, diagnostics, 0, true, exports);
+    const auto result = check::check_document(source, diagnostics, {.keep_triangles = exports});
     if (result->read_failed()) {
         diagnostics.finish();
         return fail("cannot read " + input.name + ": " + check::reason(result->read_error));

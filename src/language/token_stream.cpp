@@ -10,10 +10,6 @@ namespace language {
 
 namespace {
 
-// Pieces of about this size: large enough that handing one over costs
-// little, small enough that the pieces in flight take a few MiB.
-constexpr std::size_t piece_bytes = std::size_t{256} << 10;
-
 // The lexer threads for the `workers` asked for (0: a choice), never more
 // than the CPUs; 0 lexes on the calling thread, as one CPU always does.
 unsigned lexer_count(unsigned workers)
@@ -71,16 +67,17 @@ void TokenStream::retire(std::unique_ptr<TokenBatch> batch)
     }
     // A piece that grew far beyond the usual size (a very long line) gives
     // its memory back rather than keeping it in the round.
-    if (batch->text.capacity() > 8 * piece_bytes) {
+    if (batch->text.capacity() > 8 * piece_bytes_) {
         return;
     }
     std::lock_guard lock(mutex_);
     spare_.push_back(std::move(batch));
 }
 
-TokenStream::TokenStream(Source& source, Diagnostics& diagnostics, unsigned workers, const StencilPatterns* stencils)
+TokenStream::TokenStream(Source& source, Diagnostics& diagnostics, unsigned workers, const StencilPatterns* stencils,
+                         std::size_t piece_bytes)
     : source_(source), diagnostics_(diagnostics), current_(std::make_unique<TokenBatch>()), workers_(workers),
-      stencils_(stencils)
+      piece_bytes_(std::max<std::size_t>(piece_bytes, 1)), stencils_(stencils)
 {
     end_token_.kind = Tok::end;
     if (stencils_ != nullptr) {
@@ -126,7 +123,7 @@ bool TokenStream::read_piece(TokenBatch& batch)
         // A carriage return at the end is looked at again once more follows.
         scanned = !text.empty() && text.back() == '\r' && !source_done_ ? text.size() - 1 : text.size();
         const bool found = cut != 0;
-        if ((found && text.size() >= piece_bytes / 2) || source_done_) {
+        if ((found && text.size() >= piece_bytes_ / 2) || source_done_) {
             if (!source_done_ || found) {
                 carry_.assign(text.begin() + static_cast<std::ptrdiff_t>(found ? cut : text.size()), text.end());
                 text.resize(found ? cut : text.size());
@@ -141,8 +138,8 @@ bool TokenStream::read_piece(TokenBatch& batch)
             return true;
         }
         const std::size_t have = text.size();
-        text.resize(have + piece_bytes);
-        const std::size_t n = source_.read(text.data() + have, piece_bytes);
+        text.resize(have + piece_bytes_);
+        const std::size_t n = source_.read(text.data() + have, piece_bytes_);
         text.resize(have + n);
         if (n == 0) {
             source_done_ = true;

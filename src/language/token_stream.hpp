@@ -27,14 +27,19 @@ class TokenStream {
 public:
     // The most tokens the grammar looks ahead, the current one included.
     static constexpr std::size_t lookahead = 3;
+    // Pieces of about this size: large enough that handing one over costs
+    // little, small enough that the pieces in flight take a few MiB.
+    static constexpr std::size_t default_piece_bytes = std::size_t{256} << 10;
 
     // `workers` 0 chooses from the CPUs the calling thread may run on; any
     // other count is the most lexers to start, and never more than those
     // CPUs. 1, like a single CPU, lexes on the calling thread. With
     // `stencils`, the lexers take the blocks that fit them whole: see
-    // whole_block().
+    // whole_block(). A piece is cut at the first line end after half of
+    // `piece_bytes` (at least one byte); the tokens are the same whatever
+    // the size.
     TokenStream(Source& source, Diagnostics& diagnostics, unsigned workers = 0,
-                const StencilPatterns* stencils = nullptr);
+                const StencilPatterns* stencils = nullptr, std::size_t piece_bytes = default_piece_bytes);
     ~TokenStream();
     TokenStream(const TokenStream&) = delete;
     TokenStream& operator=(const TokenStream&) = delete;
@@ -165,7 +170,8 @@ private:
     std::vector<std::unique_ptr<TokenBatch>> spare_;
     std::vector<std::thread> threads_;  // the reader first, then the lexers
     std::size_t max_pieces_ = 0;
-    unsigned workers_;    // as asked for
+    unsigned workers_;  // as asked for
+    std::size_t piece_bytes_;
     bool begun_ = false;  // the first piece has been read
     // The patterns the lexers learn stencils by, and each lexing thread's
     // stencils: the calling thread's first.

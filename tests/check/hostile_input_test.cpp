@@ -154,7 +154,7 @@ TEST(HostileInput, WorkersChangeNothing)
         check::MemorySource source(text);
         std::FILE* sink = std::tmpfile();
         check::Diagnostics diagnostics("doc", sink, 1000000);
-        auto result = check::check_document(source, diagnostics, workers);
+        auto result = check::check_document(source, diagnostics, {.workers = workers});
         diagnostics.finish();
         std::rewind(sink);
         std::string out;

@@ -53,8 +53,7 @@ std::string generate(int stacks, int slices, const std::string& prefix)
     return r.out;
 }
 
-Checked check_text(const std::string& text, const std::string& name, unsigned workers, bool whole_blocks,
-                   bool keep_triangles)
+Checked check_text(const std::string& text, const std::string& name, const check::CheckOptions& options)
 {
     Checked c;
     std::FILE* sink = std::tmpfile();
@@ -62,7 +61,7 @@ Checked check_text(const std::string& text, const std::string& name, unsigned wo
         check::MemorySource source(text);
         check::Diagnostics diagnostics(name, sink, 1000000);
         diagnostics.keep_records();
-        c.result = check::check_document(source, diagnostics, workers, whole_blocks, keep_triangles);
+        c.result = check::check_document(source, diagnostics, options);
         diagnostics.finish();
         c.problems = diagnostics.count();
         c.warnings = diagnostics.warnings();

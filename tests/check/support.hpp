@@ -23,10 +23,8 @@ struct Checked {
     std::uint64_t problems = 0;  // errors
     std::uint64_t warnings = 0;
 };
-// `workers`, `whole_blocks` and `keep_triangles` as check_document takes
-// them.
-Checked check_text(const std::string& text, const std::string& name = "doc", unsigned workers = 0,
-                   bool whole_blocks = true, bool keep_triangles = true);
+// Read with `options` as check_document takes them.
+Checked check_text(const std::string& text, const std::string& name = "doc", const check::CheckOptions& options = {});
 
 // The 1-based line of the `nth` (from 0) line that contains `needle`, or 0.
 std::uint32_t line_of(const std::string& text, const std::string& needle, int nth = 0);

@@ -284,13 +284,13 @@ class WholeBlocks : public testing::TestWithParam<Case> {};
 TEST_P(WholeBlocks, ReadAsTheirTokensWouldBe)
 {
     const std::string text = GetParam().edit(generate(6, 8));
-    const Checked whole = check_text(text, "doc", 0, true);
-    const Checked tokens = check_text(text, "doc", 0, false);
+    const Checked whole = check_text(text, "doc", {.whole_blocks = true});
+    const Checked tokens = check_text(text, "doc", {.whole_blocks = false});
     EXPECT_EQ(shown(whole), shown(tokens));
     // Triangles checked as they arrive, without their records kept: the
     // same diagnostics and summary.
-    EXPECT_EQ(told(check_text(text, "doc", 0, true, false)), told(tokens));
-    EXPECT_EQ(told(check_text(text, "doc", 0, false, false)), told(tokens));
+    EXPECT_EQ(told(check_text(text, "doc", {.whole_blocks = true, .keep_triangles = false})), told(tokens));
+    EXPECT_EQ(told(check_text(text, "doc", {.whole_blocks = false, .keep_triangles = false})), told(tokens));
     EXPECT_EQ(tokens.result->whole_blocks, 0u);
     // The sound document's blocks but for the first of each stencil
     // (and the centre, which none fits) are read whole.
@@ -314,12 +314,38 @@ TEST(WholeBlocks, ManyPiecesOnManyLexers)
     text = replace_once(text, "\"ball 12_7\" }\n}", "\"ball 12_7\" }\n");
     text = replace_once(text, "\"ball vx 20_1\"", "\"ball vx 20_1");
     text = replace_once(text, "vertex\t{\"ball vx 1_0\"}", "vertex\t{\"ball vx 99_0\"}");
-    const std::string reference = shown(check_text(text, "doc", 1, false));
+    const std::string reference = shown(check_text(text, "doc", {.workers = 1, .whole_blocks = false}));
     for (const unsigned workers : {1u, 4u}) {
-        const Checked whole = check_text(text, "doc", workers, true);
+        const Checked whole = check_text(text, "doc", {.workers = workers, .whole_blocks = true});
         EXPECT_EQ(shown(whole), reference) << "workers " << workers;
         EXPECT_GT(whole.result->whole_blocks, 10000u);
-        EXPECT_EQ(told(check_text(text, "doc", workers, true, false)), told(whole)) << "workers " << workers;
+        EXPECT_EQ(told(check_text(text, "doc", {.workers = workers, .whole_blocks = true, .keep_triangles = false})),
+                  told(whole))
+            << "workers " << workers;
+    }
+}
+
+// Pieces so small that their ends fall inside blocks, names and numbers,
+// and a carriage return and its line feed fall apart: the same document,
+// read the same, on one lexer and on several.
+TEST(WholeBlocks, AnyPieceSizeReadsTheSame)
+{
+    std::string text = generate(4, 6);
+    text = replace_once(text, "\"ball 2_3\" }\n}", "\"ball 2_3\" }\n");
+    text = replace_once(text, "\"ball vx 1_1\"", "\"ball vx 1_1");
+    std::string crlf;
+    for (const char c : text) {
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    for (const std::string* doc : {&text, &crlf}) {
+        const std::string reference = shown(check_text(*doc, "doc", {.workers = 1, .whole_blocks = false}));
+        for (const std::size_t piece_bytes : {1u, 2u, 7u, 61u, 1000u}) {
+            for (const unsigned workers : {1u, 3u}) {
+                const Checked whole =
+                    check_text(*doc, "doc", {.workers = workers, .whole_blocks = true, .piece_bytes = piece_bytes});
+                EXPECT_EQ(shown(whole), reference) << "pieces of " << piece_bytes << ", workers " << workers;
+            }
+        }
     }
 }
 

@@ -1,9 +1,13 @@
 // libFuzzer entry point: any bytes as a scene document, through the reader,
-// every check, the summary (as text and as JSON) and every export (the
-// page's records kept).
-// The input's size in KiB chooses the lexing workers, one to four: with
-// more than one, the pieces are lexed on threads and handed over in order,
-// and an input beyond the first piece boundary (128 KiB) crosses it.
+// every check, the summary (as text and as JSON) and every export.
+// The document is read three ways that must agree: token by token on the
+// calling thread (the reference), then with the generated blocks taken
+// whole, on one to four lexing workers and in pieces small enough that a
+// small input has several (both chosen from the input's size), once with
+// the triangles' records kept and once with the triangles checked as they
+// arrive. A difference in the diagnostics or the drawings is a crash.
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -21,17 +25,23 @@
 
 namespace {
 
+// Piece sizes: the reader's own, and sizes that cut lines and blocks of a
+// small document at many places; never more than some 64 pieces, so that
+// a large input is not handed over byte by byte.
+constexpr std::array<std::size_t, 4> piece_sizes{check::TokenStream::default_piece_bytes, 61, 1024, 16384};
+
 struct Checked {
     std::string diagnostics;
-    std::string exports;  // with the triangles' records kept
+    std::string drawings;  // with the triangles' records kept
 };
 
-Checked checked(std::string_view text, bool whole_blocks, bool keep_triangles)
+Checked checked(std::string_view text, const check::CheckOptions& options, bool write_summaries)
 {
     check::MemorySource source(text);
     check::Diagnostics diagnostics("<fuzz>", nullptr);
     diagnostics.keep_records();
-    auto result = check::check_document(source, diagnostics, 1, whole_blocks, keep_triangles);
+    const auto result = check::check_document(source, diagnostics, options);
+    diagnostics.finish();
     Checked c;
     std::ostringstream told;
     for (const language::DiagnosticRecord& r : diagnostics.records()) {
@@ -39,11 +49,21 @@ Checked checked(std::string_view text, bool whole_blocks, bool keep_triangles)
     }
     told << diagnostics.count() << ' ' << diagnostics.warnings() << '\n';
     c.diagnostics = told.str();
-    if (keep_triangles) {
+    if (options.keep_triangles) {
         std::ostringstream drawn;
         check::write_obj(drawn, result->model);
         check::write_svg(drawn, result->model);
-        c.exports = drawn.str();
+        c.drawings = drawn.str();
+    }
+    if (write_summaries) {
+        static std::FILE* const nowhere = std::fopen("/dev/null", "w");
+        const check::Verdict verdict = check::judge(diagnostics, (text.size() & 1) != 0);
+        if (nowhere != nullptr) {
+            check::write_summary(nowhere, *result, "<fuzz>", verdict);
+        }
+        const std::string json = check::json_summary(*result, diagnostics, "<fuzz>", verdict);
+        std::ostringstream page;
+        check::view::write_html(page, check::viewer_data(*result, diagnostics, verdict));
     }
     return c;
 }
@@ -52,21 +72,19 @@ Checked checked(std::string_view text, bool whole_blocks, bool keep_triangles)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static std::FILE* const nowhere = std::fopen("/dev/null", "w");
-    check::MemorySource source(std::string_view(reinterpret_cast<const char*>(data), size));
-    check::Diagnostics diagnostics("<fuzz>", nullptr);
-    diagnostics.keep_records();
-    const auto workers = static_cast<unsigned>(1 + (size >> 10) % 4);
-    auto result = check::check_document(source, diagnostics, workers);
-    diagnostics.finish();
-    const check::Verdict verdict = check::judge(diagnostics, (size & 1) != 0);
-    if (nowhere != nullptr) {
-        check::write_summary(nowhere, *result, "<fuzz>", verdict);
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const Checked tokens = checked(text, {.workers = 1, .whole_blocks = false}, false);
+    const check::CheckOptions fast{.workers = static_cast<unsigned>(1 + (size >> 2) % 4),
+                                   .whole_blocks = true,
+                                   .keep_triangles = true,
+                                   .piece_bytes = std::max(piece_sizes[size % piece_sizes.size()], size / 64)};
+    const Checked whole = checked(text, fast, true);
+    check::CheckOptions arriving_options = fast;
+    arriving_options.keep_triangles = false;
+    const Checked arriving = checked(text, arriving_options, false);
+    if (whole.diagnostics != tokens.diagnostics || whole.drawings != tokens.drawings ||
+        arriving.diagnostics != tokens.diagnostics) {
+        __builtin_trap();
     }
-    const std::string json = check::json_summary(*result, diagnostics, "<fuzz>", verdict);
-    std::ostringstream obj, svg, page;
-    check::write_obj(obj, result->model);
-    check::write_svg(svg, result->model);
-    check::view::write_html(page, check::viewer_data(*result, diagnostics, verdict));
     return 0;
 }

@@ -43,8 +43,10 @@ gen="$build/ellipsoid-gen"
 "$gen" 2 4 e >"$seeds/e-2x4"
 "$gen" 3 5 "my body" >"$seeds/my-body-3x5"
 "$gen" 2 3 "" >"$seeds/empty-prefix-2x3"
-# Beyond the first piece boundary (128 KiB): lexed on several workers (the
-# target takes one to four from the input's size), they cross it.
+# Large ones: the target reads every input on one to four lexing workers,
+# in pieces down to 61 bytes (both chosen from the input's size), so that
+# every seed crosses piece boundaries; these two cross them many times, and
+# blocks read whole by the stencils with them.
 "$gen" 7 7 seven >"$seeds/seven-7x7"
 "$gen" 9 9 nine >"$seeds/nine-9x9"
 # Edited ones: spaces for tabs, a parallel y axis, a lost brace, a
