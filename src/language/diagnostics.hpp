@@ -15,13 +15,13 @@ namespace language {
 enum class SubjectKind : std::uint8_t { none, mass, spring, triangle, constant };
 struct Subject {
     SubjectKind kind = SubjectKind::none;
-    std::uint32_t index = 0;  // object id, spring ordinal, triangle index or line of the constant
+    std::uint64_t index = 0;  // object id, spring ordinal, triangle index or line of the constant
 };
 
-// A constant as a subject: by its line, as far as 32 bits reach.
+// A constant as a subject: by its line.
 inline Subject constant_subject(std::uint64_t line)
 {
-    return {SubjectKind::constant, static_cast<std::uint32_t>(line < 0xffffffffu ? line : 0xffffffffu)};
+    return {SubjectKind::constant, line};
 }
 
 struct DiagnosticRecord {

@@ -450,7 +450,7 @@ view::ViewerData viewer_data(const CheckResult& result, const Diagnostics& diagn
     data.mass_flags.assign(data.positions.size() / 3, 0);
     data.spring_flags.assign(data.spring_kinds.size(), 0);
     data.triangle_flags.assign(data.triangles.size() / 3, 0);
-    const auto element = [](const std::vector<std::uint32_t>& shown, std::uint32_t index) {
+    const auto element = [](const std::vector<std::uint32_t>& shown, std::uint64_t index) {
         return index < shown.size() ? shown[index] : none;
     };
     for (const DiagnosticRecord& record : diagnostics.records()) {
@@ -483,7 +483,8 @@ view::ViewerData viewer_data(const CheckResult& result, const Diagnostics& diagn
         }
         if (record.shown) {
             if (subject.kind == SubjectKind::triangle && subject.index < model.triangles.size()) {
-                triangle_subjects(model, edges, subject.index, vertex_mass, shown_triangle, record.id, problem);
+                triangle_subjects(model, edges, static_cast<std::uint32_t>(subject.index), vertex_mass, shown_triangle,
+                                  record.id, problem);
                 for (const std::uint32_t t : problem.triangles) {
                     data.triangle_flags[t] = 1;
                 }
