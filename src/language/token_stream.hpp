@@ -143,7 +143,6 @@ private:
     std::size_t pos_ = 0;                            // of the current token in current_
     std::size_t barrier_ = 0;                        // see set_barrier()
     std::size_t problem_ = 0;                        // next problem of current_ to report
-    Line base_line_ = 1;                             // of current_'s first line
     Line end_line_ = 1;
     std::uint64_t end_offset_ = 0;  // of the last piece taken's end
     Token end_token_;

@@ -26,7 +26,7 @@
 namespace {
 
 // Piece sizes: the reader's own, and sizes that cut lines and blocks of a
-// small document at many places; never more than some 64 pieces, so that
+// small document at many places; never more than some 16 pieces, so that
 // a large input is not handed over byte by byte.
 constexpr std::array<std::size_t, 4> piece_sizes{check::TokenStream::default_piece_bytes, 61, 1024, 16384};
 
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const check::CheckOptions fast{.workers = static_cast<unsigned>(1 + (size >> 2) % 4),
                                    .whole_blocks = true,
                                    .keep_triangles = true,
-                                   .piece_bytes = std::max(piece_sizes[size % piece_sizes.size()], size / 64)};
+                                   .piece_bytes = std::max(piece_sizes[size % piece_sizes.size()], size / 16)};
     const Checked whole = checked(text, fast, true);
     check::CheckOptions arriving_options = fast;
     arriving_options.keep_triangles = false;

@@ -13,8 +13,8 @@ set -eu
 
 # The least coverage (libFuzzer's "cov:", instrumented edges) a 60 s run
 # of each target must reach; the README gives the figures they were set from.
-coverage_floor=4100
-merge_coverage_floor=1450
+coverage_floor=7500
+merge_coverage_floor=1900
 
 seconds=${1:-60}
 here=$(cd "$(dirname "$0")" && pwd)
