@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "check/export/viewer_adapter.hpp"
 #include "check/front_end.hpp"
 #include "language/source.hpp"
 #include "support.hpp"
@@ -226,6 +227,29 @@ TEST(HostileInput, LineNumbersInsideAnExpressionBeyondThirtyTwoBits)
     std::fclose(sink);
     EXPECT_NE(written.find("doc:" + std::to_string(4 + feeds) + ": error: division by zero\n"), std::string::npos)
         << written;
+}
+
+// A constant defined past 2^32 lines is still the subject of its own
+// problem: the page names the body the constant belongs to.
+TEST(HostileInput, AConstantBeyondThirtyTwoBitsOfLinesKeepsItsBody)
+{
+    const std::uint64_t feeds = std::uint64_t{1} << 32;
+    const std::string text = replace_once(generate(2, 3), "expression\t{ 1 }", "expression\t{ -1 }");
+    const std::size_t first_real = text.find("constant real\n");
+    ASSERT_NE(first_real, std::string::npos);
+    const std::string head = text.substr(0, first_real), tail = text.substr(first_real);
+    LineFeedRun source(head, feeds, tail);
+    check::Diagnostics diagnostics("doc", nullptr);
+    diagnostics.keep_records();
+    const auto result = check::check_document(source, diagnostics);
+    diagnostics.finish();
+    const check::view::ViewerData data = check::viewer_data(*result, diagnostics, check::judge(diagnostics, false));
+    const auto negative = std::find_if(data.problems.begin(), data.problems.end(), [](const check::view::Problem& p) {
+        return p.subject == check::SubjectKind::constant;
+    });
+    ASSERT_NE(negative, data.problems.end());
+    EXPECT_NE(negative->text.find("ball width"), std::string::npos) << negative->text;
+    EXPECT_EQ(negative->body, 0u) << negative->text;
 }
 
 }  // namespace
