@@ -135,8 +135,8 @@ TEST(StartOverlap, SpheresOverlapWhenTheirCentresAreCloserThanTheirRadiiAddUpTo)
     }
 }
 
-// A sphere of radius 1e-16 at 2 has the point 2 for its box: no double
-// lies between 2 - 1e-16 and 2 but 2. A sphere of radius 0.25 at 1.75
+// A sphere of radius 1e-16 at 2 has the point 2 for its box: the double
+// nearest 2 - 1e-16, and 2 + 1e-16, is 2. A sphere of radius 0.25 at 1.75
 // reaches 2 exactly, and their centres, 0.25 apart, are closer than the
 // radii add up to, 0.2500000000000001. The bodies' boxes only touch, in
 // one plane, and are still compared: on each axis, from either side, with
