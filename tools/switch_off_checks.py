@@ -123,6 +123,16 @@ EQUIVALENT = [
     ("src/check/verify/topology.cpp", "a.message < b.message", "<", "reached only when the messages differ"),
     ("src/check/verify/topology.cpp", "a.triangle < b.triangle", "<",
      "two problems on one line with one message are of two triangles, whose indices differ"),
+    # The spheres' overlap.
+    ("src/check/verify/sphere_overlap.cpp", "own.object < scene.of_mass.size()", "<",
+     "own fields are kept for objects read, ids of the objects' name table, and of_mass has an entry for each"),
+    ("src/check/verify/start_overlap.cpp", "size < 2 * spheres_.size()", "<",
+     "the table's size changes only which cells share a bucket, and a scan passes over the spheres of other cells: "
+     "it meets the same spheres in the same order"),
+    ("src/check/verify/start_overlap.cpp", "body < radius_warned.size()", "<",
+     "check_sphere_overlap gives an entry for each body, so a body's index is below the size, and at most it"),
+    ("src/check/verify/start_overlap.cpp", "n < by_low_x.size()", "<",
+     "at n equal to the size, m starts past the end too, and the inner loop's body does not run"),
 ]
 
 

@@ -1,6 +1,7 @@
 #include "check/verify/start_overlap.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -15,14 +16,15 @@ namespace check {
 
 namespace {
 
-// A mass with a sphere: its place, its radius (> 0), and the cell size of
-// its level of the grid, 2^level, at least its diameter.
+// A mass with a sphere: its place, its radius (> 0), the cell size of its
+// level of the grid, 2^level, at least its diameter, and its cell there.
 struct Sphere {
     Vec3 at;
     double radius = 0.0;
     Id object = no_id;
     std::uint32_t body = 0;
     int level = 0;
+    std::array<std::int64_t, 3> cell{};
 };
 
 // Around one sphere, a query looks at no more spheres than this: spheres
@@ -70,7 +72,7 @@ public:
     bool scan(std::uint32_t i, std::uint32_t body, Visit visit) const;
 
 private:
-    std::uint64_t bucket(std::uint32_t body, int level, const std::int64_t (&cell)[3]) const;
+    std::uint64_t bucket(std::uint32_t body, int level, const std::array<std::int64_t, 3>& cell) const;
     std::int64_t cell_of(double x, double size) const { return static_cast<std::int64_t>(std::floor(x / size)); }
 
     std::vector<Sphere> spheres_;
@@ -108,8 +110,8 @@ SphereGrid::SphereGrid(std::vector<Sphere> spheres, std::size_t bodies)
         std::frexp(2.0 * s.radius, &level);  // 2^level >= 2 r
         s.level = std::max(level, least_level);
         const double cell = std::ldexp(1.0, s.level);
-        const std::int64_t at[3] = {cell_of(s.at.x, cell), cell_of(s.at.y, cell), cell_of(s.at.z, cell)};
-        of_sphere[i] = static_cast<std::uint32_t>(bucket(s.body, s.level, at));
+        s.cell = {cell_of(s.at.x, cell), cell_of(s.at.y, cell), cell_of(s.at.z, cell)};
+        of_sphere[i] = static_cast<std::uint32_t>(bucket(s.body, s.level, s.cell));
         ++start_[of_sphere[i] + 1];
         of_body_[s.body].push_back(i);
         boxes_[s.body].add(s.at, s.radius);
@@ -128,7 +130,7 @@ SphereGrid::SphereGrid(std::vector<Sphere> spheres, std::size_t bodies)
     }
 }
 
-std::uint64_t SphereGrid::bucket(std::uint32_t body, int level, const std::int64_t (&cell)[3]) const
+std::uint64_t SphereGrid::bucket(std::uint32_t body, int level, const std::array<std::int64_t, 3>& cell) const
 {
     std::uint64_t h = mix_bits((std::uint64_t{body} << 16) ^ static_cast<std::uint16_t>(level));
     for (const std::int64_t c : cell) {
@@ -154,11 +156,16 @@ bool SphereGrid::scan(std::uint32_t i, std::uint32_t body, Visit visit) const
         for (std::int64_t x = low[0]; x <= high[0]; ++x) {
             for (std::int64_t y = low[1]; y <= high[1]; ++y) {
                 for (std::int64_t z = low[2]; z <= high[2]; ++z) {
-                    const std::uint64_t b = bucket(body, *level, {x, y, z});
+                    const std::array<std::int64_t, 3> at{x, y, z};
+                    const std::uint64_t b = bucket(body, *level, at);
                     for (std::uint32_t k = start_[b]; k < start_[b + 1]; ++k) {
                         const std::uint32_t j = order_[k];
-                        if (spheres_[j].body != body || spheres_[j].level != *level) {
-                            continue;  // another grid's sphere in the same bucket
+                        // Another grid's sphere, or another cell's, in the
+                        // same bucket: passed over, so that what a scan
+                        // meets, in what order, and what it counts against
+                        // the most it looks at do not hang on the hashing.
+                        if (spheres_[j].body != body || spheres_[j].level != *level || spheres_[j].cell != at) {
+                            continue;
                         }
                         if (visit(j)) {
                             return true;
