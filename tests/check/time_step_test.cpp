@@ -264,8 +264,10 @@ TEST_P(ClosedForm, HighestFrequencyIsFoundAndNotUnderstated)
     ASSERT_TRUE(e.known);
     EXPECT_GE(e.omega * e.omega, c.omega2 * (1 - 1e-12));
     EXPECT_NEAR(e.omega * e.omega, c.omega2, 1e-8 * c.omega2);
-    // Undamped: the step is 2 / omega.
+    // Undamped: the step is 2 / omega, to the last bit where omega^2 is a
+    // double of its own (no detour through logarithms).
     EXPECT_NEAR(e.longest_step, 2.0 / std::sqrt(c.omega2), 1e-8 / std::sqrt(c.omega2));
+    EXPECT_EQ(e.longest_step, 2.0 / e.omega);
     EXPECT_EQ(e.gamma, 0.0);
 }
 
@@ -343,6 +345,11 @@ TEST(TimeStep, StartStateAgainstTheDenseComputation)
         n.damp.clear();
     });
     with("damping alone", true, [](Net& n) { n.k = {0.0}; });
+    // A k of 0 has no tension to add, however far the spring is stretched.
+    with("damping alone, stretched", true, [](Net& n) {
+        n.k = {0.0};
+        n.rest = scaled_lengths(n, 0.5);
+    });
     with("air on equal masses", true, [](Net& n) { n.air = 50.0; });
     with("air alone", true, [](Net& n) {
         n.damp.clear();
@@ -390,6 +397,89 @@ TEST(TimeStep, CompressedSpringsAreJudgedAsAtRest)
     const double exact = dense_highest(compressed);
     EXPECT_LT(exact, dense_highest(at_rest) * (1 - 1e-3));
     EXPECT_GE(e.omega * e.omega, exact);
+}
+
+// Rest lengths that put no spring under tension change nothing: springs
+// at their start lengths, or shorter, are judged exactly as with no rest
+// lengths given, damping and the air included (each spring's damp / k and
+// the masses are the same, so gamma is the frequency's). A block of 3 x 2 x
+// 2 masses on a unit lattice, joined along its edges and across some faces:
+// every spring's largest component is 1, so its length is the same however
+// it is worked out.
+TEST(TimeStep, RestLengthsWithoutTensionChangeNothing)
+{
+    Net block;
+    const auto at = [](int i, int j, int l) { return static_cast<std::uint32_t>(4 * i + 2 * j + l); };
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 2; ++j) {
+            for (int l = 0; l < 2; ++l) {
+                block.add_mass(i, j, l);
+            }
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 2; ++j) {
+            for (int l = 0; l < 2; ++l) {
+                if (i + 1 < 3) {
+                    block.join(at(i, j, l), at(i + 1, j, l));
+                }
+                if (j + 1 < 2) {
+                    block.join(at(i, j, l), at(i, j + 1, l));
+                }
+                if (l + 1 < 2) {
+                    block.join(at(i, j, l), at(i, j, l + 1));
+                }
+                if (i + 1 < 3 && j + 1 < 2) {
+                    block.join(at(i, j, l), at(i + 1, j + 1, l));
+                }
+                if (j + 1 < 2 && l + 1 < 2) {
+                    block.join(at(i, j, l), at(i, j + 1, l + 1));
+                }
+            }
+        }
+    }
+    block.k = {400.0};
+    block.damp = {3.0};
+    block.air = 50.0;
+    const check::StepEstimate free = block.estimate();
+    ASSERT_TRUE(free.known);
+    for (const double factor : {1.0, 1.5}) {
+        Net n = block;
+        n.rest = scaled_lengths(n, factor);
+        const check::StepEstimate e = n.estimate();
+        ASSERT_TRUE(e.known) << factor;
+        EXPECT_EQ(e.omega, free.omega) << factor;
+        EXPECT_EQ(e.gamma, free.gamma) << factor;
+        EXPECT_EQ(e.longest_step, free.longest_step) << factor;
+    }
+}
+
+// Lanczos takes 40 steps at the most, one sweep over the springs each. A
+// straight chain of N equal masses has N modes (0 and N - 1 along it), so
+// N steps span them all and find the top, 4k/m sin^2((N - 1) pi / 2N),
+// exactly: up to 40 masses the estimate is exact; at 41 the run stops a
+// step short of it, and errs high.
+TEST(TimeStep, LanczosIsExactUpToItsLastStep)
+{
+    for (const int count : {39, 40, 41}) {
+        Net n;
+        for (int i = 0; i < count; ++i) {
+            n.add_mass(0.3 * i, 0.4 * i, 0);
+        }
+        for (std::uint32_t i = 0; i + 1 < static_cast<std::uint32_t>(count); ++i) {
+            n.join(i, i + 1);
+        }
+        const double s = std::sin((count - 1) * std::numbers::pi / (2.0 * count)), exact = 4.0 * s * s;
+        const check::StepEstimate e = n.estimate();
+        ASSERT_TRUE(e.known) << count;
+        EXPECT_GE(e.omega * e.omega, exact * (1 - 1e-12)) << count;
+        if (count <= 40) {
+            EXPECT_NEAR(e.omega * e.omega, exact, 1e-12 * exact) << count;
+        } else {
+            EXPECT_GT(e.omega * e.omega, exact * (1 + 1e-8)) << count;
+            EXPECT_LT(e.omega * e.omega, exact * 1.01) << count;
+        }
+    }
 }
 
 // Chains too long for a few dozen Lanczos steps to converge on their dense
@@ -457,19 +547,62 @@ TEST(TimeStep, DampingShortensTheStepByTheRootFormula)
     EXPECT_FALSE(simulation_settles(100.0, 5.0, 2.0, 1.01 * e.longest_step));
 }
 
+// Two pairs of unit masses apart, pair A with k 100 (omega^2 200). Where
+// the pairs' damp / k differ, the worst frequency is paired with the worst
+// rate: pair B with damp 50 has gamma 100 whatever its k, and the step is
+// 4/(100 + sqrt(100^2 + 4 200)), below each pair's own (2/sqrt(200), and
+// 4/(100 + sqrt(10008)) for k 1, 2/100 for k 0). Where they share it,
+// the rate is that of the top mode, 2 damp, and the pairing is exact.
 TEST(TimeStep, MixedDampingPairsTheWorstFrequencyWithTheWorstRate)
 {
-    // Pair A: k 100, no damp (omega^2 200). Pair B: k 1, damp 50 (omega^2 2,
-    // gamma 100). Apart, their steps are 2/sqrt(200) and 4/(100 + sqrt(10008)).
-    Net n = two_pairs({0, 1, 0}, {100.0, 1.0});
-    n.damp = {0.0, 50.0};
-    const check::StepEstimate e = n.estimate();
-    ASSERT_TRUE(e.known);
-    EXPECT_NEAR(e.omega * e.omega, 200.0, 1e-6);
-    EXPECT_NEAR(e.gamma, 100.0, 1e-6);
-    const double a = 2.0 / std::sqrt(200.0), b = 4.0 / (100.0 + std::sqrt(10008.0));
-    EXPECT_LE(e.longest_step, std::min(a, b));
-    EXPECT_NEAR(e.longest_step, 4.0 / (100.0 + std::sqrt(10800.0)), 1e-12);
+    struct Row {
+        const char* name;
+        std::vector<double> k, damp;
+        double gamma, step;
+    };
+    const Row rows[] = {
+        {"k 1 and damp 50 beside an undamped pair",
+         {100.0, 1.0},
+         {0.0, 50.0},
+         100.0,
+         4.0 / (100.0 + std::sqrt(10800.0))},
+        {"damp 50 with no k beside an undamped pair",
+         {100.0, 0.0},
+         {0.0, 50.0},
+         100.0,
+         4.0 / (100.0 + std::sqrt(10800.0))},
+        {"damp / k 0.1 on both pairs", {100.0, 1.0}, {10.0, 0.1}, 20.0, 4.0 / (20.0 + std::sqrt(1200.0))},
+    };
+    for (const Row& row : rows) {
+        Net n = two_pairs({0, 1, 0}, row.k);
+        n.damp = row.damp;
+        const check::StepEstimate e = n.estimate();
+        ASSERT_TRUE(e.known) << row.name;
+        EXPECT_NEAR(e.omega * e.omega, 200.0, 1e-6) << row.name;
+        EXPECT_NEAR(e.gamma, row.gamma, 1e-6) << row.name;
+        EXPECT_LE(e.longest_step, 2.0 / std::sqrt(200.0)) << row.name;
+        EXPECT_NEAR(e.longest_step, row.step, 1e-12) << row.name;
+    }
+}
+
+// On equal masses the air adds its rate air / m to every mode's: gamma is
+// the springs' own plus the air's, to the rounding of the sum, however
+// large the air (a run of its own on the damping would stop where its
+// residual is 1e-10 of the air, far from the springs' part).
+TEST(TimeStep, TheAirAddsItsRateOnEqualMasses)
+{
+    Net n = ring_and_centre(6);
+    n.k = {400.0};
+    n.damp = {3.0};
+    const check::StepEstimate still = n.estimate();
+    ASSERT_TRUE(still.known);
+    for (const double air : {0.5, 50.0, 1e8}) {
+        n.air = air;
+        const check::StepEstimate e = n.estimate();
+        ASSERT_TRUE(e.known) << air;
+        EXPECT_EQ(e.omega, still.omega) << air;
+        EXPECT_NEAR(e.gamma, still.gamma + air, 1e-14 * e.gamma) << air;
+    }
 }
 
 // Damping alone limits the step: with no k, x' decays at rate gamma and
@@ -486,14 +619,23 @@ TEST(TimeStep, DampingAloneLimitsTheStep)
 }
 
 // Values far beyond the range where k / m is a double still give the
-// step, which only scales with them: k 1e200 and m 1e-200 against k 1, m 1.
+// step, which only scales with them as sqrt(m / k): against k 1, m 1, k
+// 1e200 on m 1e-200 (k / m overflows) and k 1e-300 on m 1e100 (it
+// underflows to 0).
 TEST(TimeStep, ExtremeValuesScaleTheStep)
 {
+    struct Row {
+        double mass, k;
+        double ratio;  // of the step to the unit pair's
+    };
+    const Row rows[] = {{1e-200, 1e200, 1e-200}, {1e100, 1e-300, 1e200}};
     const check::StepEstimate unit = pair({0, 0, 0}, 1.0, {1, 0, 0}, 1.0, 1.0).estimate();
-    const check::StepEstimate extreme = pair({0, 0, 0}, 1e-200, {1, 0, 0}, 1e-200, 1e200).estimate();
     ASSERT_TRUE(unit.known);
-    ASSERT_TRUE(extreme.known);
-    EXPECT_NEAR(extreme.longest_step / unit.longest_step, 1e-200, 1e-210);
+    for (const Row& row : rows) {
+        const check::StepEstimate extreme = pair({0, 0, 0}, row.mass, {1, 0, 0}, row.mass, row.k).estimate();
+        ASSERT_TRUE(extreme.known) << row.k;
+        EXPECT_NEAR(extreme.longest_step / unit.longest_step, row.ratio, 1e-10 * row.ratio) << row.k;
+    }
 }
 
 TEST(TimeStep, NothingToEstimate)
@@ -520,6 +662,14 @@ TEST(TimeStep, NothingToEstimate)
     with("a position that is not a number", [](Net& n) { n.positions[4] = std::nan(""); });
     with("positions short of the masses", [](Net& n) { n.positions.pop_back(); });
     with("a negative damp", [](Net& n) { n.damp = {-1.0}; });
+    // Only the air holds here (the damp is nothing beside it), which it
+    // cannot do with a mass of 0.
+    with("a zero mass held by the air alone", [](Net& n) {
+        n.masses[1] = 0.0;
+        n.k = {0.0};
+        n.damp = {1e-300};
+        n.air = 1e30;
+    });
     ASSERT_TRUE(two.estimate().known);
     for (const Row& row : rows) {
         EXPECT_FALSE(row.net.estimate().known) << row.name;
