@@ -638,6 +638,31 @@ TEST(TimeStep, ExtremeValuesScaleTheStep)
     }
 }
 
+// A heavy pair on k 1 beside a light mass 1 that a spring of k 0 (or next
+// to it) holds: the step is the pair's, 2 / omega with omega^2 = 2 / M,
+// however much heavier the pair. The network scaled to its least mass is
+// then far below 1: its squares underflowed, and the estimate was lost.
+TEST(TimeStep, LightMassHeldByNothingBesideAHeavyPair)
+{
+    struct Row {
+        double heavy, light_k;
+    };
+    const Row rows[] = {{1e100, 0.0}, {1e200, 0.0}, {1e300, 0.0}, {1e200, 1e-250}};
+    for (const Row& row : rows) {
+        Net n;
+        n.add_mass(0, 0, 0);
+        n.add_mass(5, 0, 0, row.heavy);
+        n.add_mass(6, 0, 0, row.heavy);
+        n.join(0, 1);
+        n.join(1, 2);
+        n.k = {row.light_k, 1.0};
+        const check::StepEstimate e = n.estimate();
+        ASSERT_TRUE(e.known) << row.heavy << " " << row.light_k;
+        EXPECT_NEAR(e.omega / std::sqrt(2.0 / row.heavy), 1.0, 1e-10) << row.heavy << " " << row.light_k;
+        EXPECT_NEAR(e.longest_step * e.omega, 2.0, 1e-10) << row.heavy << " " << row.light_k;
+    }
+}
+
 TEST(TimeStep, NothingToEstimate)
 {
     const Net two = pair({0, 0, 0}, 1.0, {1, 0, 0}, 1.0, 1.0);

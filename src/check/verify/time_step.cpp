@@ -294,12 +294,20 @@ double highest_eigenvalue(const NetworkMatrix& matrix)
     for (double& x : v) {
         x /= start_norm;
     }
+    // The run is on the matrix divided by its bound, so that its values are
+    // near 1 however far apart the masses and the k: where the least mass
+    // is held by nothing or next to nothing, the matrix is far below 1, and
+    // the squares of a sweep would underflow.
     const double bound = matrix.row_bound();
+    const double unit = std::isnormal(bound) ? 1.0 / bound : 1.0;
     std::vector<double> alpha, beta;
     double beta_previous = 0.0;
     double estimate = 0.0;
     for (int step = 0; step < max_steps && static_cast<std::size_t>(step) < n; ++step) {
         matrix.apply(v, w, scratch);
+        for (double& x : w) {
+            x *= unit;
+        }
         double a = dot(v, w);
         for (std::size_t i = 0; i < n; ++i) {
             w[i] -= a * v[i] + beta_previous * previous[i];
@@ -316,7 +324,7 @@ double highest_eigenvalue(const NetworkMatrix& matrix)
         const RitzPair top = top_ritz_pair(alpha, beta, b);
         estimate = top.value + top.residual;
         // b near 0: the run has spanned an invariant subspace.
-        if (top.residual <= converged * std::fabs(top.value) || b <= 1e-14 * bound) {
+        if (top.residual <= converged * std::fabs(top.value) || b <= 1e-14 * bound * unit) {
             break;
         }
         beta.push_back(b);
@@ -326,7 +334,7 @@ double highest_eigenvalue(const NetworkMatrix& matrix)
         }
         beta_previous = b;
     }
-    return std::min(estimate, bound);
+    return std::min(estimate / unit, bound);
 }
 
 bool all_finite(std::span<const double> values, bool positive)
