@@ -123,6 +123,20 @@ EQUIVALENT = [
     ("src/check/verify/topology.cpp", "a.message < b.message", "<", "reached only when the messages differ"),
     ("src/check/verify/topology.cpp", "a.triangle < b.triangle", "<",
      "two problems on one line with one message are of two triangles, whose indices differ"),
+    # The time step.
+    ("src/check/verify/time_step.cpp", "along > 0.0", ">",
+     "along is w L0 / L, never negative; at 0 the spring's g is 0, which adds nothing to a sweep or to the bound"),
+    ("src/check/verify/time_step.cpp", "pivot > 0.0 ? 1 : 0", ">",
+     "a pivot of 0 has just been made the least negative double, so the pivot counted is never 0"),
+    ("src/check/verify/time_step.cpp", "springs > 0)", ">",
+     "with no spring, holds_anything finds none and the estimate is not known either way"),
+    ("src/check/verify/time_step.cpp", "a > 0.0 ? 0.5 * (std::log(a)", ">",
+     "at a = 0, log(a) is -inf, and so is half its sum with the logs of k0 (finite or -inf) and m0 (finite)"),
+    ("src/check/verify/time_step.cpp", "b > 0.0 ? std::log(b)", ">",
+     "at b = 0, log(b) is -inf, and so is its sum with the logs of d0 (finite or -inf) and m0 (finite)"),
+    ("src/check/verify/time_step.cpp", "ratio >= 0.0 && a > 0.0", ">=",
+     "with a spring damping, common_ratio is -1 or above 0: a ratio of 0 needs every spring with a k to have no "
+     "damp, and a damp on a spring with no k gives -1"),
 ]
 
 

@@ -605,6 +605,23 @@ TEST(TimeStep, TheAirAddsItsRateOnEqualMasses)
     }
 }
 
+// The air alone damps each mass at its own rate air / m, and the worst is
+// the least mass's, exactly: so it is with no damp written, or a damp of 0
+// on every spring, on unequal masses.
+TEST(TimeStep, TheAirAloneDampsAtTheLeastMassesRate)
+{
+    for (const bool written : {false, true}) {
+        Net n = ring_and_centre(4);
+        n.masses[2] = 4.0;
+        n.k = {400.0};
+        n.damp = written ? std::vector<double>{0.0} : std::vector<double>{};
+        n.air = 50.0;
+        const check::StepEstimate e = n.estimate();
+        ASSERT_TRUE(e.known) << written;
+        EXPECT_EQ(e.gamma, 50.0) << written;
+    }
+}
+
 // Damping alone limits the step: with no k, x' decays at rate gamma and
 // explicit Euler is stable for dt < 2 / gamma; gamma = 2 damp / m for two
 // equal masses.
