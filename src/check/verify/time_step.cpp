@@ -303,7 +303,9 @@ double highest_eigenvalue(const NetworkMatrix& matrix)
     std::vector<double> alpha, beta;
     double beta_previous = 0.0;
     double estimate = 0.0;
-    for (int step = 0; step < max_steps && static_cast<std::size_t>(step) < n; ++step) {
+    // No more steps than the matrix has rows: by then the run spans them all.
+    const std::size_t steps = std::min<std::size_t>(max_steps, n);
+    for (std::size_t step = 0; step < steps; ++step) {
         matrix.apply(v, w, scratch);
         for (double& x : w) {
             x *= unit;
