@@ -294,12 +294,13 @@ double highest_eigenvalue(const NetworkMatrix& matrix)
     for (double& x : v) {
         x /= start_norm;
     }
-    // The run is on the matrix divided by its bound, so that its values are
-    // near 1 however far apart the masses and the k: where the least mass
-    // is held by nothing or next to nothing, the matrix is far below 1, and
-    // the squares of a sweep would underflow.
+    // The run is on the matrix divided by the power of 2 nearest below its
+    // bound (exactly, with no rounding), so that its values are near 1
+    // however far apart the masses and the k: where the least mass is held
+    // by nothing or next to nothing, the matrix is far below 1, and the
+    // squares of a sweep would underflow.
     const double bound = matrix.row_bound();
-    const double unit = std::isnormal(bound) ? 1.0 / bound : 1.0;
+    const double unit = std::isnormal(bound) ? std::ldexp(1.0, -std::ilogb(bound)) : 1.0;
     std::vector<double> alpha, beta;
     double beta_previous = 0.0;
     double estimate = 0.0;
