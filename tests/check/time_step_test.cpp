@@ -605,6 +605,30 @@ TEST(TimeStep, TheAirAddsItsRateOnEqualMasses)
     }
 }
 
+// Damps / k that differ by at most 1e-12 of the first are one ratio, and
+// the network is judged as if they were all the first: so it is at exactly
+// that difference. The k is 1 and the air 1, the largest of the damping,
+// so that the ratios are the damps as written: 5e15 and 5e15 + 5000 units
+// of 2^-53, 5000 of which are 1e-12 of the first to the last bit.
+TEST(TimeStep, DampsAtTheToleranceShareOneRatio)
+{
+    const double first = std::ldexp(5e15, -53), other = std::ldexp(5e15 + 5000, -53);
+    ASSERT_EQ(other - first, 1e-12 * first);
+    Net n = ring_and_centre(6);
+    n.k = {1.0};
+    n.air = 1.0;
+    n.damp = {first};
+    const check::StepEstimate shared = n.estimate();
+    n.damp.assign(n.springs.size() / 2, first);
+    n.damp[3] = other;
+    const check::StepEstimate e = n.estimate();
+    ASSERT_TRUE(shared.known);
+    ASSERT_TRUE(e.known);
+    EXPECT_EQ(e.omega, shared.omega);
+    EXPECT_EQ(e.gamma, shared.gamma);
+    EXPECT_EQ(e.longest_step, shared.longest_step);
+}
+
 // The air alone damps each mass at its own rate air / m, and the worst is
 // the least mass's, exactly: so it is with no damp written, or a damp of 0
 // on every spring, on unequal masses.
