@@ -679,6 +679,37 @@ TEST(TimeStep, ExtremeValuesScaleTheStep)
     }
 }
 
+// A spring from a mass to itself holds nothing: the pair is judged the
+// same with one beside it, however large its k or damp (once, its k set the
+// scale, and the pair's k, 1e324 times smaller, was lost to it).
+TEST(TimeStep, SpringsToThemselvesChangeNothing)
+{
+    struct Row {
+        const char* name;
+        double k, damp, own_k, own_damp;
+    };
+    const Row rows[] = {
+        {"a k far above the pair's", 1e-20, 0.0, 1e304, 0.0},
+        {"a k and a damp far above the pair's", 1e-20, 1e-21, 1e304, 1e304},
+        {"a damp far above the pair's, which has no k", 0.0, 1e-21, 0.0, 1e304},
+        {"a k and no damp beside a damped pair", 1.0, 0.1, 1e30, 0.0},
+    };
+    for (const Row& row : rows) {
+        Net n = pair({0, 0, 0}, 1.0, {1, 0, 0}, 1.0, row.k);
+        n.damp = {row.damp};
+        const check::StepEstimate alone = n.estimate();
+        n.join(0, 0);
+        n.k = {row.k, row.own_k};
+        n.damp = {row.damp, row.own_damp};
+        const check::StepEstimate e = n.estimate();
+        ASSERT_TRUE(alone.known) << row.name;
+        ASSERT_TRUE(e.known) << row.name;
+        EXPECT_EQ(e.omega, alone.omega) << row.name;
+        EXPECT_EQ(e.gamma, alone.gamma) << row.name;
+        EXPECT_EQ(e.longest_step, alone.longest_step) << row.name;
+    }
+}
+
 // A heavy pair on k 1 beside a light mass 1 that a spring of k 0 (or next
 // to it) holds: the step is the pair's, 2 / omega with omega^2 = 2 / M,
 // however much heavier the pair. The network scaled to its least mass is

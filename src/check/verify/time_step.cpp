@@ -366,12 +366,22 @@ bool well_formed(const SpringNetwork& network)
                network.springs.begin(), network.springs.end(), [masses](std::uint32_t i) { return i < masses; });
 }
 
-// A list divided by its largest value (or by `at_least` when that is
-// larger), or left as it is when that is 0.
-std::vector<double> scaled_by_largest(std::span<const double> values, double& largest, double at_least = 0.0)
+// Each spring's value divided by the largest of those of the springs that
+// join two masses (or by `at_least` when that is larger; not at all when
+// that is 0), one per spring. A spring from a mass to itself holds
+// nothing: its value, however large, sets no scale and is taken as 0.
+std::vector<double> scaled_by_largest(const SpringNetwork& network, std::span<const double> values, double& largest,
+                                      double at_least = 0.0)
 {
-    largest = std::max(at_least, values.empty() ? 0.0 : *std::max_element(values.begin(), values.end()));
-    std::vector<double> scaled(values.begin(), values.end());
+    const std::size_t springs = network.springs.size() / 2;
+    std::vector<double> scaled(springs, 0.0);
+    largest = at_least;
+    for (std::size_t s = 0; s < springs; ++s) {
+        if (network.springs[2 * s] != network.springs[2 * s + 1]) {
+            scaled[s] = weight_of(values, s);
+            largest = std::max(largest, scaled[s]);
+        }
+    }
     if (largest > 0.0) {
         for (double& x : scaled) {
             x /= largest;
@@ -462,8 +472,8 @@ StepEstimate estimate_time_step(const SpringNetwork& network)
         m /= least_mass;
     }
     double k0 = 0.0, d0 = 0.0;
-    const std::vector<double> stiffness = scaled_by_largest(network.stiffness, k0);
-    const std::vector<double> damping = scaled_by_largest(network.damping, d0, network.air);
+    const std::vector<double> stiffness = scaled_by_largest(network, network.stiffness, k0);
+    const std::vector<double> damping = scaled_by_largest(network, network.damping, d0, network.air);
     const double air = d0 > 0.0 ? network.air / d0 : 0.0;
     const SpringNetwork scaled{network.positions, masses, network.springs, stiffness, damping, network.rest_lengths};
 
