@@ -137,6 +137,9 @@ EQUIVALENT = [
     ("src/check/verify/time_step.cpp", "ratio >= 0.0 && a > 0.0", ">=",
      "with a spring damping, common_ratio is -1 or above 0: a ratio of 0 needs every spring with a k to have no "
      "damp, and a damp on a spring with no k gives -1"),
+    ("src/check/verify/time_step.cpp", "a > 0.0 && !stiff.prestressed()", ">",
+     "a is 0 here only when no spring between two masses has a k; the damp is then on a spring with no k, and "
+     "common_ratio gives -1"),
 ]
 
 

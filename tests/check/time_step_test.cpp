@@ -738,19 +738,29 @@ TEST(TimeStep, LightMassHeldByNothingBesideAHeavyPair)
 // At the very edge of the range, the pair 1e308 times heavier than the
 // light mass, the scaled matrix is subnormal: the bisection for the top of
 // its run goes down to neighbouring doubles. The estimate may then be
-// lost, but it ends, and a step it gives is never too long.
+// lost, but it ends, and a step it gives is never too long: neither the
+// pair's frequency sqrt(2 k / M) nor its damping rate 2 damp / M is
+// understated.
 TEST(TimeStep, EstimateEndsAtTheEdgeOfTheRange)
 {
+    struct Row {
+        double k, damp;
+    };
     for (const double heavy : {1e308, 1.7e308, 1.79e308}) {
-        Net n;
-        n.add_mass(0, 0, 0);
-        n.add_mass(5, 0, 0, heavy);
-        n.add_mass(6, 0, 0, heavy);
-        n.join(0, 1);
-        n.join(1, 2);
-        n.k = {0.0, 1.0};
-        const check::StepEstimate e = n.estimate();
-        EXPECT_TRUE(!e.known || e.omega >= std::sqrt(2.0 / heavy) * (1 - 1e-10)) << heavy;
+        for (const Row row : {Row{1.0, 0.0}, Row{0.0, 1.0}}) {
+            Net n;
+            n.add_mass(0, 0, 0);
+            n.add_mass(5, 0, 0, heavy);
+            n.add_mass(6, 0, 0, heavy);
+            n.join(0, 1);
+            n.join(1, 2);
+            n.k = {0.0, row.k};
+            n.damp = {0.0, row.damp};
+            const check::StepEstimate e = n.estimate();
+            EXPECT_TRUE(!e.known || (e.omega >= std::sqrt(2.0 * row.k / heavy) * (1 - 1e-10) &&
+                                     e.gamma >= 2.0 * row.damp / heavy * (1 - 1e-10)))
+                << heavy << ", k " << row.k << ", damp " << row.damp << ": omega " << e.omega << ", gamma " << e.gamma;
+        }
     }
 }
 
