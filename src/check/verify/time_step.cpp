@@ -460,10 +460,11 @@ StepEstimate estimate_time_step(const SpringNetwork& network)
     if (!well_formed(network) || !holds_anything(network)) {
         return estimate;
     }
-    // The network scaled so that its least mass, its largest k and its
-    // largest damp (or the air, when that is larger) are 1: the eigenvalues
-    // stay in range whatever the magnitudes of the values, which only scale
-    // the step. A damp and the air are both a force per unit of speed.
+    // The network scaled so that its least mass, the largest k and the
+    // largest damp of its springs between two masses (or the air, when
+    // that is larger) are 1: the eigenvalues stay in range whatever the
+    // magnitudes of the values, which only scale the step. A damp and the
+    // air are both a force per unit of speed.
     const double least_mass = *std::min_element(network.masses.begin(), network.masses.end());
     std::vector<double> masses(network.masses.begin(), network.masses.end());
     bool equal_masses = true;
