@@ -133,6 +133,46 @@ EQUIVALENT = [
      "check_sphere_overlap gives an entry for each body, so a body's index is below the size, and at most it"),
     ("src/check/verify/start_overlap.cpp", "n < by_low_x.size()", "<",
      "at n equal to the size, m starts past the end too, and the inner loop's body does not run"),
+    # The time step.
+    ("src/check/verify/time_step.cpp", "along > 0.0", ">",
+     "along is w L0 / L, never negative; at 0 the spring's g is 0, which adds nothing to a sweep or to the bound"),
+    ("src/check/verify/time_step.cpp", "pivot > 0.0 ? 1 : 0", ">",
+     "a pivot of 0 has just been made the least negative double, so the pivot counted is never 0"),
+    ("src/check/verify/time_step.cpp", "springs > 0)", ">",
+     "with no spring, holds_anything finds none and the estimate is not known either way"),
+    ("src/check/verify/time_step.cpp", "a > 0.0 ? 0.5 * (std::log(a)", ">",
+     "at a = 0, log(a) is -inf, and so is half its sum with the logs of k0 (finite or -inf) and m0 (finite)"),
+    ("src/check/verify/time_step.cpp", "b > 0.0 ? std::log(b)", ">",
+     "at b = 0, log(b) is -inf, and so is its sum with the logs of d0 (finite or -inf) and m0 (finite)"),
+    ("src/check/verify/time_step.cpp", "ratio >= 0.0 && a > 0.0", ">=",
+     "with a spring damping, common_ratio is -1 or above 0: a ratio of 0 needs every spring with a k to have no "
+     "damp, and a damp on a spring with no k gives -1"),
+    ("src/check/verify/time_step.cpp", "a > 0.0 && !stiff.prestressed()", ">",
+     "a is 0 here only when no spring between two masses has a k; the damp is then on a spring with no k, and "
+     "common_ratio gives -1"),
+    # Ties of two computed doubles, to the last bit, and starts orthogonal
+    # to every spring: what they change is below the figures' digits, or
+    # needs a start no document is known to give. Random networks (20,000)
+    # never met them.
+    ("src/check/verify/time_step.cpp", "high - low > 1e-15 * scale", ">",
+     "on a tie one more bisection step narrows the bracket by under 1e-15 of the scale, against the shift of 1e-10 "
+     "of the scale above it that the inverse iteration uses: its vector and Ritz value change in their last bits"),
+    ("src/check/verify/time_step.cpp", "round < 2", "<",
+     "a third round of inverse iteration: after two the vector's other parts are down by (1e-10 scale / gap)^2 or "
+     "lie within the gap of the top, and the Rayleigh quotient errs by their square times the gap, so the Ritz "
+     "value changes in its last bits only"),
+    ("src/check/verify/time_step.cpp", "top.residual <= converged", "<=",
+     "a residual equal to its bound to the last bit: one more Lanczos step gives an estimate within 1e-10 of this "
+     "one, still an upper bound"),
+    ("src/check/verify/time_step.cpp", "b <= 1e-14 * bound * unit", "<=",
+     "a norm equal to 1e-14 of the bound to the last bit: one more step runs from a direction of rounding noise, "
+     "whose Ritz values still lie within the spectrum, and the estimate stays the top value plus its residual"),
+    ("src/check/verify/time_step.cpp", "!stiff.empty() && !(a > 0.0)", ">",
+     "stiff holds a spring with a k, so its top eigenvalue is positive; the run gives 0 only from a start "
+     "orthogonal to the last bit to every spring's direction"),
+    ("src/check/verify/time_step.cpp", "!(b > 0.0)) {", ">",
+     "a is 0 here only where no spring has a k, so holds_anything has seen a spring with a damp: b is then 0 only "
+     "from a start orthogonal to the last bit to every damping direction"),
 ]
 
 

@@ -264,8 +264,10 @@ TEST_P(ClosedForm, HighestFrequencyIsFoundAndNotUnderstated)
     ASSERT_TRUE(e.known);
     EXPECT_GE(e.omega * e.omega, c.omega2 * (1 - 1e-12));
     EXPECT_NEAR(e.omega * e.omega, c.omega2, 1e-8 * c.omega2);
-    // Undamped: the step is 2 / omega.
+    // Undamped: the step is 2 / omega, to the last bit where omega^2 is a
+    // double of its own (no detour through logarithms).
     EXPECT_NEAR(e.longest_step, 2.0 / std::sqrt(c.omega2), 1e-8 / std::sqrt(c.omega2));
+    EXPECT_EQ(e.longest_step, 2.0 / e.omega);
     EXPECT_EQ(e.gamma, 0.0);
 }
 
@@ -343,6 +345,11 @@ TEST(TimeStep, StartStateAgainstTheDenseComputation)
         n.damp.clear();
     });
     with("damping alone", true, [](Net& n) { n.k = {0.0}; });
+    // A k of 0 has no tension to add, however far the spring is stretched.
+    with("damping alone, stretched", true, [](Net& n) {
+        n.k = {0.0};
+        n.rest = scaled_lengths(n, 0.5);
+    });
     with("air on equal masses", true, [](Net& n) { n.air = 50.0; });
     with("air alone", true, [](Net& n) {
         n.damp.clear();
@@ -390,6 +397,89 @@ TEST(TimeStep, CompressedSpringsAreJudgedAsAtRest)
     const double exact = dense_highest(compressed);
     EXPECT_LT(exact, dense_highest(at_rest) * (1 - 1e-3));
     EXPECT_GE(e.omega * e.omega, exact);
+}
+
+// Rest lengths that put no spring under tension change nothing: springs
+// at their start lengths, or shorter, are judged exactly as with no rest
+// lengths given, damping and the air included (each spring's damp / k and
+// the masses are the same, so gamma is the frequency's). A block of 3 x 2 x
+// 2 masses on a unit lattice, joined along its edges and across some faces:
+// every spring's largest component is 1, so its length is the same however
+// it is worked out.
+TEST(TimeStep, RestLengthsWithoutTensionChangeNothing)
+{
+    Net block;
+    const auto at = [](int i, int j, int l) { return static_cast<std::uint32_t>(4 * i + 2 * j + l); };
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 2; ++j) {
+            for (int l = 0; l < 2; ++l) {
+                block.add_mass(i, j, l);
+            }
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 2; ++j) {
+            for (int l = 0; l < 2; ++l) {
+                if (i + 1 < 3) {
+                    block.join(at(i, j, l), at(i + 1, j, l));
+                }
+                if (j + 1 < 2) {
+                    block.join(at(i, j, l), at(i, j + 1, l));
+                }
+                if (l + 1 < 2) {
+                    block.join(at(i, j, l), at(i, j, l + 1));
+                }
+                if (i + 1 < 3 && j + 1 < 2) {
+                    block.join(at(i, j, l), at(i + 1, j + 1, l));
+                }
+                if (j + 1 < 2 && l + 1 < 2) {
+                    block.join(at(i, j, l), at(i, j + 1, l + 1));
+                }
+            }
+        }
+    }
+    block.k = {400.0};
+    block.damp = {3.0};
+    block.air = 50.0;
+    const check::StepEstimate free = block.estimate();
+    ASSERT_TRUE(free.known);
+    for (const double factor : {1.0, 1.5}) {
+        Net n = block;
+        n.rest = scaled_lengths(n, factor);
+        const check::StepEstimate e = n.estimate();
+        ASSERT_TRUE(e.known) << factor;
+        EXPECT_EQ(e.omega, free.omega) << factor;
+        EXPECT_EQ(e.gamma, free.gamma) << factor;
+        EXPECT_EQ(e.longest_step, free.longest_step) << factor;
+    }
+}
+
+// Lanczos takes 40 steps at the most, one sweep over the springs each. A
+// straight chain of N equal masses has N modes (0 and N - 1 along it), so
+// N steps span them all and find the top, 4k/m sin^2((N - 1) pi / 2N),
+// exactly: up to 40 masses the estimate is exact; at 41 the run stops a
+// step short of it, and errs high.
+TEST(TimeStep, LanczosIsExactUpToItsLastStep)
+{
+    for (const int count : {39, 40, 41}) {
+        Net n;
+        for (int i = 0; i < count; ++i) {
+            n.add_mass(0.3 * i, 0.4 * i, 0);
+        }
+        for (std::uint32_t i = 0; i + 1 < static_cast<std::uint32_t>(count); ++i) {
+            n.join(i, i + 1);
+        }
+        const double s = std::sin((count - 1) * std::numbers::pi / (2.0 * count)), exact = 4.0 * s * s;
+        const check::StepEstimate e = n.estimate();
+        ASSERT_TRUE(e.known) << count;
+        EXPECT_GE(e.omega * e.omega, exact * (1 - 1e-12)) << count;
+        if (count <= 40) {
+            EXPECT_NEAR(e.omega * e.omega, exact, 1e-12 * exact) << count;
+        } else {
+            EXPECT_GT(e.omega * e.omega, exact * (1 + 1e-8)) << count;
+            EXPECT_LT(e.omega * e.omega, exact * 1.01) << count;
+        }
+    }
 }
 
 // Chains too long for a few dozen Lanczos steps to converge on their dense
@@ -457,19 +547,103 @@ TEST(TimeStep, DampingShortensTheStepByTheRootFormula)
     EXPECT_FALSE(simulation_settles(100.0, 5.0, 2.0, 1.01 * e.longest_step));
 }
 
+// Two pairs of unit masses apart, pair A with k 100 (omega^2 200). Where
+// the pairs' damp / k differ, the worst frequency is paired with the worst
+// rate: pair B with damp 50 has gamma 100 whatever its k, and the step is
+// 4/(100 + sqrt(100^2 + 4 200)), below each pair's own (2/sqrt(200), and
+// 4/(100 + sqrt(10008)) for k 1, 2/100 for k 0). Where they share it,
+// the rate is that of the top mode, 2 damp, and the pairing is exact.
 TEST(TimeStep, MixedDampingPairsTheWorstFrequencyWithTheWorstRate)
 {
-    // Pair A: k 100, no damp (omega^2 200). Pair B: k 1, damp 50 (omega^2 2,
-    // gamma 100). Apart, their steps are 2/sqrt(200) and 4/(100 + sqrt(10008)).
-    Net n = two_pairs({0, 1, 0}, {100.0, 1.0});
-    n.damp = {0.0, 50.0};
+    struct Row {
+        const char* name;
+        std::vector<double> k, damp;
+        double gamma, step;
+    };
+    const Row rows[] = {
+        {"k 1 and damp 50 beside an undamped pair",
+         {100.0, 1.0},
+         {0.0, 50.0},
+         100.0,
+         4.0 / (100.0 + std::sqrt(10800.0))},
+        {"damp 50 with no k beside an undamped pair",
+         {100.0, 0.0},
+         {0.0, 50.0},
+         100.0,
+         4.0 / (100.0 + std::sqrt(10800.0))},
+        {"damp / k 0.1 on both pairs", {100.0, 1.0}, {10.0, 0.1}, 20.0, 4.0 / (20.0 + std::sqrt(1200.0))},
+    };
+    for (const Row& row : rows) {
+        Net n = two_pairs({0, 1, 0}, row.k);
+        n.damp = row.damp;
+        const check::StepEstimate e = n.estimate();
+        ASSERT_TRUE(e.known) << row.name;
+        EXPECT_NEAR(e.omega * e.omega, 200.0, 1e-6) << row.name;
+        EXPECT_NEAR(e.gamma, row.gamma, 1e-6) << row.name;
+        EXPECT_LE(e.longest_step, 2.0 / std::sqrt(200.0)) << row.name;
+        EXPECT_NEAR(e.longest_step, row.step, 1e-12) << row.name;
+    }
+}
+
+// On equal masses the air adds its rate air / m to every mode's: gamma is
+// the springs' own plus the air's, to the rounding of the sum, however
+// large the air (a run of its own on the damping would stop where its
+// residual is 1e-10 of the air, far from the springs' part).
+TEST(TimeStep, TheAirAddsItsRateOnEqualMasses)
+{
+    Net n = ring_and_centre(6);
+    n.k = {400.0};
+    n.damp = {3.0};
+    const check::StepEstimate still = n.estimate();
+    ASSERT_TRUE(still.known);
+    for (const double air : {0.5, 50.0, 1e8}) {
+        n.air = air;
+        const check::StepEstimate e = n.estimate();
+        ASSERT_TRUE(e.known) << air;
+        EXPECT_EQ(e.omega, still.omega) << air;
+        EXPECT_NEAR(e.gamma, still.gamma + air, 1e-14 * e.gamma) << air;
+    }
+}
+
+// Damps / k that differ by at most 1e-12 of the first are one ratio, and
+// the network is judged as if they were all the first: so it is at exactly
+// that difference. The k is 1 and the air 1, the largest of the damping,
+// so that the ratios are the damps as written: 5e15 and 5e15 + 5000 units
+// of 2^-53, 5000 of which are 1e-12 of the first to the last bit.
+TEST(TimeStep, DampsAtTheToleranceShareOneRatio)
+{
+    const double first = std::ldexp(5e15, -53), other = std::ldexp(5e15 + 5000, -53);
+    ASSERT_EQ(other - first, 1e-12 * first);
+    Net n = ring_and_centre(6);
+    n.k = {1.0};
+    n.air = 1.0;
+    n.damp = {first};
+    const check::StepEstimate shared = n.estimate();
+    n.damp.assign(n.springs.size() / 2, first);
+    n.damp[3] = other;
     const check::StepEstimate e = n.estimate();
+    ASSERT_TRUE(shared.known);
     ASSERT_TRUE(e.known);
-    EXPECT_NEAR(e.omega * e.omega, 200.0, 1e-6);
-    EXPECT_NEAR(e.gamma, 100.0, 1e-6);
-    const double a = 2.0 / std::sqrt(200.0), b = 4.0 / (100.0 + std::sqrt(10008.0));
-    EXPECT_LE(e.longest_step, std::min(a, b));
-    EXPECT_NEAR(e.longest_step, 4.0 / (100.0 + std::sqrt(10800.0)), 1e-12);
+    EXPECT_EQ(e.omega, shared.omega);
+    EXPECT_EQ(e.gamma, shared.gamma);
+    EXPECT_EQ(e.longest_step, shared.longest_step);
+}
+
+// The air alone damps each mass at its own rate air / m, and the worst is
+// the least mass's, exactly: so it is with no damp written, or a damp of 0
+// on every spring, on unequal masses.
+TEST(TimeStep, TheAirAloneDampsAtTheLeastMassesRate)
+{
+    for (const bool written : {false, true}) {
+        Net n = ring_and_centre(4);
+        n.masses[2] = 4.0;
+        n.k = {400.0};
+        n.damp = written ? std::vector<double>{0.0} : std::vector<double>{};
+        n.air = 50.0;
+        const check::StepEstimate e = n.estimate();
+        ASSERT_TRUE(e.known) << written;
+        EXPECT_EQ(e.gamma, 50.0) << written;
+    }
 }
 
 // Damping alone limits the step: with no k, x' decays at rate gamma and
@@ -486,14 +660,108 @@ TEST(TimeStep, DampingAloneLimitsTheStep)
 }
 
 // Values far beyond the range where k / m is a double still give the
-// step, which only scales with them: k 1e200 and m 1e-200 against k 1, m 1.
+// step, which only scales with them as sqrt(m / k): against k 1, m 1, k
+// 1e200 on m 1e-200 (k / m overflows) and k 1e-300 on m 1e100 (it
+// underflows to 0).
 TEST(TimeStep, ExtremeValuesScaleTheStep)
 {
+    struct Row {
+        double mass, k;
+        double ratio;  // of the step to the unit pair's
+    };
+    const Row rows[] = {{1e-200, 1e200, 1e-200}, {1e100, 1e-300, 1e200}};
     const check::StepEstimate unit = pair({0, 0, 0}, 1.0, {1, 0, 0}, 1.0, 1.0).estimate();
-    const check::StepEstimate extreme = pair({0, 0, 0}, 1e-200, {1, 0, 0}, 1e-200, 1e200).estimate();
     ASSERT_TRUE(unit.known);
-    ASSERT_TRUE(extreme.known);
-    EXPECT_NEAR(extreme.longest_step / unit.longest_step, 1e-200, 1e-210);
+    for (const Row& row : rows) {
+        const check::StepEstimate extreme = pair({0, 0, 0}, row.mass, {1, 0, 0}, row.mass, row.k).estimate();
+        ASSERT_TRUE(extreme.known) << row.k;
+        EXPECT_NEAR(extreme.longest_step / unit.longest_step, row.ratio, 1e-10 * row.ratio) << row.k;
+    }
+}
+
+// A spring from a mass to itself holds nothing: the pair is judged the
+// same with one beside it, however large its k or damp (once, its k set the
+// scale, and the pair's k, 1e324 times smaller, was lost to it).
+TEST(TimeStep, SpringsToThemselvesChangeNothing)
+{
+    struct Row {
+        const char* name;
+        double k, damp, own_k, own_damp;
+    };
+    const Row rows[] = {
+        {"a k far above the pair's", 1e-20, 0.0, 1e304, 0.0},
+        {"a k and a damp far above the pair's", 1e-20, 1e-21, 1e304, 1e304},
+        {"a damp far above the pair's, which has no k", 0.0, 1e-21, 0.0, 1e304},
+        {"a k and no damp beside a damped pair", 1.0, 0.1, 1e30, 0.0},
+    };
+    for (const Row& row : rows) {
+        Net n = pair({0, 0, 0}, 1.0, {1, 0, 0}, 1.0, row.k);
+        n.damp = {row.damp};
+        const check::StepEstimate alone = n.estimate();
+        n.join(0, 0);
+        n.k = {row.k, row.own_k};
+        n.damp = {row.damp, row.own_damp};
+        const check::StepEstimate e = n.estimate();
+        ASSERT_TRUE(alone.known) << row.name;
+        ASSERT_TRUE(e.known) << row.name;
+        EXPECT_EQ(e.omega, alone.omega) << row.name;
+        EXPECT_EQ(e.gamma, alone.gamma) << row.name;
+        EXPECT_EQ(e.longest_step, alone.longest_step) << row.name;
+    }
+}
+
+// A heavy pair on k 1 beside a light mass 1 that a spring of k 0 (or next
+// to it) holds: the step is the pair's, 2 / omega with omega^2 = 2 / M,
+// however much heavier the pair. The network scaled to its least mass is
+// then far below 1: its squares underflowed, and the estimate was lost.
+TEST(TimeStep, LightMassHeldByNothingBesideAHeavyPair)
+{
+    struct Row {
+        double heavy, light_k;
+    };
+    const Row rows[] = {{1e100, 0.0}, {1e200, 0.0}, {1e300, 0.0}, {1e200, 1e-250}};
+    for (const Row& row : rows) {
+        Net n;
+        n.add_mass(0, 0, 0);
+        n.add_mass(5, 0, 0, row.heavy);
+        n.add_mass(6, 0, 0, row.heavy);
+        n.join(0, 1);
+        n.join(1, 2);
+        n.k = {row.light_k, 1.0};
+        const check::StepEstimate e = n.estimate();
+        ASSERT_TRUE(e.known) << row.heavy << " " << row.light_k;
+        EXPECT_NEAR(e.omega / std::sqrt(2.0 / row.heavy), 1.0, 1e-10) << row.heavy << " " << row.light_k;
+        EXPECT_NEAR(e.longest_step * e.omega, 2.0, 1e-10) << row.heavy << " " << row.light_k;
+    }
+}
+
+// At the very edge of the range, the pair 1e308 times heavier than the
+// light mass, the scaled matrix is subnormal: the bisection for the top of
+// its run goes down to neighbouring doubles. The estimate may then be
+// lost, but it ends, and a step it gives is never too long: neither the
+// pair's frequency sqrt(2 k / M) nor its damping rate 2 damp / M is
+// understated.
+TEST(TimeStep, EstimateEndsAtTheEdgeOfTheRange)
+{
+    struct Row {
+        double k, damp;
+    };
+    for (const double heavy : {1e308, 1.7e308, 1.79e308}) {
+        for (const Row row : {Row{1.0, 0.0}, Row{0.0, 1.0}}) {
+            Net n;
+            n.add_mass(0, 0, 0);
+            n.add_mass(5, 0, 0, heavy);
+            n.add_mass(6, 0, 0, heavy);
+            n.join(0, 1);
+            n.join(1, 2);
+            n.k = {0.0, row.k};
+            n.damp = {0.0, row.damp};
+            const check::StepEstimate e = n.estimate();
+            EXPECT_TRUE(!e.known || (e.omega >= std::sqrt(2.0 * row.k / heavy) * (1 - 1e-10) &&
+                                     e.gamma >= 2.0 * row.damp / heavy * (1 - 1e-10)))
+                << heavy << ", k " << row.k << ", damp " << row.damp << ": omega " << e.omega << ", gamma " << e.gamma;
+        }
+    }
 }
 
 TEST(TimeStep, NothingToEstimate)
@@ -520,6 +788,14 @@ TEST(TimeStep, NothingToEstimate)
     with("a position that is not a number", [](Net& n) { n.positions[4] = std::nan(""); });
     with("positions short of the masses", [](Net& n) { n.positions.pop_back(); });
     with("a negative damp", [](Net& n) { n.damp = {-1.0}; });
+    // Only the air holds here (the damp is nothing beside it), which it
+    // cannot do with a mass of 0.
+    with("a zero mass held by the air alone", [](Net& n) {
+        n.masses[1] = 0.0;
+        n.k = {0.0};
+        n.damp = {1e-300};
+        n.air = 1e30;
+    });
     ASSERT_TRUE(two.estimate().known);
     for (const Row& row : rows) {
         EXPECT_FALSE(row.net.estimate().known) << row.name;

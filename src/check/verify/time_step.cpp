@@ -294,12 +294,23 @@ double highest_eigenvalue(const NetworkMatrix& matrix)
     for (double& x : v) {
         x /= start_norm;
     }
+    // The run is on the matrix divided by the power of 2 nearest below its
+    // bound (exactly, with no rounding), so that its values are near 1
+    // however far apart the masses and the k: where the least mass is held
+    // by nothing or next to nothing, the matrix is far below 1, and the
+    // squares of a sweep would underflow.
     const double bound = matrix.row_bound();
+    const double unit = std::isnormal(bound) ? std::ldexp(1.0, -std::ilogb(bound)) : 1.0;
     std::vector<double> alpha, beta;
     double beta_previous = 0.0;
     double estimate = 0.0;
-    for (int step = 0; step < max_steps && static_cast<std::size_t>(step) < n; ++step) {
+    // No more steps than the matrix has rows: by then the run spans them all.
+    const std::size_t steps = std::min<std::size_t>(max_steps, n);
+    for (std::size_t step = 0; step < steps; ++step) {
         matrix.apply(v, w, scratch);
+        for (double& x : w) {
+            x *= unit;
+        }
         double a = dot(v, w);
         for (std::size_t i = 0; i < n; ++i) {
             w[i] -= a * v[i] + beta_previous * previous[i];
@@ -316,7 +327,7 @@ double highest_eigenvalue(const NetworkMatrix& matrix)
         const RitzPair top = top_ritz_pair(alpha, beta, b);
         estimate = top.value + top.residual;
         // b near 0: the run has spanned an invariant subspace.
-        if (top.residual <= converged * std::fabs(top.value) || b <= 1e-14 * bound) {
+        if (top.residual <= converged * std::fabs(top.value) || b <= 1e-14 * bound * unit) {
             break;
         }
         beta.push_back(b);
@@ -326,7 +337,7 @@ double highest_eigenvalue(const NetworkMatrix& matrix)
         }
         beta_previous = b;
     }
-    return std::min(estimate, bound);
+    return std::min(estimate / unit, bound);
 }
 
 bool all_finite(std::span<const double> values, bool positive)
@@ -355,12 +366,22 @@ bool well_formed(const SpringNetwork& network)
                network.springs.begin(), network.springs.end(), [masses](std::uint32_t i) { return i < masses; });
 }
 
-// A list divided by its largest value (or by `at_least` when that is
-// larger), or left as it is when that is 0.
-std::vector<double> scaled_by_largest(std::span<const double> values, double& largest, double at_least = 0.0)
+// Each spring's value divided by the largest of those of the springs that
+// join two masses (or by `at_least` when that is larger; not at all when
+// that is 0), one per spring. A spring from a mass to itself holds
+// nothing: its value, however large, sets no scale and is taken as 0.
+std::vector<double> scaled_by_largest(const SpringNetwork& network, std::span<const double> values, double& largest,
+                                      double at_least = 0.0)
 {
-    largest = std::max(at_least, values.empty() ? 0.0 : *std::max_element(values.begin(), values.end()));
-    std::vector<double> scaled(values.begin(), values.end());
+    const std::size_t springs = network.springs.size() / 2;
+    std::vector<double> scaled(springs, 0.0);
+    largest = at_least;
+    for (std::size_t s = 0; s < springs; ++s) {
+        if (network.springs[2 * s] != network.springs[2 * s + 1]) {
+            scaled[s] = weight_of(values, s);
+            largest = std::max(largest, scaled[s]);
+        }
+    }
     if (largest > 0.0) {
         for (double& x : scaled) {
             x /= largest;
@@ -439,10 +460,11 @@ StepEstimate estimate_time_step(const SpringNetwork& network)
     if (!well_formed(network) || !holds_anything(network)) {
         return estimate;
     }
-    // The network scaled so that its least mass, its largest k and its
-    // largest damp (or the air, when that is larger) are 1: the eigenvalues
-    // stay in range whatever the magnitudes of the values, which only scale
-    // the step. A damp and the air are both a force per unit of speed.
+    // The network scaled so that its least mass, the largest k and the
+    // largest damp of its springs between two masses (or the air, when
+    // that is larger) are 1: the eigenvalues stay in range whatever the
+    // magnitudes of the values, which only scale the step. A damp and the
+    // air are both a force per unit of speed.
     const double least_mass = *std::min_element(network.masses.begin(), network.masses.end());
     std::vector<double> masses(network.masses.begin(), network.masses.end());
     bool equal_masses = true;
@@ -451,8 +473,8 @@ StepEstimate estimate_time_step(const SpringNetwork& network)
         m /= least_mass;
     }
     double k0 = 0.0, d0 = 0.0;
-    const std::vector<double> stiffness = scaled_by_largest(network.stiffness, k0);
-    const std::vector<double> damping = scaled_by_largest(network.damping, d0, network.air);
+    const std::vector<double> stiffness = scaled_by_largest(network, network.stiffness, k0);
+    const std::vector<double> damping = scaled_by_largest(network, network.damping, d0, network.air);
     const double air = d0 > 0.0 ? network.air / d0 : 0.0;
     const SpringNetwork scaled{network.positions, masses, network.springs, stiffness, damping, network.rest_lengths};
 

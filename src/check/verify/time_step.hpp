@@ -41,10 +41,12 @@ struct StepEstimate {
 // every direction (k I), which is what a spring of rest length 0 does, and
 // bounds k u u^T for any u. omega^2 is the highest eigenvalue of M^-1 K,
 // found by Lanczos on
-// M^-1/2 K M^-1/2 from a fixed pseudo-random start, at most a few dozen
-// sweeps over the springs. The value taken is the top Ritz value plus its
-// residual bound, so it errs high (a shorter step) where Lanczos has not
-// converged, and never above the Gershgorin bound of the matrix.
+// M^-1/2 K M^-1/2, divided by a power of 2 near its Gershgorin bound so
+// that its values are near 1 however far apart the masses, from a fixed
+// pseudo-random start, at most a few dozen sweeps over the springs (40).
+// The value taken is the top Ritz value plus its residual bound, so it errs
+// high (a shorter step) where Lanczos has not converged, and never above
+// the Gershgorin bound of the matrix.
 //
 // Damping: a mode of frequency omega whose velocity decays at rate gamma
 // (x'' + gamma x' + omega^2 x = 0) is stable when
