@@ -151,7 +151,8 @@ EQUIVALENT = [
     ("src/check/verify/spring_network.cpp", "connection_lines.size() <= ordinal", "<=",
      "the ordinal is of the network's first spring, a spring joined: below the count of connect lines"),
     ("src/check/verify/spring_network.cpp", "connection_lines.size() > ordinal", ">",
-     "reached only when the first spring's k has no line, and a k known has the line of its expression"),
+     "reached only when the first spring's k is null or has no line: it is known, the spring being in the network, "
+     "and a known k has the line of its expression"),
     ("src/check/verify/spring_network.cpp", "!(air > 0.0)", ">",
      "with no air nothing is taken off the rate, and the step without it is the step's own formula, "
      "4 / (gamma + hypot(gamma, 2 omega)), equal to it (within 1e-12 where found in logarithms): never 1% longer"),
