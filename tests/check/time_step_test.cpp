@@ -664,15 +664,16 @@ struct Pair {
 
     std::string text() const
     {
-        return "air { " + air + " }\ndt { " + dt + " }\ntemplate object\n{\n\tmass { " + mass +
-               " }\n\tradius { 0 }\n\tname { \"pair\" }\n}\ntemplate connection\n{\n\tdamp { " + damp + " }\n\tk { " +
-               k +
-               " }\n\tname { \"pair\" }\n}\nobject\n{\n\ttemplate { \"pair\" }\n\tposition { vector { 0, 0, 0 } "
-               "}\n\tname { \"pair a\" }\n}\nobject\n{\n\ttemplate { \"pair\" }\n\tposition { vector { " +
-               apart +
-               ", 0, 0 } }\n\tname { \"pair b\" }\n}\nconnection\n{\n\ttemplate { \"pair\" }\n\tconnect { "
-               "\"pair a\", \"pair b\" }\n\tlength { " +
-               rest + " }\n\tname { \"pair a->b\" }\n}\n";
+        std::string t = "air { " + air + " }\ndt { " + dt + " }\n";
+        t += "template object\n{\n\tmass { " + mass + " }\n\tradius { 0 }\n\tname { \"pair\" }\n}\n";
+        t += "template connection\n{\n\tdamp { " + damp + " }\n\tk { " + k + " }\n\tname { \"pair\" }\n}\n";
+        for (const auto& [name, x] : {std::pair<std::string, std::string>{"pair a", "0"}, {"pair b", apart}}) {
+            t += "object\n{\n\ttemplate { \"pair\" }\n\tposition { vector { " + x + ", 0, 0 } }\n\tname { \"" + name +
+                 "\" }\n}\n";
+        }
+        t += "connection\n{\n\ttemplate { \"pair\" }\n\tconnect { \"pair a\", \"pair b\" }\n\tlength { " + rest +
+             " }\n\tname { \"pair a->b\" }\n}\n";
+        return t;
     }
 };
 
@@ -771,11 +772,12 @@ TEST(SpringNetwork, AnUnknownMassLeavesTheShortestSpringKnown)
     struct Row {
         const char* name;
         std::function<std::string(const std::string&)> edit;
+        bool zero;  // the shortest spring is of length 0
     };
     const Row rows[] = {
-        {"as generated", [](const std::string& t) { return t; }},
+        {"as generated", [](const std::string& t) { return t; }, false},
         {"0_1 where 0_0 is",
-         [](const std::string& t) { return placed_at(t, "ball 0_1", "object{\"ball 0_0\"}.position"); }},
+         [](const std::string& t) { return placed_at(t, "ball 0_1", "object{\"ball 0_0\"}.position"); }, true},
     };
     const std::string two = with_rock(check_test::generate(2, 3));
     for (const Row& row : rows) {
@@ -784,6 +786,7 @@ TEST(SpringNetwork, AnUnknownMassLeavesTheShortestSpringKnown)
             known, "\tname\t\t{ \"ball 0_0\" }", "\tmass { 1 / 0 }\n\tname\t\t{ \"ball 0_0\" }");
         const std::optional<double> shortest = check_test::check_text(known).result->physics.bodies.at(0).shortest;
         ASSERT_TRUE(shortest.has_value()) << row.name;
+        EXPECT_EQ(*shortest == 0.0, row.zero) << row.name;
         EXPECT_EQ(check_test::check_text(unknown).result->physics.bodies.at(0).shortest, shortest) << row.name;
     }
 }
