@@ -1099,7 +1099,8 @@ TEST(FarFromRest, CountsTheSpringsAndNamesTheFarthest)
          nullptr,
          ""},
         // The farthest before a nearer one, and two as far (a rest length of
-        // half the start length is exactly half): the first is named.
+        // half the start length makes a ratio of 2 exactly): the first is
+        // named.
         {"the farthest first",
          {{"\"ball 0_0\", \"ball 0_1\"", "0.25 * | object{\"ball 0_0\"}.position - object{\"ball 0_1\"}.position |"},
           {"\"ball 0_0\", \"ball 1_1\"", "0.5 * | object{\"ball 0_0\"}.position - object{\"ball 1_1\"}.position |"}},
