@@ -173,6 +173,44 @@ EQUIVALENT = [
     ("src/check/verify/time_step.cpp", "!(b > 0.0)) {", ">",
      "a is 0 here only where no spring has a k, so holds_anything has seen a spring with a damp: b is then 0 only "
      "from a start orthogonal to the last bit to every damping direction"),
+    # The spring network, the time step's and the far-from-rest messages.
+    ("src/check/verify/spring_network.cpp", "a >= scene.of_mass.size()", ">=",
+     "a spring's ends are ids of the objects' name table, which of_mass is sized to"),
+    ("src/check/verify/spring_network.cpp", "b >= scene.of_mass.size()", ">=",
+     "a spring's ends are ids of the objects' name table, which of_mass is sized to"),
+    ("src/check/verify/spring_network.cpp", "count > 1 && values.front()", ">",
+     "a list that holds a value has a spring's before this one: count, this one included, is at least 2"),
+    ("src/check/verify/spring_network.cpp", "count > 1) {", ">",
+     "a list that holds a value has a spring's before this one: count, this one included, is at least 2"),
+    ("src/check/verify/spring_network.cpp", "r.spring < given.size()", "<",
+     "rest lengths are kept for springs joined, whose ordinals are below the count of connect lines given is sized to"),
+    ("src/check/verify/spring_network.cpp", "r >= 1.0 ? r : 1.0 / r", ">=", "at a ratio of 1 both branches give 1"),
+    ("src/check/verify/spring_network.cpp", "farness(ratio) == farness(far.ratio) && ordinal < far.spring", "==",
+     "the springs come in ordinal order, so ordinal < far.spring is false whatever the farness"),
+    ("src/check/verify/spring_network.cpp", "ordinal < far.spring", "<",
+     "the springs come in ordinal order: a later one's ordinal is above the farthest's so far, never equal"),
+    ("src/check/verify/spring_network.cpp", "scene.bodies.size() > 1;", ">",
+     "with one body, its shortest spring and whether it is known are set from the model's lengths afterwards, and "
+     "a spring with an end not placed is left out of the network whether its length is known or not"),
+    ("src/check/verify/spring_network.cpp", "rest > 0.0 && std::isfinite(rest)", ">",
+     "a rest length of its own is kept when above zero and as NaN otherwise: never 0"),
+    ("src/check/verify/spring_network.cpp", "spring.ordinal < net.first_spring", "<",
+     "the springs come in ordinal order: a later one's ordinal is above the network's first, never equal"),
+    ("src/check/verify/spring_network.cpp", "step < std::numeric_limits<double>::min() ?", "<",
+     "step_text is given only steps below the least normal double"),
+    ("src/check/verify/spring_network.cpp", "connection_lines.size() <= ordinal", "<=",
+     "the ordinal is of the network's first spring, a spring joined: below the count of connect lines"),
+    ("src/check/verify/spring_network.cpp", "connection_lines.size() > ordinal", ">",
+     "reached only when the first spring's k is null or has no line: it is known, the spring being in the network, "
+     "and a known k has the line of its expression"),
+    ("src/check/verify/spring_network.cpp", "!(air > 0.0)", ">",
+     "with no air nothing is taken off the rate, and the step without it is the step's own formula, "
+     "4 / (gamma + hypot(gamma, 2 omega)), equal to it (within 1e-12 where found in logarithms): never 1% longer"),
+    ("src/check/verify/spring_network.cpp", "longest < std::numeric_limits<double>::min()", "<",
+     "no step is the least normal double itself: 4 over a finite sum rounds at least to the double above it, "
+     "and the exp of no double rounds to it"),
+    ("src/check/verify/spring_network.cpp", "far.ratio > 1.0 ?", ">",
+     "a spring far from rest starts more than a twentieth from its rest length, so its ratio is not 1"),
 ]
 
 

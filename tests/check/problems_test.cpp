@@ -995,6 +995,22 @@ std::vector<Problem> warnings()
          [](const std::string& t) { return replace_once(t, "\tmass\t\t{ 10 }\n", ""); },
          [](const std::string& t) { return line_of(t, "\tname\t\t{ \"ball\" }"); },
          "the time step cannot be estimated: template object \"ball\" gives no mass; give the template a mass field"},
+        // An object of no template and no mass of its own, and a template
+        // connection without the k or the damp its springs take.
+        {Diag::step_unknown, "ObjectWithoutTemplate",
+         [](const std::string& t) {
+             return replace_once(t, "\ttemplate\t{ \"ball\" }\n\tposition {\tconstant vector{\"ball position\"} }\n",
+                                 "\tposition {\tconstant vector{\"ball position\"} }\n");
+         },
+         [](const std::string& t) { return line_of(t, "{ \"ball center\" }") - 3; },
+         "the time step cannot be estimated: object \"ball center\" has no template and no mass of its own; give it a "
+         "template"},
+        replaced(Diag::step_unknown, "ConnectionTemplateGivesNoK", "\tdamp\t\t{ 5E2 }\n\tk\t\t\t{ 1E4 }\n",
+                 "\tdamp\t\t{ 5E2 }\n", "\tname\t\t{ \"ball\" }",
+                 "template connection \"ball\" gives no k; give the template a k field", 1),
+        replaced(Diag::step_unknown, "ConnectionTemplateGivesNoDamp", "\tdamp\t\t{ 5E2 }\n\tk\t\t\t{ 1E4 }\n",
+                 "\tk\t\t\t{ 1E4 }\n", "\tname\t\t{ \"ball\" }",
+                 "template connection \"ball\" gives no damp; give the template a damp field", 1),
         {Diag::springs_hold_nothing, "NoSpringHoldsAnything",
          [](const std::string& t) {
              return replace_once(t, "\tdamp\t\t{ 5E2 }\n\tk\t\t\t{ 1E4 }", "\tdamp\t\t{ 0 }\n\tk\t\t\t{ 0 }");
@@ -1004,6 +1020,15 @@ std::vector<Problem> warnings()
                  "the air setting is 9.99989e-321, below the least normal double 2.22507e-308"),
         replaced(Diag::total_mass_out_of_range, "MassesBeyondADouble", "\tmass\t\t{ 10 }", "\tmass\t\t{ 1e308 }",
                  "\tmass\t\t{ 1e308 }", "the masses add up to more than 1.79769e+308"),
+        // Two objects' own masses as heavy: the warning is at the first.
+        {Diag::total_mass_out_of_range, "OwnMassesBeyondADouble",
+         [](const std::string& t) {
+             return replace_once(
+                 replace_once(t, "\tname\t\t{ \"ball 0_0\" }", "\tmass { 1e308 }\n\tname\t\t{ \"ball 0_0\" }"),
+                 "\tname\t\t{ \"ball 1_2\" }", "\tmass { 1e308 }\n\tname\t\t{ \"ball 1_2\" }");
+         },
+         [](const std::string& t) { return line_of(t, "\tmass { 1e308 }"); },
+         "the masses add up to more than 1.79769e+308"},
         {Diag::step_below_double, "StepBelowADouble",
          [](const std::string& t) { return replace_once(t, "\tmass\t\t{ 10 }", "\tmass\t\t{ 1e-306 }"); },
          [](const std::string&) { return 2u; }, "the longest stable step, below 2.22507e-308,"},
@@ -1073,6 +1098,20 @@ TEST(FarFromRest, CountsTheSpringsAndNamesTheFarthest)
          {{"\"ball 0_0\", \"ball 0_1\"", "1.45"}, {"\"ball 0_0\", \"ball end1\"", "1.03"}},
          nullptr,
          ""},
+        // The farthest before a nearer one, and two as far (a rest length of
+        // half the start length makes a ratio of 2 exactly): the first is
+        // named.
+        {"the farthest first",
+         {{"\"ball 0_0\", \"ball 0_1\"", "0.25 * | object{\"ball 0_0\"}.position - object{\"ball 0_1\"}.position |"},
+          {"\"ball 0_0\", \"ball 1_1\"", "0.5 * | object{\"ball 0_0\"}.position - object{\"ball 1_1\"}.position |"}},
+         "\"ball 0_0\", \"ball 0_1\"",
+         "2 springs start far from rest, more than 5% longer or shorter than at rest; the farthest, this one, "
+         "starts at length 1.5, 4 times its rest length 0.375"},
+        {"two as far",
+         {{"\"ball 0_0\", \"ball 0_1\"", "0.5 * | object{\"ball 0_0\"}.position - object{\"ball 0_1\"}.position |"},
+          {"\"ball 0_0\", \"ball 1_1\"", "0.5 * | object{\"ball 0_0\"}.position - object{\"ball 1_1\"}.position |"}},
+         "\"ball 0_0\", \"ball 0_1\"",
+         "the farthest, this one, starts at length 1.5, 2 times its rest length 0.75"},
     };
     for (const Row& row : rows) {
         std::string t = generate(2, 3);

@@ -2,10 +2,13 @@
 // computation, and a simulation of symplectic Euler itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <numbers>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -911,6 +914,286 @@ TEST(TimeStep, GeneratedBodiesAtTheirStartAgreeWithTheDenseComputation)
                                     "\"ball\"); make dt at most 0.000701661, or the damping lighter",
                                     "warning"))
         << alone.diagnostics.front();
+}
+
+// The spring network the checker gathers from a document, and what the
+// time-step and far-from-rest warnings say of it: bodies that springs join
+// are one network, every spring and mass keeps its own values, a length is
+// known wherever its ends' positions are, and the limits and ties of the
+// messages fall as the rules say.
+
+// A double written with the digits that read back as itself.
+std::string exact_text(double x)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", x);
+    return text;
+}
+
+// Two masses joined by one spring, written out whole, the second `apart`
+// along x from the first. The document has no triangles, an error of its
+// own; its physics is judged all the same.
+struct Pair {
+    std::string mass = "1", apart = "1", k = "1", damp = "0";
+    std::string rest = "| object{\"pair a\"}.position - object{\"pair b\"}.position |";
+    std::string dt = "1", air = "0";
+
+    std::string text() const
+    {
+        std::string t = "air { " + air + " }\ndt { " + dt + " }\n";
+        t += "template object\n{\n\tmass { " + mass + " }\n\tradius { 0 }\n\tname { \"pair\" }\n}\n";
+        t += "template connection\n{\n\tdamp { " + damp + " }\n\tk { " + k + " }\n\tname { \"pair\" }\n}\n";
+        for (const auto& [name, x] : {std::pair<std::string, std::string>{"pair a", "0"}, {"pair b", apart}}) {
+            t += "object\n{\n\ttemplate { \"pair\" }\n\tposition { vector { " + x + ", 0, 0 } }\n\tname { \"" + name +
+                 "\" }\n}\n";
+        }
+        t += "connection\n{\n\ttemplate { \"pair\" }\n\tconnect { \"pair a\", \"pair b\" }\n\tlength { " + rest +
+             " }\n\tname { \"pair a->b\" }\n}\n";
+        return t;
+    }
+};
+
+// The text of the first diagnostic of the kind, or empty.
+std::string first_of(const check_test::Checked& c, language::Diag id)
+{
+    for (const language::DiagnosticRecord& r : c.records) {
+        if (r.id == id) {
+            return r.text;
+        }
+    }
+    return "";
+}
+
+// The generated document with the position of object `mass` given by
+// `expression`.
+std::string placed_at(const std::string& t, const std::string& mass, const std::string& expression)
+{
+    const std::size_t name = t.find("\tname\t\t{ \"" + mass + "\" }");
+    EXPECT_NE(name, std::string::npos) << mass;
+    const std::size_t from = t.rfind("\tposition {", name), to = t.find("\n\tvelocity", from);
+    std::string out = t;
+    out.replace(from, to - from, "\tposition { " + expression + " }");
+    return out;
+}
+
+// The generated 2 x 3 body with its mass "ball 1_1" made a body of its own,
+// "rock", of the same values: springs join the two.
+std::string with_rock(const std::string& t)
+{
+    const std::string rock = "template object\n{\n\tmass\t\t{ 10 }\n\tradius\t\t{ 0.2 }\n\tdamp\t\t{ 1E2 }\n"
+                             "\tk\t\t\t{ 1E5 }\n\ttolerance\t{ 0.1 }\n\tname\t\t{ \"rock\" }\n}\n\n";
+    const std::string before_1_1 = "\tname\t\t{ \"ball 1_0\" }\n}\n\nobject\n{\n\ttemplate\t{ \"";
+    return check_test::replace_once(
+        check_test::replace_once(t, "template connection\n", rock + "template connection\n"), before_1_1 + "ball\" }",
+        before_1_1 + "rock\" }");
+}
+
+// The network is the springs', whatever bodies their masses are named in:
+// the one body split in two has the same step, in each body and the scene.
+TEST(SpringNetwork, BodiesJoinedBySpringsAreOneNetwork)
+{
+    const std::string t = check_test::generate(2, 3);
+    const check_test::Checked one = check_test::check_text(t), two = check_test::check_text(with_rock(t));
+    const check::PhysicsReport& split = two.result->physics;
+    ASSERT_TRUE(one.result->physics.step.known);
+    ASSERT_EQ(split.bodies.size(), 2u);
+    EXPECT_EQ(split.step.longest_step, one.result->physics.step.longest_step);
+    for (const check::BodyFigures& body : split.bodies) {
+        ASSERT_TRUE(body.step.known);
+        EXPECT_EQ(body.step.longest_step, one.result->physics.step.longest_step);
+    }
+}
+
+// Springs of a k or a damp of their own among those of the template: the
+// step is that of the network built here from each spring's own values,
+// as the model gives them.
+TEST(SpringNetwork, EachSpringKeepsItsOwnValues)
+{
+    std::string t = check_test::generate(2, 3);
+    ASSERT_NE(t.find("air\t\t\t{ 0.1 }"), std::string::npos);
+    t = check_test::replace_once(t, "\tname\t\t{ \"ball 0_0->1_1\" }", "\tk { 1e5 }\n\tname\t\t{ \"ball 0_0->1_1\" }");
+    t = check_test::replace_once(
+        t, "\tname\t\t{ \"ball 0_0->1_0\" }", "\tdamp { 50 }\n\tname\t\t{ \"ball 0_0->1_0\" }");
+    const check_test::Checked checked = check_test::check_text(t);
+    const check::Model& model = checked.result->model;
+    Net net;
+    net.k.clear();
+    net.air = 0.1;
+    for (check::Id id = 0; id < model.masses.size(); ++id) {
+        const check::Mass& mass = model.masses[id];
+        const check::Cell* m = model.object_field(id, check::TemplateField::mass);
+        ASSERT_TRUE(mass.known() && m != nullptr && m->known());
+        net.add_mass(mass.position.x, mass.position.y, mass.position.z, m->value.v.x);
+    }
+    model.springs.for_each([&](std::uint64_t key, const check::Spring& spring) {
+        net.join(static_cast<std::uint32_t>(key >> 32), static_cast<std::uint32_t>(key));
+        net.k.push_back(model.spring_field(spring.ordinal, check::SpringField::k)->value.v.x);
+        net.damp.push_back(model.spring_field(spring.ordinal, check::SpringField::damp)->value.v.x);
+    });
+    ASSERT_EQ(std::count(net.k.begin(), net.k.end(), 1e5), 1);
+    ASSERT_EQ(std::count(net.damp.begin(), net.damp.end(), 50.0), 1);
+    const check::StepEstimate e = net.estimate(), &judged = checked.result->physics.step;
+    ASSERT_TRUE(e.known);
+    ASSERT_TRUE(judged.known);
+    EXPECT_EQ(judged.omega, e.omega);
+    EXPECT_EQ(judged.gamma, e.gamma);
+    EXPECT_EQ(judged.longest_step, e.longest_step);
+}
+
+// In a scene of two bodies each body's shortest spring is measured from
+// the positions of its ends: an end whose mass is unknown (1 / 0) leaves it
+// as it is, a spring of length 0 included.
+TEST(SpringNetwork, AnUnknownMassLeavesTheShortestSpringKnown)
+{
+    struct Row {
+        const char* name;
+        std::function<std::string(const std::string&)> edit;
+        bool zero;  // the shortest spring is of length 0
+    };
+    const Row rows[] = {
+        {"as generated", [](const std::string& t) { return t; }, false},
+        {"0_1 where 0_0 is",
+         [](const std::string& t) { return placed_at(t, "ball 0_1", "object{\"ball 0_0\"}.position"); }, true},
+    };
+    const std::string two = with_rock(check_test::generate(2, 3));
+    for (const Row& row : rows) {
+        const std::string known = row.edit(two);
+        const std::string unknown = check_test::replace_once(
+            known, "\tname\t\t{ \"ball 0_0\" }", "\tmass { 1 / 0 }\n\tname\t\t{ \"ball 0_0\" }");
+        const std::optional<double> shortest = check_test::check_text(known).result->physics.bodies.at(0).shortest;
+        ASSERT_TRUE(shortest.has_value()) << row.name;
+        EXPECT_EQ(*shortest == 0.0, row.zero) << row.name;
+        EXPECT_EQ(check_test::check_text(unknown).result->physics.bodies.at(0).shortest, shortest) << row.name;
+    }
+}
+
+// A spring whose ends start at one place has length 0 there, far from any
+// rest length of its own.
+TEST(SpringNetwork, EndsAtOnePlaceStartFarFromRest)
+{
+    const std::string t = check_test::replace_once(
+        placed_at(check_test::generate(2, 3), "ball 0_1", "object{\"ball 0_0\"}.position"),
+        "\tlength\t\t{ | object{\"ball 0_0\"}.position - object{\"ball 0_1\"}.position | }", "\tlength\t\t{ 0.5 }");
+    const check_test::Checked c = check_test::check_text(t);
+    EXPECT_TRUE(check_test::reports(c, check_test::line_of(t, "\tconnect\t\t{ \"ball 0_0\", \"ball 0_1\" }"),
+                                    "starts at length 0, 0 times its rest length 0.5", "warning"))
+        << first_of(c, language::Diag::springs_far_from_rest);
+}
+
+// A document that gives no air setting is judged with no air.
+TEST(SpringNetwork, NoAirSettingIsNoAir)
+{
+    const std::string t = check_test::generate(3, 4);
+    const check_test::Checked none = check_test::check_text(check_test::replace_once(t, "air\t\t\t{ 0.1 }\n", ""));
+    const check_test::Checked zero =
+        check_test::check_text(check_test::replace_once(t, "air\t\t\t{ 0.1 }", "air\t\t\t{ 0 }"));
+    ASSERT_TRUE(zero.result->physics.step.known);
+    EXPECT_TRUE(none.result->physics.step.known);
+    EXPECT_EQ(none.result->physics.step.longest_step, zero.result->physics.step.longest_step);
+}
+
+// A twentieth of the rest length from it is not yet far: 21 and 19 from
+// 20 are a twentieth exactly (0.05 * 20 rounds to 1), a little more is far.
+TEST(SpringNetwork, ATwentiethFromRestIsNotFar)
+{
+    struct Row {
+        const char* apart;
+        bool far;
+    };
+    ASSERT_EQ(check::far_from_rest * 20.0, 1.0);
+    for (const Row& row : {Row{"21", false}, Row{"19", false}, Row{"21.0001", true}, Row{"18.9999", true}}) {
+        Pair p;
+        p.apart = row.apart;
+        p.rest = "20";
+        const check_test::Checked c = check_test::check_text(p.text());
+        EXPECT_EQ(first_of(c, language::Diag::springs_far_from_rest).empty(), !row.far) << row.apart;
+    }
+}
+
+// dt equal to the longest stable step is stable; the double above it is not.
+TEST(SpringNetwork, DtOfTheStepItselfIsStable)
+{
+    const std::string t = check_test::generate(3, 4);
+    const double step = check_test::check_text(t).result->physics.step.longest_step;
+    for (const auto& [dt, warned] : {std::pair{step, false}, std::pair{std::nextafter(step, 1.0), true}}) {
+        const check_test::Checked c = check_test::check_text(
+            check_test::replace_once(t, "dt\t\t\t{ 0.001 }", "dt\t\t\t{ " + exact_text(dt) + " }"));
+        ASSERT_EQ(c.result->physics.dt, dt);
+        ASSERT_EQ(c.result->physics.step.longest_step, step);
+        EXPECT_EQ(first_of(c, language::Diag::dt_too_long).empty(), !warned) << exact_text(dt);
+    }
+}
+
+// The advice at its two limits, on a pair of masses 2 and k 100, with
+// values found by bisection on the estimate (each row checks its own
+// limit): where the damping and the springs take equal parts of the bound
+// (2 gamma = dt omega^2 at the step) the damping is to be made lighter;
+// where the air lengthens the step by a hundredth exactly it is not named,
+// and a little more air is.
+TEST(SpringNetwork, AdviceAtItsLimits)
+{
+    Pair damped;
+    damped.mass = "2";
+    damped.k = "100";
+    damped.damp = "7.0710678118654746";
+    const check_test::Checked d = check_test::check_text(damped.text());
+    const check::StepEstimate& e = d.result->physics.step;
+    ASSERT_TRUE(e.known);
+    ASSERT_EQ(2.0 * e.gamma, e.longest_step * e.omega * e.omega);
+    const std::string advice = first_of(d, language::Diag::dt_too_long);
+    EXPECT_NE(advice.find(", or the damping lighter"), std::string::npos) << advice;
+
+    for (const auto& [air, named] : {std::pair{"0.39801980198019399", false}, std::pair{"0.4", true}}) {
+        Pair p;
+        p.mass = "2";
+        p.k = "100";
+        p.air = air;
+        const check_test::Checked c = check_test::check_text(p.text());
+        const check::StepEstimate& s = c.result->physics.step;
+        ASSERT_TRUE(s.known) << air;
+        // The step with the air's rate, air / m, taken off the damping.
+        const double rate = std::max(0.0, s.gamma - std::stod(air) / 2.0);
+        const double without = 4.0 / (rate + std::hypot(rate, 2.0 * s.omega));
+        if (named) {
+            ASSERT_GT(without, 1.01 * s.longest_step) << air;
+        } else {
+            ASSERT_EQ(without, 1.01 * s.longest_step) << air;
+        }
+        const std::string message = first_of(c, language::Diag::dt_too_long);
+        EXPECT_EQ(message.find(", air ") != std::string::npos, named) << message;
+    }
+}
+
+// Where values tie, the first in the document names them: the template's
+// mass and k before the same values given by the last object and spring as
+// their own, and of two bodies of one step the first.
+TEST(SpringNetwork, TheFirstOfEqualValuesNamesThem)
+{
+    const std::string t = check_test::replace_once(check_test::generate(2, 3), "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 0.1 }");
+    const std::string own = check_test::replace_once(
+        check_test::replace_once(t, "\tname\t\t{ \"ball 1_2\" }", "\tmass { 10 }\n\tname\t\t{ \"ball 1_2\" }"),
+        "\tname\t\t{ \"ball 1_2->end2\" }", "\tk { 1E4 }\n\tname\t\t{ \"ball 1_2->end2\" }");
+    const check_test::Checked c = check_test::check_text(own);
+    EXPECT_TRUE(check_test::reports(c, 2,
+                                    "(k 10000 and damp 500 of template connection \"ball\", mass 10 of template "
+                                    "object \"ball\")",
+                                    "warning"))
+        << first_of(c, language::Diag::dt_too_long);
+
+    const check_test::ScratchFolder folder("network_tie");
+    folder.write("ball", t);
+    folder.write(
+        "moon", check_test::replace_once(check_test::generate(2, 3, "moon"), "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 0.1 }"));
+    const check_test::RunResult merged =
+        check_test::run(std::string(ELLIPSOID_MERGE_PATH) + " '" + folder.at("ball") + "' '" + folder.at("moon") + "'");
+    ASSERT_EQ(merged.status, 0) << merged.err;
+    const check_test::Checked scene = check_test::check_text(merged.out);
+    const std::vector<check::BodyFigures>& bodies = scene.result->physics.bodies;
+    ASSERT_EQ(bodies.size(), 2u);
+    ASSERT_TRUE(bodies[0].step.known);
+    ASSERT_EQ(bodies[0].step.longest_step, bodies[1].step.longest_step);
+    EXPECT_TRUE(check_test::reports(scene, 2, "of the springs of body \"ball\" (", "warning"))
+        << first_of(scene, language::Diag::dt_too_long);
 }
 
 // The body a checked document describes, as the simulation runs it: the
