@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <set>
 
 #include "support.hpp"
 
@@ -364,6 +366,51 @@ std::vector<Problem> problems()
          [](const std::string& t) {
              return remove_block(t, "triangle\n\t{\n\t\ttemplate\t{ \"ball triangle\" "
                                     "}\n\t\tmount\n\t\t{\n\t\t\tvertex\t{\"ball vx end1\"}");
+         },
+         [](const std::string& t) { return line_of(t, "\ttriangle"); },
+         "the surface this triangle belongs to has V - E + F = 1, not 2"},
+        // Two more faces on 1_0, each with vertices of their own that follow
+        // 1_1 and 0_0, whose first vertices the first triangle has: their
+        // edges over the spring 1_1-0_0 are two edges, each open, not one.
+        {Diag::edge_open, "EdgesOfOtherVerticesOnOneSpring",
+         [](const std::string& t) {
+             std::string vertices, faces;
+             for (const char* copy : {"again", "third"}) {
+                 for (const char* mass : {"0_0", "1_1"}) {
+                     vertices += "\tvertex\n\t{\n\t\tmount\t\t{ variable vector{\"ball " + std::string(mass) +
+                                 "\"} }\n\t\tname\t\t{ \"ball vx " + mass + " " + copy + "\" }\n\t}\n\n";
+                 }
+                 faces += "\n" + first_triangle_head + "\t\tmount\n\t\t{\n\t\t\tvertex\t{\"ball vx 1_0\"},\n" +
+                          "\t\t\tvertex\t{\"ball vx 1_1 " + copy + "\"},\n\t\t\tvertex\t{\"ball vx 0_0 " + copy +
+                          "\"}\n\t\t}\n\t\tdepend\t{ connection{ object{\"ball 1_0\"}, object{\"ball 1_1\"} } }\n"
+                          "\t\tdepend\t{ connection{ object{\"ball 1_1\"}, object{\"ball 0_0\"} } }\n"
+                          "\t\tdepend\t{ connection{ object{\"ball 0_0\"}, object{\"ball 1_0\"} } }\n\t}\n";
+             }
+             return replace_once(replace_once(t, first_triangle_head, vertices + first_triangle_head), "\n\twindow",
+                                 faces + "\n\twindow");
+         },
+         [](const std::string& t) { return line_of(t, "vertex\t{\"ball vx 1_1 again\"}") - 6; },
+         "the edge between vertices \"ball vx 0_0 again\" and \"ball vx 1_1 again\" belongs to this triangle only"},
+        // The cap at end1 from 0_1 moved to stand second: it starts a piece
+        // of its own, on vertices of higher ids, that a later triangle joins
+        // to the first's. One triangle short, the surface is reported at
+        // the first triangle of the two pieces.
+        {Diag::not_a_sphere, "PiecesJoinedAreReportedAtTheirFirstTriangle",
+         [](const std::string& t) {
+             const std::string cap = first_triangle_head + "\t\tmount\n\t\t{\n\t\t\tvertex\t{\"ball vx end1\"},\n"
+                                                           "\t\t\tvertex\t{\"ball vx 0_1\"}";
+             const auto whole_block = [](const std::string& text, const std::string& start) {
+                 const std::size_t at = text.find(start);
+                 return text.substr(at, text.find("\n\t}\n", at) + 4 - at);
+             };
+             const std::string block = whole_block(t, cap);
+             // From the word on: the block's closing brace has its indentation.
+             std::string out = remove_block(t, cap.substr(1));
+             const std::string first = whole_block(out, first_triangle_head);
+             out = replace_once(out, first, first + "\n" + block);
+             return remove_block(out, first_triangle_head.substr(1) +
+                                          "\t\tmount\n\t\t{\n\t\t\tvertex\t{\"ball vx end2\"},\n"
+                                          "\t\t\tvertex\t{\"ball vx 1_0\"}");
          },
          [](const std::string& t) { return line_of(t, "\ttriangle"); },
          "the surface this triangle belongs to has V - E + F = 1, not 2"},
@@ -766,6 +813,14 @@ void PrintTo(const Problem& p, std::ostream* os)
     *os << p.name;
 }
 
+// The triangles checked as they arrive, their records not kept (as the
+// program checks a document it exports nothing of), tell what checking
+// them from their records at the end told.
+void expect_same_as_arriving(const std::string& text, const Checked& kept)
+{
+    EXPECT_EQ(told(check_text(text, "doc", {.keep_triangles = false})), told(kept));
+}
+
 class ProblemKind : public ::testing::TestWithParam<Problem> {};
 
 TEST_P(ProblemKind, IsReportedOnItsLine)
@@ -786,6 +841,7 @@ TEST_P(ProblemKind, IsReportedOnItsLine)
         << (c.diagnostics.size() > 2 ? c.diagnostics[2] : "");
     EXPECT_NE(c.summary.find("doc: "), std::string::npos);
     EXPECT_EQ(c.summary.find("doc: sound"), std::string::npos);
+    expect_same_as_arriving(faulty, c);
 }
 
 // A row is named by the diagnostic it gives, then by its own name.
@@ -1038,6 +1094,7 @@ TEST_P(WarningKind, IsWarnedOnItsLineAndLeavesTheDocumentSound)
     EXPECT_EQ(reported_id(c, p.line(faulty), p.message), p.id) << "expected " << language::row_of(p.id).id;
     EXPECT_TRUE(reports(c, p.line(faulty), p.message, "warning")) << first_diagnostic(c);
     EXPECT_EQ(c.summary.rfind("doc: sound, 1 warning\n", 0), 0u) << c.summary;
+    expect_same_as_arriving(faulty, c);
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, WarningKind, ::testing::ValuesIn(warnings()),
@@ -1204,6 +1261,32 @@ std::vector<Quiet> quiet_edits()
                  "\tposition {\tconstant vector{\"ball position\"} / 0 }\n\tname\t\t{ \"ball center\" }");
          },
          Diag::triangle_clockwise, false},
+        // The variable vectors follow their objects with no centre
+        // subtracted: the triangles face away from the mean of their
+        // corners, which is the body's centre, and wait for it to the end.
+        {"VariableVectorsWithoutACentre",
+         [](const std::string& t) {
+             std::string out = t;
+             for (const char* mass : {"0_0", "0_1", "0_2", "1_0", "1_1", "1_2", "end1", "end2"}) {
+                 const std::string object = "object{\"ball " + std::string(mass) + "\"}.position";
+                 out = replace_once(out,
+                                    "((" + object +
+                                        " - object{\"ball center\"}.position) +\n"
+                                        "\t\t\t(template object{\"ball\"}.radius)) + object{\"ball center\"}.position",
+                                    object);
+             }
+             return out;
+         },
+         Diag::triangle_clockwise, true},
+        // A spring the triangles depend on is joined after them: the
+        // triangles from the first over it on wait for the end.
+        {"ConnectionAfterTheTriangles",
+         [](const std::string& t) {
+             const std::size_t at = t.find(spring_0_0_to_0_1);
+             const std::string block = t.substr(at, t.find("\n}\n", at) + 3 - at);
+             return remove_block(t, spring_0_0_to_0_1) + "\n" + block;
+         },
+         Diag::depend_not_joined, true},
     };
 }
 
@@ -1224,6 +1307,7 @@ TEST_P(QuietEdit, DoesNotGiveTheDiagnostic)
     } else {
         EXPECT_GT(c.problems, 0u);
     }
+    expect_same_as_arriving(edited, c);
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, QuietEdit, ::testing::ValuesIn(quiet_edits()),
@@ -1301,6 +1385,89 @@ TEST(SurfaceProblems, ComeByLineThenMessage)
                 std::count_if(surface.begin(), surface.end(), [&](const auto& p) { return p.first == kept_line; }), 2)
                 << which;
         }
+    }
+}
+
+// Every other triangle of a wide body turned round: each edge between a
+// turned triangle and one that is not runs the same way in both, and is
+// reported at the later one, naming the line of the earlier, as counted
+// here from the document's own triangle blocks. Many edges are open at a
+// time, so that the open edges' table holds entries away from their home
+// slots and moves them back as others close; none is left open.
+TEST(SurfaceProblems, EdgesTheSameWayNameTheTriangleBefore)
+{
+    std::string t = generate(4, 40);
+    const std::string head = "\ttriangle\n\t{\n\t\ttemplate\t{ \"ball triangle\" }\n\t\tmount\n\t\t{\n";
+    struct Face {
+        std::uint64_t line;
+        std::array<std::string, 3> vertex;
+    };
+    std::vector<Face> faces;
+    const std::string vertex = "\t\t\tvertex\t{\"";
+    for (std::size_t at = t.find(head); at != std::string::npos; at = t.find(head, at + 1)) {
+        Face face{
+            static_cast<std::uint64_t>(std::count(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(at), '\n') + 1),
+            {}};
+        std::size_t from = at + head.size();
+        std::array<std::size_t, 3> starts{};
+        for (int k = 0; k < 3; ++k) {
+            starts[k] = from;
+            const std::size_t name = t.find(vertex, from) + vertex.size();
+            face.vertex[k] = t.substr(name, t.find('"', name) - name);
+            from = t.find('\n', name) + 1;
+        }
+        if (faces.size() % 2 == 1) {
+            // The first two vertex lines change places; the last keeps its end.
+            const std::string first = t.substr(starts[0], starts[1] - starts[0]);
+            const std::string second = t.substr(starts[1], starts[2] - starts[1]);
+            t.replace(starts[0], starts[2] - starts[0], second + first);
+            std::swap(face.vertex[0], face.vertex[1]);
+        }
+        faces.push_back(face);
+    }
+    ASSERT_EQ(faces.size(), 2u * 40 * 4);
+    // Each edge's uses, by its two vertices in order of their names: the
+    // face's line and whether it runs from the first to the second.
+    std::map<std::pair<std::string, std::string>, std::vector<std::pair<std::uint64_t, bool>>> uses;
+    for (const Face& face : faces) {
+        for (int k = 0; k < 3; ++k) {
+            const std::string& a = face.vertex[k];
+            const std::string& b = face.vertex[(k + 1) % 3];
+            uses[std::minmax(a, b)].emplace_back(face.line, a < b);
+        }
+    }
+    std::set<std::string> expected;
+    for (const auto& [pair, used] : uses) {
+        ASSERT_EQ(used.size(), 2u) << pair.first << " " << pair.second;
+        if (used[0].second == used[1].second) {
+            expected.insert(std::to_string(used[1].first) + " " + pair.first + " " + pair.second + " " +
+                            std::to_string(used[0].first));
+        }
+    }
+    ASSERT_GT(expected.size(), 100u);
+    for (const bool keep : {true, false}) {
+        const Checked c = check_text(t, "doc", {.keep_triangles = keep});
+        std::set<std::string> found;
+        for (const language::DiagnosticRecord& r : c.records) {
+            EXPECT_TRUE(r.id != Diag::edge_open && r.id != Diag::edge_overused && r.id != Diag::not_a_sphere) << r.text;
+            if (r.id != Diag::edge_same_way) {
+                continue;
+            }
+            // the edge between vertices "A" and "B" runs the same way here and in the triangle at line L: ...
+            std::vector<std::string> quoted;
+            for (std::size_t q = r.text.find('"'); q != std::string::npos; q = r.text.find('"', q + 1)) {
+                const std::size_t end = r.text.find('"', q + 1);
+                quoted.push_back(r.text.substr(q + 1, end - q - 1));
+                q = end;
+            }
+            ASSERT_EQ(quoted.size(), 2u) << r.text;
+            const std::string at_line = "in the triangle at line ";
+            const std::size_t l = r.text.find(at_line) + at_line.size();
+            const auto [low, high] = std::minmax(quoted[0], quoted[1]);
+            found.insert(std::to_string(r.line) + " " + low + " " + high + " " +
+                         r.text.substr(l, r.text.find(':', l) - l));
+        }
+        EXPECT_EQ(found, expected) << (keep ? "kept" : "checked as they arrive");
     }
 }
 
