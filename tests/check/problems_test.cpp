@@ -369,6 +369,24 @@ std::vector<Problem> problems()
          },
          [](const std::string& t) { return line_of(t, "\ttriangle"); },
          "the surface this triangle belongs to has V - E + F = 1, not 2"},
+        // The cap at end2 from 1_1 moved to stand first: its piece, on
+        // vertices of high ids, is joined to the lower vertex 0_0 of the
+        // next triangle, which has no face yet. One triangle short, the
+        // surface is reported at the cap.
+        {Diag::not_a_sphere, "PieceJoinedToANewVertexIsReportedAtItsFirstTriangle",
+         [](const std::string& t) {
+             const std::string cap = first_triangle_head + "\t\tmount\n\t\t{\n\t\t\tvertex\t{\"ball vx end2\"},\n"
+                                                           "\t\t\tvertex\t{\"ball vx 1_1\"}";
+             const std::size_t at = t.find(cap);
+             const std::string block = t.substr(at, t.find("\n\t}\n", at) + 4 - at);
+             std::string out = remove_block(t, cap.substr(1));
+             out = replace_once(out, first_triangle_head, block + "\n" + first_triangle_head);
+             return remove_block(out, first_triangle_head.substr(1) +
+                                          "\t\tmount\n\t\t{\n\t\t\tvertex\t{\"ball vx end2\"},\n"
+                                          "\t\t\tvertex\t{\"ball vx 1_0\"}");
+         },
+         [](const std::string& t) { return line_of(t, "\ttriangle"); },
+         "the surface this triangle belongs to has V - E + F = 1, not 2"},
         // Two more faces on 1_0, each with vertices of their own that follow
         // 1_1 and 0_0, whose first vertices the first triangle has: their
         // edges over the spring 1_1-0_0 are two edges, each open, not one.
@@ -1278,13 +1296,15 @@ std::vector<Quiet> quiet_edits()
              return out;
          },
          Diag::triangle_clockwise, true},
-        // A spring the triangles depend on is joined after them: the
-        // triangles from the first over it on wait for the end.
+        // A spring the first triangle depends on is joined after the
+        // triangles: they all wait for the end.
         {"ConnectionAfterTheTriangles",
          [](const std::string& t) {
-             const std::size_t at = t.find(spring_0_0_to_0_1);
+             const std::string spring =
+                 "connection\n{\n\ttemplate\t{ \"ball\" }\n\tconnect\t\t{ \"ball 0_0\", \"ball 1_1\" }";
+             const std::size_t at = t.find(spring);
              const std::string block = t.substr(at, t.find("\n}\n", at) + 3 - at);
-             return remove_block(t, spring_0_0_to_0_1) + "\n" + block;
+             return remove_block(t, spring) + "\n" + block;
          },
          Diag::depend_not_joined, true},
     };
@@ -1396,7 +1416,7 @@ TEST(SurfaceProblems, ComeByLineThenMessage)
 // slots and moves them back as others close; none is left open.
 TEST(SurfaceProblems, EdgesTheSameWayNameTheTriangleBefore)
 {
-    std::string t = generate(4, 40);
+    std::string t = generate(3, 300);
     const std::string head = "\ttriangle\n\t{\n\t\ttemplate\t{ \"ball triangle\" }\n\t\tmount\n\t\t{\n";
     struct Face {
         std::uint64_t line;
@@ -1404,10 +1424,13 @@ TEST(SurfaceProblems, EdgesTheSameWayNameTheTriangleBefore)
     };
     std::vector<Face> faces;
     const std::string vertex = "\t\t\tvertex\t{\"";
+    std::uint64_t line = 1;
+    std::size_t counted = 0;
     for (std::size_t at = t.find(head); at != std::string::npos; at = t.find(head, at + 1)) {
-        Face face{
-            static_cast<std::uint64_t>(std::count(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(at), '\n') + 1),
-            {}};
+        line += static_cast<std::uint64_t>(std::count(
+            t.begin() + static_cast<std::ptrdiff_t>(counted), t.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+        counted = at;
+        Face face{line, {}};
         std::size_t from = at + head.size();
         std::array<std::size_t, 3> starts{};
         for (int k = 0; k < 3; ++k) {
@@ -1425,7 +1448,7 @@ TEST(SurfaceProblems, EdgesTheSameWayNameTheTriangleBefore)
         }
         faces.push_back(face);
     }
-    ASSERT_EQ(faces.size(), 2u * 40 * 4);
+    ASSERT_EQ(faces.size(), 2u * 300 * 3);
     // Each edge's uses, by its two vertices in order of their names: the
     // face's line and whether it runs from the first to the second.
     std::map<std::pair<std::string, std::string>, std::vector<std::pair<std::uint64_t, bool>>> uses;
