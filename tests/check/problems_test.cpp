@@ -1296,15 +1296,20 @@ std::vector<Quiet> quiet_edits()
              return out;
          },
          Diag::triangle_clockwise, true},
-        // A spring the first triangle depends on is joined after the
-        // triangles: they all wait for the end.
-        {"ConnectionAfterTheTriangles",
+        // The three springs of the first triangle's edges are joined after
+        // the triangles: they all wait for the end.
+        {"ConnectionsAfterTheTriangles",
          [](const std::string& t) {
-             const std::string spring =
-                 "connection\n{\n\ttemplate\t{ \"ball\" }\n\tconnect\t\t{ \"ball 0_0\", \"ball 1_1\" }";
-             const std::size_t at = t.find(spring);
-             const std::string block = t.substr(at, t.find("\n}\n", at) + 3 - at);
-             return remove_block(t, spring) + "\n" + block;
+             std::string out = t;
+             for (const char* ends :
+                  {"\"ball 0_0\", \"ball 1_1\"", "\"ball 0_0\", \"ball 1_0\"", "\"ball 1_0\", \"ball 1_1\""}) {
+                 const std::string spring =
+                     "connection\n{\n\ttemplate\t{ \"ball\" }\n\tconnect\t\t{ " + std::string(ends) + " }";
+                 const std::size_t at = out.find(spring);
+                 const std::string block = out.substr(at, out.find("\n}\n", at) + 3 - at);
+                 out = remove_block(out, spring) + "\n" + block;
+             }
+             return out;
          },
          Diag::depend_not_joined, true},
     };
