@@ -1413,6 +1413,76 @@ TEST(SurfaceProblems, ComeByLineThenMessage)
     }
 }
 
+// The open edges along springs sit in a table of 64 slots, spring ordinal
+// o at slot (o + 1) * 0x9e3779b1 mod 64, or after it: the ordinals 46, 110
+// and 174 at 63, the last slot, and 63 at 0. In case A faces open the
+// springs 46 (at 63) and 63 (at its home, 0, past the end); a third face
+// closes 46, and the entry at 0 stays where it is; a fourth runs over 63
+// the same way again and must find it. In case B they open 110 (at 63) and
+// 174 (its home taken, at 0); closing 110 moves 174 back to 63, where the
+// fourth finds it. Each fourth face is reported, naming the second.
+TEST(SurfaceProblems, OpenEdgesAcrossTheEndOfTheirTable)
+{
+    std::string t = "dt { 0.001 }\n"
+                    "template object\n{\n\tmass { 1 }\n\tradius { 0.1 }\n\tdamp { 1 }\n\tk { 1 }\n\ttolerance { 0.1 }\n"
+                    "\tname { \"t\" }\n}\n"
+                    "template connection\n{\n\tdamp { 1 }\n\tk { 1 }\n\ttolerance { 9 }\n\tname { \"c\" }\n}\n";
+    std::vector<std::string> objects;
+    for (const char* which : {"A", "B"}) {
+        for (const char corner : std::string("abcdefgh")) {
+            objects.push_back(which + std::string(1, corner));
+        }
+    }
+    const std::size_t faced = objects.size();
+    for (int k = 0; k < 172; ++k) {
+        objects.push_back("q" + std::to_string(k));  // the ends of the other springs
+    }
+    for (std::size_t k = 0; k < objects.size(); ++k) {
+        t += "object\n{\n\ttemplate { \"t\" }\n\tposition { vector { " + std::to_string(k % 5) + ", " +
+             std::to_string(k * k % 7) + ", " + std::to_string(k % 3 + k / 5) + " } }\n\tname { \"" + objects[k] +
+             "\" }\n}\n";
+    }
+    const std::map<int, std::pair<std::string, std::string>> designed = {
+        {46, {"Aa", "Ab"}}, {63, {"Ad", "Ae"}}, {110, {"Ba", "Bb"}}, {174, {"Bd", "Be"}}};
+    int other = 0;
+    for (int ordinal = 0; ordinal < 175; ++ordinal) {
+        std::pair<std::string, std::string> ends = {"q" + std::to_string(other), "q" + std::to_string(other + 1)};
+        if (const auto found = designed.find(ordinal); found != designed.end()) {
+            ends = found->second;
+        } else {
+            ++other;
+        }
+        t += "connection\n{\n\ttemplate { \"c\" }\n\tconnect { \"" + ends.first + "\", \"" + ends.second +
+             "\" }\n\tlength { 1 }\n\tname { \"s" + std::to_string(ordinal) + "\" }\n}\n";
+    }
+    t += "camera\n{\n";
+    for (std::size_t k = 0; k < faced; ++k) {
+        const std::string& name = objects[k];
+        t += "\tvariable vector\n\t{\n\t\tfunction { object{\"" + name + "\"}.position }\n\t\tname { \"" + name +
+             "\" }\n\t}\n\tvertex\n\t{\n\t\tmount { variable vector{\"" + name + "\"} }\n\t\tname { \"" + name +
+             "\" }\n\t}\n";
+    }
+    std::map<std::string, std::uint32_t> face_line;
+    for (const char* which : {"A", "B"}) {
+        for (const char* face : {"abc", "def", "bag", "deh"}) {
+            face_line[which + std::string(face)] = static_cast<std::uint32_t>(std::count(t.begin(), t.end(), '\n') + 1);
+            t += "\ttriangle\n\t{\n\t\tmount {";
+            for (int k = 0; k < 3; ++k) {
+                t += std::string(k == 0 ? " " : ", ") + "vertex{\"" + which + face[k] + "\"}";
+            }
+            t += " }\n\t}\n";
+        }
+    }
+    t += "}\n";
+    const Checked c = check_text(t);
+    for (const std::string which : {"A", "B"}) {
+        const std::string message = "the edge between vertices \"" + which + "d\" and \"" + which +
+                                    "e\" runs the same way here and in the triangle at line " +
+                                    std::to_string(face_line[which + "def"]) + ":";
+        EXPECT_TRUE(reports(c, face_line[which + "deh"], message)) << which << ": " << first_diagnostic(c);
+    }
+}
+
 // Every other triangle of a wide body turned round: each edge between a
 // turned triangle and one that is not runs the same way in both, and is
 // reported at the later one, naming the line of the earlier, as counted
