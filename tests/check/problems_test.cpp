@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 
+#include "language/block_vector.hpp"
 #include "support.hpp"
 
 using namespace check_test;
@@ -526,6 +527,24 @@ std::vector<Problem> problems()
              return placed(placed(t, "ball 0_0", "vector { 1e100, 0, 0 }"), "ball 1_0", "vector { -1e100, 0, 0 }");
          },
          [](const std::string& t) { return line_of(t, "vector { 1e100, 0, 0 }") - 3; },  // its "object" line
+         "object \"ball 0_0\" is at 1e+100, which makes the body 2e+100 across"},
+        // The same with more objects, of places unknown, so that their names
+        // fill the blocks of the objects' table exactly: the search for the
+        // farthest stops at the last.
+        {Diag::body_too_large, "BodyTooLargeByItsMassesOfWholeBlocks",
+         [](const std::string& t) {
+             std::string more;
+             // After the 9 objects of the body.
+             for (std::size_t k = 9; k < language::BlockVector<check::Line>::block_size; ++k) {
+                 more += "object\n{\n\ttemplate\t{ \"ball\" }\n\tposition { constant vector{\"nowhere\"} "
+                         "}\n\tname\t\t{ \"more " +
+                         std::to_string(k) + "\" }\n}\n\n";
+             }
+             return replace_once(
+                 placed(placed(t, "ball 0_0", "vector { 1e100, 0, 0 }"), "ball 1_0", "vector { -1e100, 0, 0 }"),
+                 "camera\n{", more + "camera\n{");
+         },
+         [](const std::string& t) { return line_of(t, "vector { 1e100, 0, 0 }") - 3; },
          "object \"ball 0_0\" is at 1e+100, which makes the body 2e+100 across"},
         {Diag::body_too_small, "BodyTooSmall", [](const std::string& t) { return sized(t, "1e-100"); },
          [](const std::string& t) { return line_of(t, "{ \"ball width\" }") + 1; },
@@ -1279,6 +1298,16 @@ std::vector<Quiet> quiet_edits()
                  "\tposition {\tconstant vector{\"ball position\"} / 0 }\n\tname\t\t{ \"ball center\" }");
          },
          Diag::triangle_clockwise, false},
+        // The first triangle's corners from 0_0 on, the first vertex the
+        // document names: the same face, on the vertex of id 0 first.
+        {"FirstTriangleFromTheFirstVertex",
+         [](const std::string& t) {
+             return replace_once(
+                 t, first_triangle_mount,
+                 "\t\tmount\n\t\t{\n\t\t\tvertex\t{\"ball vx 0_0\"},\n\t\t\tvertex\t{\"ball vx 1_0\"},\n"
+                 "\t\t\tvertex\t{\"ball vx 1_1\"}\n\t\t}\n");
+         },
+         Diag::triangle_clockwise, true},
         // The variable vectors follow their objects with no centre
         // subtracted: the triangles face away from the mean of their
         // corners, which is the body's centre, and wait for it to the end.
@@ -1356,6 +1385,7 @@ TEST(NearestName, IsWithinTwoEditsAmongFewNames)
         {"abZ", "cd", 0, false},        // three edits, the last for the last letter missing
         {"abcd", "abcx", 4998, true},   // 5000 names, the missing one with them
         {"abcd", "abcx", 4999, false},  // 5001
+        {"abcd", "abcx", 4094, true},   // 4096, the blocks of the table full: the search stops at the last
     };
     const auto constant = [](const std::string& name) {
         return "constant real\n{\n\tname { \"" + name + "\" }\n\texpression { 1 }\n}\n";
