@@ -123,8 +123,8 @@ EQUIVALENT = [
      "two roots never have one first face: a face is the first of the one piece it is added to, and a root joined "
      "into another is a root no more"),
     ("src/check/verify/topology.cpp", "mass_a == mass_b", "==",
-     "no edge then runs along a spring (two ends of one object fail the second claim), and an edge kept in full is "
-     "counted and reported as one along a spring is"),
+     "no edge then runs along a spring (of two ends of one object, one fails its claim), and an edge kept in full "
+     "is counted and reported as one along a spring is"),
     ("src/check/verify/topology.cpp", "if (claimed_[mass] == no_id)", "==",
      "no object is then claimed, so no edge runs along a spring, and an edge kept in full is counted and reported as "
      "one along a spring is"),
