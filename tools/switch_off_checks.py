@@ -113,12 +113,27 @@ EQUIVALENT = [
     ("src/check/verify/scene_bodies.cpp", "spring.ordinal < scene.of_spring.size()", "<",
      "the ordinals number the springs as they are joined, all below their count"),
     # The surface.
-    ("src/check/verify/topology.cpp", "(a < b ? use.forward", "<",
+    ("src/check/verify/topology.cpp", "if ((size_ + 1) * 2 > keys_.size())", ">",
+     "growing the open edges' table one entry sooner moves only the slots its entries sit in: find, erase and "
+     "for_each give the same edges, and their problems are sorted afterwards"),
+    ("src/check/verify/topology.cpp", "i <= j ? (i < h", "<=",
+     "the slot after a hole is never the hole: the probe meets an empty slot before it comes round, the table being "
+     "at most half full"),
+    ("src/check/verify/topology.cpp", "from.first.triangle < into.first.triangle", "<",
+     "two roots never have one first face: a face is the first of the one piece it is added to, and a root joined "
+     "into another is a root no more"),
+    ("src/check/verify/topology.cpp", "mass_a == mass_b", "==",
+     "no edge then runs along a spring (of two ends of one object, one fails its claim), and an edge kept in full "
+     "is counted and reported as one along a spring is"),
+    ("src/check/verify/topology.cpp", "if (claimed_[mass] == no_id)", "==",
+     "no object is then claimed, so no edge runs along a spring, and an edge kept in full is counted and reported as "
+     "one along a spring is"),
+    ("src/check/verify/topology.cpp", "const bool forward = a < b", "<",
      "a triangle with a vertex twice is turned away before it is added, so a and b differ"),
-    ("src/check/verify/topology.cpp", "index < added_.size()", "<",
-     "the index is one of the model's triangles, and added_ has an entry for each"),
-    ("src/check/verify/topology.cpp", "model.triangles[first].line < model.triangles[piece].line", "<",
-     "a tie is two triangles written on one line: the piece is reported at that line either way"),
+    ("src/check/verify/topology.cpp", "index < piece.first.triangle", "<",
+     "faces are added in the order of their indices, so a piece's first face is below the index of the one added"),
+    ("src/check/verify/topology.cpp", "piece.first_mass < scene.of_mass.size()", "<",
+     "the first mass is an object the document defines, and of_mass has an entry for every name of an object"),
     ("src/check/verify/topology.cpp", "return a.line < b.line", "<", "reached only when the lines differ"),
     ("src/check/verify/topology.cpp", "a.message < b.message", "<", "reached only when the messages differ"),
     ("src/check/verify/topology.cpp", "a.triangle < b.triangle", "<",

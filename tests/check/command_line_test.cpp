@@ -307,6 +307,33 @@ TEST(CommandLine, UnreadableFileGivesStatusTwo)
     EXPECT_EQ(r.out, "");
 }
 
+// A document whose triangles have corners that cannot be placed (the
+// object their vertices follow is renamed) is checked in the memory a
+// small document needs: nothing is sized by the id that stands for no
+// object. The program runs with its address space limited, or under
+// AddressSanitizer, which reserves its shadow memory beforehand, with its
+// largest allocation limited.
+TEST(CommandLine, UnplacedCornersTakeNoMoreMemory)
+{
+    const std::string path =
+        write_temp("unplaced.scene", replace_once(generate(2, 3), "\tname\t\t{ \"ball 0_1\" }\n}\n\nobject",
+                                                  "\tname\t\t{ \"ball zero one\" }\n}\n\nobject"));
+    bool address_sanitizer = false;
+#if defined(__SANITIZE_ADDRESS__)
+    address_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    address_sanitizer = true;
+#endif
+#endif
+    const std::string limit =
+        address_sanitizer ? "ASAN_OPTIONS=\"${ASAN_OPTIONS}:max_allocation_size_mb=1024\" " : "ulimit -v 4194304 && ";
+    RunResult r = run(limit + checker + " '" + path + "'");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("no object named \"ball 0_1\""), std::string::npos) << r.err;
+    std::remove(path.c_str());
+}
+
 TEST(CommandLine, WritesBothExports)
 {
     const std::string obj = temp_path("out.obj"), svg = temp_path("out.svg");

@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <set>
 
+#include "language/block_vector.hpp"
 #include "support.hpp"
 
 using namespace check_test;
@@ -367,6 +370,69 @@ std::vector<Problem> problems()
          },
          [](const std::string& t) { return line_of(t, "\ttriangle"); },
          "the surface this triangle belongs to has V - E + F = 1, not 2"},
+        // The cap at end2 from 1_1 moved to stand first: its piece, on
+        // vertices of high ids, is joined to the lower vertex 0_0 of the
+        // next triangle, which has no face yet. One triangle short, the
+        // surface is reported at the cap.
+        {Diag::not_a_sphere, "PieceJoinedToANewVertexIsReportedAtItsFirstTriangle",
+         [](const std::string& t) {
+             const std::string cap = first_triangle_head + "\t\tmount\n\t\t{\n\t\t\tvertex\t{\"ball vx end2\"},\n"
+                                                           "\t\t\tvertex\t{\"ball vx 1_1\"}";
+             const std::size_t at = t.find(cap);
+             const std::string block = t.substr(at, t.find("\n\t}\n", at) + 4 - at);
+             std::string out = remove_block(t, cap.substr(1));
+             out = replace_once(out, first_triangle_head, block + "\n" + first_triangle_head);
+             return remove_block(out, first_triangle_head.substr(1) +
+                                          "\t\tmount\n\t\t{\n\t\t\tvertex\t{\"ball vx end2\"},\n"
+                                          "\t\t\tvertex\t{\"ball vx 1_0\"}");
+         },
+         [](const std::string& t) { return line_of(t, "\ttriangle"); },
+         "the surface this triangle belongs to has V - E + F = 1, not 2"},
+        // Two more faces on 1_0, each with vertices of their own that follow
+        // 1_1 and 0_0, whose first vertices the first triangle has: their
+        // edges over the spring 1_1-0_0 are two edges, each open, not one.
+        {Diag::edge_open, "EdgesOfOtherVerticesOnOneSpring",
+         [](const std::string& t) {
+             std::string vertices, faces;
+             for (const char* copy : {"again", "third"}) {
+                 for (const char* mass : {"0_0", "1_1"}) {
+                     vertices += "\tvertex\n\t{\n\t\tmount\t\t{ variable vector{\"ball " + std::string(mass) +
+                                 "\"} }\n\t\tname\t\t{ \"ball vx " + mass + " " + copy + "\" }\n\t}\n\n";
+                 }
+                 faces += "\n" + first_triangle_head + "\t\tmount\n\t\t{\n\t\t\tvertex\t{\"ball vx 1_0\"},\n" +
+                          "\t\t\tvertex\t{\"ball vx 1_1 " + copy + "\"},\n\t\t\tvertex\t{\"ball vx 0_0 " + copy +
+                          "\"}\n\t\t}\n\t\tdepend\t{ connection{ object{\"ball 1_0\"}, object{\"ball 1_1\"} } }\n"
+                          "\t\tdepend\t{ connection{ object{\"ball 1_1\"}, object{\"ball 0_0\"} } }\n"
+                          "\t\tdepend\t{ connection{ object{\"ball 0_0\"}, object{\"ball 1_0\"} } }\n\t}\n";
+             }
+             return replace_once(replace_once(t, first_triangle_head, vertices + first_triangle_head), "\n\twindow",
+                                 faces + "\n\twindow");
+         },
+         [](const std::string& t) { return line_of(t, "vertex\t{\"ball vx 1_1 again\"}") - 6; },
+         "the edge between vertices \"ball vx 0_0 again\" and \"ball vx 1_1 again\" belongs to this triangle only"},
+        // The cap at end1 from 0_1 moved to stand second: it starts a piece
+        // of its own, on vertices of higher ids, that a later triangle joins
+        // to the first's. One triangle short, the surface is reported at
+        // the first triangle of the two pieces.
+        {Diag::not_a_sphere, "PiecesJoinedAreReportedAtTheirFirstTriangle",
+         [](const std::string& t) {
+             const std::string cap = first_triangle_head + "\t\tmount\n\t\t{\n\t\t\tvertex\t{\"ball vx end1\"},\n"
+                                                           "\t\t\tvertex\t{\"ball vx 0_1\"}";
+             const auto whole_block = [](const std::string& text, const std::string& start) {
+                 const std::size_t at = text.find(start);
+                 return text.substr(at, text.find("\n\t}\n", at) + 4 - at);
+             };
+             const std::string block = whole_block(t, cap);
+             // From the word on: the block's closing brace has its indentation.
+             std::string out = remove_block(t, cap.substr(1));
+             const std::string first = whole_block(out, first_triangle_head);
+             out = replace_once(out, first, first + "\n" + block);
+             return remove_block(out, first_triangle_head.substr(1) +
+                                          "\t\tmount\n\t\t{\n\t\t\tvertex\t{\"ball vx end2\"},\n"
+                                          "\t\t\tvertex\t{\"ball vx 1_0\"}");
+         },
+         [](const std::string& t) { return line_of(t, "\ttriangle"); },
+         "the surface this triangle belongs to has V - E + F = 1, not 2"},
         {Diag::edge_overused, "EdgeInThreeTriangles",
          [](const std::string& t) { return replace_once(t, "\n\twindow", "\n" + first_triangle(t) + "\n\twindow"); },
          [](const std::string& t) { return line_of(t, "\ttriangle", 12); }, "belongs to 3 triangles, not two"},
@@ -461,6 +527,24 @@ std::vector<Problem> problems()
              return placed(placed(t, "ball 0_0", "vector { 1e100, 0, 0 }"), "ball 1_0", "vector { -1e100, 0, 0 }");
          },
          [](const std::string& t) { return line_of(t, "vector { 1e100, 0, 0 }") - 3; },  // its "object" line
+         "object \"ball 0_0\" is at 1e+100, which makes the body 2e+100 across"},
+        // The same with more objects, of places unknown, so that their names
+        // fill the blocks of the objects' table exactly: the search for the
+        // farthest stops at the last.
+        {Diag::body_too_large, "BodyTooLargeByItsMassesOfWholeBlocks",
+         [](const std::string& t) {
+             std::string more;
+             // After the 9 objects of the body.
+             for (std::size_t k = 9; k < language::BlockVector<check::Line>::block_size; ++k) {
+                 more += "object\n{\n\ttemplate\t{ \"ball\" }\n\tposition { constant vector{\"nowhere\"} "
+                         "}\n\tname\t\t{ \"more " +
+                         std::to_string(k) + "\" }\n}\n\n";
+             }
+             return replace_once(
+                 placed(placed(t, "ball 0_0", "vector { 1e100, 0, 0 }"), "ball 1_0", "vector { -1e100, 0, 0 }"),
+                 "camera\n{", more + "camera\n{");
+         },
+         [](const std::string& t) { return line_of(t, "vector { 1e100, 0, 0 }") - 3; },
          "object \"ball 0_0\" is at 1e+100, which makes the body 2e+100 across"},
         {Diag::body_too_small, "BodyTooSmall", [](const std::string& t) { return sized(t, "1e-100"); },
          [](const std::string& t) { return line_of(t, "{ \"ball width\" }") + 1; },
@@ -766,6 +850,14 @@ void PrintTo(const Problem& p, std::ostream* os)
     *os << p.name;
 }
 
+// The triangles checked as they arrive, their records not kept (as the
+// program checks a document it exports nothing of), tell what checking
+// them from their records at the end told.
+void expect_same_as_arriving(const std::string& text, const Checked& kept)
+{
+    EXPECT_EQ(told(check_text(text, "doc", {.keep_triangles = false})), told(kept));
+}
+
 class ProblemKind : public ::testing::TestWithParam<Problem> {};
 
 TEST_P(ProblemKind, IsReportedOnItsLine)
@@ -786,6 +878,7 @@ TEST_P(ProblemKind, IsReportedOnItsLine)
         << (c.diagnostics.size() > 2 ? c.diagnostics[2] : "");
     EXPECT_NE(c.summary.find("doc: "), std::string::npos);
     EXPECT_EQ(c.summary.find("doc: sound"), std::string::npos);
+    expect_same_as_arriving(faulty, c);
 }
 
 // A row is named by the diagnostic it gives, then by its own name.
@@ -1063,6 +1156,7 @@ TEST_P(WarningKind, IsWarnedOnItsLineAndLeavesTheDocumentSound)
     EXPECT_EQ(reported_id(c, p.line(faulty), p.message), p.id) << "expected " << language::row_of(p.id).id;
     EXPECT_TRUE(reports(c, p.line(faulty), p.message, "warning")) << first_diagnostic(c);
     EXPECT_EQ(c.summary.rfind("doc: sound, 1 warning\n", 0), 0u) << c.summary;
+    expect_same_as_arriving(faulty, c);
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, WarningKind, ::testing::ValuesIn(warnings()),
@@ -1243,6 +1337,49 @@ std::vector<Quiet> quiet_edits()
                  "\tposition {\tconstant vector{\"ball position\"} / 0 }\n\tname\t\t{ \"ball center\" }");
          },
          Diag::triangle_clockwise, false},
+        // The first triangle's corners from 0_0 on, the first vertex the
+        // document names: the same face, on the vertex of id 0 first.
+        {"FirstTriangleFromTheFirstVertex",
+         [](const std::string& t) {
+             return replace_once(
+                 t, first_triangle_mount,
+                 "\t\tmount\n\t\t{\n\t\t\tvertex\t{\"ball vx 0_0\"},\n\t\t\tvertex\t{\"ball vx 1_0\"},\n"
+                 "\t\t\tvertex\t{\"ball vx 1_1\"}\n\t\t}\n");
+         },
+         Diag::triangle_clockwise, true},
+        // The variable vectors follow their objects with no centre
+        // subtracted: the triangles face away from the mean of their
+        // corners, which is the body's centre, and wait for it to the end.
+        {"VariableVectorsWithoutACentre",
+         [](const std::string& t) {
+             std::string out = t;
+             for (const char* mass : {"0_0", "0_1", "0_2", "1_0", "1_1", "1_2", "end1", "end2"}) {
+                 const std::string object = "object{\"ball " + std::string(mass) + "\"}.position";
+                 out = replace_once(out,
+                                    "((" + object +
+                                        " - object{\"ball center\"}.position) +\n"
+                                        "\t\t\t(template object{\"ball\"}.radius)) + object{\"ball center\"}.position",
+                                    object);
+             }
+             return out;
+         },
+         Diag::triangle_clockwise, true},
+        // The three springs of the first triangle's edges are joined after
+        // the triangles: they all wait for the end.
+        {"ConnectionsAfterTheTriangles",
+         [](const std::string& t) {
+             std::string out = t;
+             for (const char* ends :
+                  {"\"ball 0_0\", \"ball 1_1\"", "\"ball 0_0\", \"ball 1_0\"", "\"ball 1_0\", \"ball 1_1\""}) {
+                 const std::string spring =
+                     "connection\n{\n\ttemplate\t{ \"ball\" }\n\tconnect\t\t{ " + std::string(ends) + " }";
+                 const std::size_t at = out.find(spring);
+                 const std::string block = out.substr(at, out.find("\n}\n", at) + 3 - at);
+                 out = remove_block(out, spring) + "\n" + block;
+             }
+             return out;
+         },
+         Diag::depend_not_joined, true},
     };
 }
 
@@ -1263,6 +1400,7 @@ TEST_P(QuietEdit, DoesNotGiveTheDiagnostic)
     } else {
         EXPECT_GT(c.problems, 0u);
     }
+    expect_same_as_arriving(edited, c);
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, QuietEdit, ::testing::ValuesIn(quiet_edits()),
@@ -1286,6 +1424,7 @@ TEST(NearestName, IsWithinTwoEditsAmongFewNames)
         {"abZ", "cd", 0, false},        // three edits, the last for the last letter missing
         {"abcd", "abcx", 4998, true},   // 5000 names, the missing one with them
         {"abcd", "abcx", 4999, false},  // 5001
+        {"abcd", "abcx", 4094, true},   // 4096, the blocks of the table full: the search stops at the last
     };
     const auto constant = [](const std::string& name) {
         return "constant real\n{\n\tname { \"" + name + "\" }\n\texpression { 1 }\n}\n";
@@ -1340,6 +1479,162 @@ TEST(SurfaceProblems, ComeByLineThenMessage)
                 std::count_if(surface.begin(), surface.end(), [&](const auto& p) { return p.first == kept_line; }), 2)
                 << which;
         }
+    }
+}
+
+// The open edges along springs sit in a table of 64 slots, spring ordinal
+// o at slot (o + 1) * 0x9e3779b1 mod 64, or after it: the ordinals 46, 110
+// and 174 at 63, the last slot, and 63 at 0. In case A faces open the
+// springs 46 (at 63) and 63 (at its home, 0, past the end); a third face
+// closes 46, and the entry at 0 stays where it is; a fourth runs over 63
+// the same way again and must find it. In case B they open 110 (at 63) and
+// 174 (its home taken, at 0); closing 110 moves 174 back to 63, where the
+// fourth finds it. Each fourth face is reported, naming the second.
+TEST(SurfaceProblems, OpenEdgesAcrossTheEndOfTheirTable)
+{
+    std::string t = "dt { 0.001 }\n"
+                    "template object\n{\n\tmass { 1 }\n\tradius { 0.1 }\n\tdamp { 1 }\n\tk { 1 }\n\ttolerance { 0.1 }\n"
+                    "\tname { \"t\" }\n}\n"
+                    "template connection\n{\n\tdamp { 1 }\n\tk { 1 }\n\ttolerance { 9 }\n\tname { \"c\" }\n}\n";
+    std::vector<std::string> objects;
+    for (const char* which : {"A", "B"}) {
+        for (const char corner : std::string("abcdefgh")) {
+            objects.push_back(which + std::string(1, corner));
+        }
+    }
+    const std::size_t faced = objects.size();
+    for (int k = 0; k < 172; ++k) {
+        objects.push_back("q" + std::to_string(k));  // the ends of the other springs
+    }
+    for (std::size_t k = 0; k < objects.size(); ++k) {
+        t += "object\n{\n\ttemplate { \"t\" }\n\tposition { vector { " + std::to_string(k % 5) + ", " +
+             std::to_string(k * k % 7) + ", " + std::to_string(k % 3 + k / 5) + " } }\n\tname { \"" + objects[k] +
+             "\" }\n}\n";
+    }
+    const std::map<int, std::pair<std::string, std::string>> designed = {
+        {46, {"Aa", "Ab"}}, {63, {"Ad", "Ae"}}, {110, {"Ba", "Bb"}}, {174, {"Bd", "Be"}}};
+    int other = 0;
+    for (int ordinal = 0; ordinal < 175; ++ordinal) {
+        std::pair<std::string, std::string> ends = {"q" + std::to_string(other), "q" + std::to_string(other + 1)};
+        if (const auto found = designed.find(ordinal); found != designed.end()) {
+            ends = found->second;
+        } else {
+            ++other;
+        }
+        t += "connection\n{\n\ttemplate { \"c\" }\n\tconnect { \"" + ends.first + "\", \"" + ends.second +
+             "\" }\n\tlength { 1 }\n\tname { \"s" + std::to_string(ordinal) + "\" }\n}\n";
+    }
+    t += "camera\n{\n";
+    for (std::size_t k = 0; k < faced; ++k) {
+        const std::string& name = objects[k];
+        t += "\tvariable vector\n\t{\n\t\tfunction { object{\"" + name + "\"}.position }\n\t\tname { \"" + name +
+             "\" }\n\t}\n\tvertex\n\t{\n\t\tmount { variable vector{\"" + name + "\"} }\n\t\tname { \"" + name +
+             "\" }\n\t}\n";
+    }
+    std::map<std::string, std::uint32_t> face_line;
+    for (const char* which : {"A", "B"}) {
+        for (const char* face : {"abc", "def", "bag", "deh"}) {
+            face_line[which + std::string(face)] = static_cast<std::uint32_t>(std::count(t.begin(), t.end(), '\n') + 1);
+            t += "\ttriangle\n\t{\n\t\tmount {";
+            for (int k = 0; k < 3; ++k) {
+                t += std::string(k == 0 ? " " : ", ") + "vertex{\"" + which + face[k] + "\"}";
+            }
+            t += " }\n\t}\n";
+        }
+    }
+    t += "}\n";
+    const Checked c = check_text(t);
+    for (const std::string which : {"A", "B"}) {
+        const std::string message = "the edge between vertices \"" + which + "d\" and \"" + which +
+                                    "e\" runs the same way here and in the triangle at line " +
+                                    std::to_string(face_line[which + "def"]) + ":";
+        EXPECT_TRUE(reports(c, face_line[which + "deh"], message)) << which << ": " << first_diagnostic(c);
+    }
+}
+
+// Every other triangle of a wide body turned round: each edge between a
+// turned triangle and one that is not runs the same way in both, and is
+// reported at the later one, naming the line of the earlier, as counted
+// here from the document's own triangle blocks. Many edges are open at a
+// time, so that the open edges' table holds entries away from their home
+// slots and moves them back as others close; none is left open.
+TEST(SurfaceProblems, EdgesTheSameWayNameTheTriangleBefore)
+{
+    std::string t = generate(3, 300);
+    const std::string head = "\ttriangle\n\t{\n\t\ttemplate\t{ \"ball triangle\" }\n\t\tmount\n\t\t{\n";
+    struct Face {
+        std::uint64_t line;
+        std::array<std::string, 3> vertex;
+    };
+    std::vector<Face> faces;
+    const std::string vertex = "\t\t\tvertex\t{\"";
+    std::uint64_t line = 1;
+    std::size_t counted = 0;
+    for (std::size_t at = t.find(head); at != std::string::npos; at = t.find(head, at + 1)) {
+        line += static_cast<std::uint64_t>(std::count(
+            t.begin() + static_cast<std::ptrdiff_t>(counted), t.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+        counted = at;
+        Face face{line, {}};
+        std::size_t from = at + head.size();
+        std::array<std::size_t, 3> starts{};
+        for (int k = 0; k < 3; ++k) {
+            starts[k] = from;
+            const std::size_t name = t.find(vertex, from) + vertex.size();
+            face.vertex[k] = t.substr(name, t.find('"', name) - name);
+            from = t.find('\n', name) + 1;
+        }
+        if (faces.size() % 2 == 1) {
+            // The first two vertex lines change places; the last keeps its end.
+            const std::string first = t.substr(starts[0], starts[1] - starts[0]);
+            const std::string second = t.substr(starts[1], starts[2] - starts[1]);
+            t.replace(starts[0], starts[2] - starts[0], second + first);
+            std::swap(face.vertex[0], face.vertex[1]);
+        }
+        faces.push_back(face);
+    }
+    ASSERT_EQ(faces.size(), 2u * 300 * 3);
+    // Each edge's uses, by its two vertices in order of their names: the
+    // face's line and whether it runs from the first to the second.
+    std::map<std::pair<std::string, std::string>, std::vector<std::pair<std::uint64_t, bool>>> uses;
+    for (const Face& face : faces) {
+        for (int k = 0; k < 3; ++k) {
+            const std::string& a = face.vertex[k];
+            const std::string& b = face.vertex[(k + 1) % 3];
+            uses[std::minmax(a, b)].emplace_back(face.line, a < b);
+        }
+    }
+    std::set<std::string> expected;
+    for (const auto& [pair, used] : uses) {
+        ASSERT_EQ(used.size(), 2u) << pair.first << " " << pair.second;
+        if (used[0].second == used[1].second) {
+            expected.insert(std::to_string(used[1].first) + " " + pair.first + " " + pair.second + " " +
+                            std::to_string(used[0].first));
+        }
+    }
+    ASSERT_GT(expected.size(), 100u);
+    for (const bool keep : {true, false}) {
+        const Checked c = check_text(t, "doc", {.keep_triangles = keep});
+        std::set<std::string> found;
+        for (const language::DiagnosticRecord& r : c.records) {
+            EXPECT_TRUE(r.id != Diag::edge_open && r.id != Diag::edge_overused && r.id != Diag::not_a_sphere) << r.text;
+            if (r.id != Diag::edge_same_way) {
+                continue;
+            }
+            // the edge between vertices "A" and "B" runs the same way here and in the triangle at line L: ...
+            std::vector<std::string> quoted;
+            for (std::size_t q = r.text.find('"'); q != std::string::npos; q = r.text.find('"', q + 1)) {
+                const std::size_t end = r.text.find('"', q + 1);
+                quoted.push_back(r.text.substr(q + 1, end - q - 1));
+                q = end;
+            }
+            ASSERT_EQ(quoted.size(), 2u) << r.text;
+            const std::string at_line = "in the triangle at line ";
+            const std::size_t l = r.text.find(at_line) + at_line.size();
+            const auto [low, high] = std::minmax(quoted[0], quoted[1]);
+            found.insert(std::to_string(r.line) + " " + low + " " + high + " " +
+                         r.text.substr(l, r.text.find(':', l) - l));
+        }
+        EXPECT_EQ(found, expected) << (keep ? "kept" : "checked as they arrive");
     }
 }
 

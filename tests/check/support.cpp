@@ -88,6 +88,16 @@ Checked check_text(const std::string& text, const std::string& name, const check
     return c;
 }
 
+std::string told(const Checked& c)
+{
+    std::string out;
+    for (const language::DiagnosticRecord& r : c.records) {
+        out += r.text + " [" + std::to_string(static_cast<int>(r.subject.kind)) + " " +
+               std::to_string(r.subject.index) + "]\n";
+    }
+    return out + c.summary;
+}
+
 std::uint32_t line_of(const std::string& text, const std::string& needle, int nth)
 {
     std::uint32_t line = 1;

@@ -26,6 +26,10 @@ struct Checked {
 // Read with `options` as check_document takes them.
 Checked check_text(const std::string& text, const std::string& name = "doc", const check::CheckOptions& options = {});
 
+// What a check tells: the diagnostics with what each is about, and the
+// summary.
+std::string told(const Checked& c);
+
 // The 1-based line of the `nth` (from 0) line that contains `needle`, or 0.
 std::uint32_t line_of(const std::string& text, const std::string& needle, int nth = 0);
 

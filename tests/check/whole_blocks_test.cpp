@@ -104,18 +104,6 @@ std::string model_text(const check::Model& m)
     return out.str();
 }
 
-// What a check shows: the diagnostics with what each is about, and the
-// summary.
-std::string told(const Checked& c)
-{
-    std::string out;
-    for (const language::DiagnosticRecord& r : c.records) {
-        out += r.text + " [" + std::to_string(static_cast<int>(r.subject.kind)) + " " +
-               std::to_string(r.subject.index) + "]\n";
-    }
-    return out + c.summary;
-}
-
 // Everything a check shows and keeps: the diagnostics with what each is
 // about, the summary, the OBJ export and the model's records.
 std::string shown(const Checked& c)
