@@ -34,9 +34,12 @@ struct Interruption {
 // there, the program is stopped, and if that file is still there once it
 // has stopped, it is sent `signal` while it is stopped: so the signal is
 // known to arrive in the middle of the write, whatever the machine's speed.
-// Then it is let go on and waited for.
+// Then it is let go on and waited for. The program starts with SIGINT,
+// SIGTERM, SIGPIPE and SIGHUP at their defaults, whatever this process
+// has (nohup ignores SIGHUP), unless `hup` is Hup::as_here.
+enum class Hup { by_default, as_here };
 Interruption interrupt_write(const std::vector<std::string>& arguments, const std::string& input,
-                             const std::string& folder, int signal)
+                             const std::string& folder, int signal, Hup hup)
 {
     Interruption result;
     const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
@@ -54,13 +57,10 @@ Interruption interrupt_write(const std::vector<std::string>& arguments, const st
     posix_spawnattr_init(&attributes);
     sigset_t defaults;
     sigemptyset(&defaults);
-    // An ignored SIGHUP (as nohup leaves it) is the test's to keep.
-    struct sigaction hup {};
-    sigaction(SIGHUP, nullptr, &hup);
     for (const int s : {SIGINT, SIGTERM, SIGPIPE}) {
         sigaddset(&defaults, s);
     }
-    if (hup.sa_handler != SIG_IGN) {
+    if (hup == Hup::by_default) {
         sigaddset(&defaults, SIGHUP);
     }
     sigset_t none;
@@ -159,12 +159,12 @@ public:
 // Runs the write until the signal lands in it: a write may be over before
 // the program stops, on a fast machine; then it runs again.
 Interruption interrupt_until_caught(const std::vector<std::string>& arguments, const std::string& input,
-                                    const Folder& folder, int signal)
+                                    const Folder& folder, int signal, Hup hup = Hup::by_default)
 {
     Interruption r;
     for (int attempt = 0; attempt < 20 && !r.in_write; ++attempt) {
         std::ofstream(folder.at("old.out"), std::ios::binary | std::ios::trunc) << "old\n";
-        r = interrupt_write(arguments, input, folder.path(), signal);
+        r = interrupt_write(arguments, input, folder.path(), signal, hup);
     }
     return r;
 }
@@ -200,8 +200,8 @@ TEST(ExportInterrupted, AnIgnoredSignalLetsTheExportFinish)
     struct sigaction before {};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGHUP, &ignore, &before);
-    const Interruption r =
-        interrupt_until_caught({ELLIPSOID_CHECK_PATH, "--html", folder.at("old.out"), input}, input, folder, SIGHUP);
+    const Interruption r = interrupt_until_caught(
+        {ELLIPSOID_CHECK_PATH, "--html", folder.at("old.out"), input}, input, folder, SIGHUP, Hup::as_here);
     sigaction(SIGHUP, &before, nullptr);
     ASSERT_TRUE(r.in_write);
     EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.status << " " << r.err;
