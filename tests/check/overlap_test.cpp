@@ -45,7 +45,7 @@ public:
     // A mass of `body` at `at`, of the body's radius or of its own.
     std::string mass(const std::string& body, std::array<double, 3> at, std::optional<double> own = std::nullopt)
     {
-        const std::string name = body + " " + std::to_string(count_[body]++);
+        std::string name = body + " " + std::to_string(count_[body]++);
         lines_[name] = line_;
         std::string block = "object\n{\n\ttemplate\t{ \"" + body + "\" }\n\tposition\t{ vector { " + exact(at[0]) +
                             ", " + exact(at[1]) + ", " + exact(at[2]) + " } }\n";
@@ -162,8 +162,16 @@ TEST(StartOverlap, BodiesWhoseBoxesOnlyTouchAreStillCompared)
                 ASSERT_EQ(found.size(), 1u) << where;
                 const std::string first = names[0].substr(0, names[0].find(' '));
                 const std::string second = names[1].substr(0, names[1].find(' '));
-                EXPECT_TRUE(has(found[0].text, "body \"" + first + "\" and body \"" + second + "\" overlap") &&
-                            has(found[0].text, "objects \"" + names[0] + "\" and \"" + names[1] + "\" have"))
+                std::string bodies = "body \"", objects = "objects \"";
+                bodies += first;
+                bodies += "\" and body \"";
+                bodies += second;
+                bodies += "\" overlap";
+                objects += names[0];
+                objects += "\" and \"";
+                objects += names[1];
+                objects += "\" have";
+                EXPECT_TRUE(has(found[0].text, bodies) && has(found[0].text, objects))
                     << where << ": " << found[0].text;
                 EXPECT_EQ(found[0].line, m.line(names[0])) << where;
             }

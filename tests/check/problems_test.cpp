@@ -7,8 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <set>
+#include <string>
+#include <string_view>
 
 #include "language/block_vector.hpp"
 #include "support.hpp"
@@ -1354,12 +1357,14 @@ std::vector<Quiet> quiet_edits()
          [](const std::string& t) {
              std::string out = t;
              for (const char* mass : {"0_0", "0_1", "0_2", "1_0", "1_1", "1_2", "end1", "end2"}) {
-                 const std::string object = "object{\"ball " + std::string(mass) + "\"}.position";
-                 out = replace_once(out,
-                                    "((" + object +
-                                        " - object{\"ball center\"}.position) +\n"
-                                        "\t\t\t(template object{\"ball\"}.radius)) + object{\"ball center\"}.position",
-                                    object);
+                 std::string object = "object{\"ball ";
+                 object += mass;
+                 object += "\"}.position";
+                 std::string placed = "((";
+                 placed += object;
+                 placed += " - object{\"ball center\"}.position) +\n"
+                           "\t\t\t(template object{\"ball\"}.radius)) + object{\"ball center\"}.position";
+                 out = replace_once(out, placed, object);
              }
              return out;
          },
@@ -1375,7 +1380,9 @@ std::vector<Quiet> quiet_edits()
                      "connection\n{\n\ttemplate\t{ \"ball\" }\n\tconnect\t\t{ " + std::string(ends) + " }";
                  const std::size_t at = out.find(spring);
                  const std::string block = out.substr(at, out.find("\n}\n", at) + 3 - at);
-                 out = remove_block(out, spring) + "\n" + block;
+                 out = remove_block(out, spring);
+                 out += "\n";
+                 out += block;
              }
              return out;
          },
@@ -1527,9 +1534,12 @@ TEST(SurfaceProblems, OpenEdgesAcrossTheEndOfTheirTable)
     t += "camera\n{\n";
     for (std::size_t k = 0; k < faced; ++k) {
         const std::string& name = objects[k];
-        t += "\tvariable vector\n\t{\n\t\tfunction { object{\"" + name + "\"}.position }\n\t\tname { \"" + name +
-             "\" }\n\t}\n\tvertex\n\t{\n\t\tmount { variable vector{\"" + name + "\"} }\n\t\tname { \"" + name +
-             "\" }\n\t}\n";
+        for (const std::string_view piece : std::initializer_list<std::string_view>{
+                 "\tvariable vector\n\t{\n\t\tfunction { object{\"", name, "\"}.position }\n\t\tname { \"", name,
+                 "\" }\n\t}\n\tvertex\n\t{\n\t\tmount { variable vector{\"", name, "\"} }\n\t\tname { \"", name,
+                 "\" }\n\t}\n"}) {
+            t += piece;
+        }
     }
     std::map<std::string, std::uint32_t> face_line;
     for (const char* which : {"A", "B"}) {
@@ -1545,9 +1555,12 @@ TEST(SurfaceProblems, OpenEdgesAcrossTheEndOfTheirTable)
     t += "}\n";
     const Checked c = check_text(t);
     for (const std::string which : {"A", "B"}) {
-        const std::string message = "the edge between vertices \"" + which + "d\" and \"" + which +
-                                    "e\" runs the same way here and in the triangle at line " +
-                                    std::to_string(face_line[which + "def"]) + ":";
+        std::string message;
+        for (const std::string& piece : {std::string("the edge between vertices \""), which, std::string("d\" and \""),
+                                         which, std::string("e\" runs the same way here and in the triangle at line "),
+                                         std::to_string(face_line[which + "def"]), std::string(":")}) {
+            message += piece;
+        }
         EXPECT_TRUE(reports(c, face_line[which + "deh"], message)) << which << ": " << first_diagnostic(c);
     }
 }
@@ -1631,8 +1644,12 @@ TEST(SurfaceProblems, EdgesTheSameWayNameTheTriangleBefore)
             const std::string at_line = "in the triangle at line ";
             const std::size_t l = r.text.find(at_line) + at_line.size();
             const auto [low, high] = std::minmax(quoted[0], quoted[1]);
-            found.insert(std::to_string(r.line) + " " + low + " " + high + " " +
-                         r.text.substr(l, r.text.find(':', l) - l));
+            std::string edge = std::to_string(r.line);
+            for (const std::string& piece : {low, high, r.text.substr(l, r.text.find(':', l) - l)}) {
+                edge += " ";
+                edge += piece;
+            }
+            found.insert(edge);
         }
         EXPECT_EQ(found, expected) << (keep ? "kept" : "checked as they arrive");
     }

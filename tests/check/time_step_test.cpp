@@ -944,8 +944,11 @@ struct Pair {
         t += "template object\n{\n\tmass { " + mass + " }\n\tradius { 0 }\n\tname { \"pair\" }\n}\n";
         t += "template connection\n{\n\tdamp { " + damp + " }\n\tk { " + k + " }\n\tname { \"pair\" }\n}\n";
         for (const auto& [name, x] : {std::pair<std::string, std::string>{"pair a", "0"}, {"pair b", apart}}) {
-            t += "object\n{\n\ttemplate { \"pair\" }\n\tposition { vector { " + x + ", 0, 0 } }\n\tname { \"" + name +
-                 "\" }\n}\n";
+            t += "object\n{\n\ttemplate { \"pair\" }\n\tposition { vector { ";
+            t += x;
+            t += ", 0, 0 } }\n\tname { \"";
+            t += name;
+            t += "\" }\n}\n";
         }
         t += "connection\n{\n\ttemplate { \"pair\" }\n\tconnect { \"pair a\", \"pair b\" }\n\tlength { " + rest +
              " }\n\tname { \"pair a->b\" }\n}\n";
