@@ -20,7 +20,8 @@ skipped. Each flip is made in a copy of the tree under --work (never in the
 repository), the test targets are built in that copy's build folder, where
 only the flipped file recompiles, and the suites are run: the checker's
 tests (its slowest tests last, so that a flip a quick test catches is not
-held up by them), then the generator's, which run the checker too. The
+held up by them), then the generator's, which run the checker too, then
+ellipsoid-set's, which reads documents with the same front end. The
 copies are built with the sanitizers, as CI's asan preset, and the standard
 library's checks of indices. A flip is "caught" when a suite fails, hangs
 or the flipped tree does not build; "equivalent" when it passes and the
@@ -64,6 +65,8 @@ TEST_TARGET = "ellipsoid_check_tests"
 TEST_BINARY = os.path.join("tests", "check", "ellipsoid_check_tests")
 GENERATOR_TEST_TARGET = "generator_tests"
 GENERATOR_TEST_BINARY = os.path.join("tests", "generator_tests")
+SET_TEST_TARGET = "ellipsoid_set_tests"
+SET_TEST_BINARY = os.path.join("tests", "set", "ellipsoid_set_tests")
 ROW = re.compile(r"^\s*X\((\w+),\s*(error|warning)\s*,", re.M)
 
 DEFAULT_FLIP_PATHS = ["src/check/verify", "src/check/model"]
@@ -396,12 +399,14 @@ class Copy:
         return run_limited(configure, self.log, None) == 0 and self.compile()
 
     def compile(self):
-        command = ["cmake", "--build", self.build, "--target", TEST_TARGET, GENERATOR_TEST_TARGET, "-j", str(self.jobs)]
+        command = ["cmake", "--build", self.build, "--target", TEST_TARGET, GENERATOR_TEST_TARGET, SET_TEST_TARGET,
+                   "-j", str(self.jobs)]
         return run_limited(command, self.log, None) == 0
 
     def measure(self):
         """Runs the suites as they are; gives the checker's slow tests and the
-        time each suite takes, or None when one fails."""
+        time each suite takes (the checker's, the generator's, ellipsoid-set's),
+        or None when one fails."""
         report = os.path.join(self.env["TMPDIR"], "baseline.json")
         started = time.monotonic()
         if run_limited([os.path.join(self.build, TEST_BINARY), "--gtest_brief=1", "--gtest_output=json:" + report],
@@ -413,13 +418,17 @@ class Copy:
                        self.env) != 0:
             return None
         generator_seconds = time.monotonic() - started
+        started = time.monotonic()
+        if run_limited([os.path.join(self.build, SET_TEST_BINARY), "--gtest_brief=1"], self.log, None, self.env) != 0:
+            return None
+        set_seconds = time.monotonic() - started
         with open(report) as text:
             suites = json.load(text)["testsuites"]
         slow = [f"{suite['name']}.{test['name']}" for suite in suites for test in suite["testsuite"]
                 if float(test.get("time", "0s").rstrip("s")) > SLOW_TEST_SECONDS]
-        return slow, checker_seconds, generator_seconds
+        return slow, checker_seconds, generator_seconds, set_seconds
 
-    def set_stages(self, slow, checker_seconds, generator_seconds):
+    def set_stages(self, slow, checker_seconds, generator_seconds, set_seconds):
         checker = [os.path.join(self.build, TEST_BINARY), "--gtest_fail_fast", "--gtest_brief=1"]
         limit = max(60.0, 10 * checker_seconds)
         if slow:
@@ -430,6 +439,9 @@ class Copy:
         self.stages.append(("generator tests", [os.path.join(self.build, GENERATOR_TEST_BINARY),
                                                 "--gtest_fail_fast", "--gtest_brief=1"],
                             max(60.0, 10 * generator_seconds)))
+        self.stages.append(("ellipsoid-set tests", [os.path.join(self.build, SET_TEST_BINARY),
+                                                    "--gtest_fail_fast", "--gtest_brief=1"],
+                            max(60.0, 10 * set_seconds)))
 
     def try_flip(self, flip, original):
         """The verdict on one flip: "caught", "does not build" or "passes",
@@ -497,11 +509,11 @@ def switch_flips(options):
     for copy, measured in zip(copies, ready):
         if not measured:
             sys.exit("the tree does not build or pass as it is: see " + copy.log)
-    slow, checker_seconds, generator_seconds = ready[0]
+    slow, checker_seconds, generator_seconds, set_seconds = ready[0]
     for copy in copies:
-        copy.set_stages(slow, checker_seconds, generator_seconds)
-    print(f"built in {time.monotonic() - started:.0f} s; the suites take {checker_seconds:.1f} s and "
-          f"{generator_seconds:.1f} s; run last: {', '.join(slow) or 'none'}", flush=True)
+        copy.set_stages(slow, checker_seconds, generator_seconds, set_seconds)
+    print(f"built in {time.monotonic() - started:.0f} s; the suites take {checker_seconds:.1f} s, "
+          f"{generator_seconds:.1f} s and {set_seconds:.1f} s; run last: {', '.join(slow) or 'none'}", flush=True)
 
     # A copy takes a file's flips one after the other, so that one file
     # differs from the repository's at a time; the files with the most

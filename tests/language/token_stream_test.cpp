@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "check/read/whole_blocks.hpp"
 #include "check/support.hpp"
@@ -196,15 +197,45 @@ std::string lexed_whole(const std::string& text)
     return out + "end " + std::to_string(last);
 }
 
+// A source that notes the most bytes it was asked for at once.
+class NotingSource final : public language::Source {
+public:
+    explicit NotingSource(std::string_view bytes) : bytes_(bytes) {}
+    std::size_t read(char* buffer, std::size_t capacity) override
+    {
+        most = std::max(most, capacity);
+        return bytes_.read(buffer, capacity);
+    }
+    std::size_t most = 0;
+
+private:
+    language::MemorySource bytes_;
+};
+
+// The bytes the stream asks its source for at a time: a memory source
+// gives them all, so each read of a longer document ends at a multiple.
+std::size_t read_size()
+{
+    const std::string text = generate(2, 3);
+    NotingSource source(text);
+    language::Diagnostics diagnostics("doc", nullptr);
+    language::TokenStream tokens(source, diagnostics, 1);
+    walk(tokens);
+    return source.most;
+}
+
 // Pieces are cut at line ends only, and a line end split between two reads
 // stays one: a carriage return and line feed on either side of a read's
 // end, a lone carriage return that ends a read, a line longer than many
 // reads and a document that ends in a carriage return.
 TEST(TokenStream, PiecesCutAtLineEndsWhateverTheReads)
 {
-    constexpr std::size_t read = std::size_t{128} << 10;  // the stream's read size
+    const std::size_t read = read_size();
+    ASSERT_GE(read, std::size_t{4} << 10);
     std::string text = generate(12, 13);
-    ASSERT_GT(text.size(), 3 * read);
+    while (text.size() <= 3 * read) {
+        text += generate(12, 13);
+    }
     text.insert(read - 1, "\r\n");    // split between the first two reads
     text.insert(2 * read - 1, "\r");  // a lone one at the end of the second
     text.insert(2 * read + 5, "# " + std::string(std::size_t{3} << 20, 'x') + "\r\n");
