@@ -86,6 +86,18 @@ STOPPED_BY = [("ERROR: AddressSanitizer", "AddressSanitizer"), (": runtime error
               ("terminate called", "an exception no one catches")]
 SLOW_TEST_SECONDS = 1.0
 
+# Reasons the front end's stencils share: which blocks the lexer takes whole
+# changes no token the reader reads.
+R_TAIL = ("no pole (center, end1, end2) nor node holds the letter, and every pattern follows a tail with '\"' or "
+          "'->': a tail with it fits no stencil either way")
+R_DIGIT = ("a tail that starts with the digit is then read by the loop for poles and parse_tail, whose rules for a "
+           "node's indices are scan_index's: the same hole, or the same refusal")
+R_ORDER = ("the order of a head's stencils only sets which is tried first and which is dropped when a fifth is "
+           "learned; a block is read as its own tokens whichever stencil takes it, and lexed token by token when none "
+           "does")
+R_LEARN = ("it only sets how soon learning is tried again on the head; a block no stencil takes is lexed token by "
+           "token, which reads the same")
+
 # The flips no test can catch, because the program does the same either way.
 # Each row: the file, a piece of the line's text that holds the operator
 # (the line number moves, the text rarely does), the operator as it stands
@@ -126,6 +138,113 @@ EQUIVALENT = [
     ("src/check/verify/topology.cpp", "a.message < b.message", "<", "reached only when the messages differ"),
     ("src/check/verify/topology.cpp", "a.triangle < b.triangle", "<",
      "two problems on one line with one message are of two triangles, whose indices differ"),
+    # The front end: the walker of blocks.
+    ("src/language/block_walker.cpp", "schema.place == Place::top ? top_ : nested_", "==",
+     "the top blocks and the blocks nested in the camera keep their keys apart either way round, and each block "
+     "clears its own at its start"),
+    ("src/language/block_walker.cpp", "whole->place == Place::camera &&", "==",
+     "a top block taken whole is a block not closed before it either way; a vertex or triangle taken for not nested "
+     "is looked into and read token by token, which reads and reports it alike (and its end is 0 without offsets)"),
+    # The front end: diagnostics and brief figures.
+    ("src/language/diagnostics.cpp", "static_cast<int>(id) == LANGUAGE_SILENCED_DIAGNOSTIC", "==",
+     "compiled only in the catalogue mode's builds, which set the option; the flipped builds leave it at -1, "
+     "which defines nothing"),
+    ("src/language/diagnostics.cpp", "digits = least_digits; digits <= 17", "<=",
+     "at 17 digits the text reads back as x itself and is given; flipped, the loop ends at 16 and the line after it "
+     "writes that very text"),
+    ("src/language/diagnostics.cpp", "std::strtod(text, nullptr) <= x", "<=",
+     "the text one unit below x's own rounding is farther from x than that rounding, which reads back above x: "
+     "it never reads back as x itself"),
+    # The front end: the lexer.
+    ("src/language/lexer.cpp", "*d < '0'", "<",
+     "a 0 then sends the number to from_chars, which gives the very double the quotient of a plain decimal of at "
+     "most fifteen digits does: both are the value rounded once"),
+    ("src/language/lexer.cpp", "*d > '9'", ">",
+     "a 9 then sends the number to from_chars, which gives the very double the quotient of a plain decimal of at "
+     "most fifteen digits does: both are the value rounded once"),
+    ("src/language/lexer.cpp", "++digits > 15", ">",
+     "a number of fifteen digits then goes to from_chars, which gives the very double the quotient does: both are "
+     "the value rounded once"),
+    ("src/language/lexer.cpp", "powers[fraction < 0 ? 0 : fraction]", "<", "a fraction of no digits takes powers[0] either way"),
+    ("src/language/lexer.cpp", "if (*begin == '.') {", "==",
+     "the standard library's from_chars reads a number that starts with its point as it reads it with a 0 before, "
+     "and a 0 before any other number changes no value"),
+    ("src/language/lexer.cpp", "(ec == std::errc() && !std::isfinite(value))", "==",
+     "from_chars gives result_out_of_range, never success, for a number beyond a double, and the value of a failed "
+     "read stays 0.0: the clause is false either way"),
+    ("src/language/lexer.cpp", "out_.tokens.size() > max_block_tokens", ">",
+     "a block of exactly 2000 tokens is then not learned from: it is lexed token by token, which the reader reads "
+     "as it would read it whole"),
+    ("src/language/lexer.cpp", "learned != nullptr", "!=", R_LEARN),
+    ("src/language/lexer.cpp", "if (bytes == 0) {", "==",
+     "learn_stencil keeps a stencil only when it fits the block it was learned from, so bytes is never 0; flipped, "
+     "that one block is lexed token by token, which reads the same"),
+    ("src/language/lexer.cpp", "t.length = static_cast<std::uint32_t>(n < max_name_bytes ? n : max_name_bytes);", "<",
+     "a name of exactly max_name_bytes bytes has that length either way"),
+    ("src/language/lexer.cpp", "e + 1 < written.size()", "<",
+     "a number out of range that has an 'e' has digits after it (one without them is not read, nor judged out of "
+     "range), so e + 1 is below its length"),
+    ("src/language/lexer.cpp", "while (end - p >= 16) {", ">=",
+     "the last sixteen bytes are then counted by std::count instead of the SSE2 step: the same count"),
+    ("src/language/lexer.cpp", "stencils != nullptr ? 40 : 5", "!=",
+     "only the room reserved for the tokens at the start; the vector grows as it needs"),
+    # The front end: the names.
+    ("src/language/names.cpp", "for (int k = 0; k < kind_count; ++k) {", "<",
+     "the table made for the value kind_count is of no kind and never looked up: every lookup is names[kind] of a "
+     "Kind below kind_count"),
+    ("src/language/names.cpp", "a.size() > b.size() ? a.size() - b.size()", ">",
+     "when the two sizes are equal both branches give 0"),
+    # The front end: the input.
+    ("src/language/source.cpp", "bytes_.size() < capacity ? bytes_.size() : capacity", "<",
+     "when the bytes left are as many as the capacity both branches give that count"),
+    # The front end: stencils.
+    ("src/language/stencils.cpp", "c >= 'a'", ">=", R_TAIL),
+    ("src/language/stencils.cpp", "c <= 'z'", "<=", R_TAIL),
+    ("src/language/stencils.cpp", "c >= 'A'", ">=", R_TAIL),
+    ("src/language/stencils.cpp", "c <= 'Z'", "<=", R_TAIL),
+    ("src/language/stencils.cpp", "if (q != end && *q >= '0'", ">=", R_DIGIT),
+    ("src/language/stencils.cpp", "if (q != end && *q >= '0' && *q <= '9')", "<=", R_DIGIT),
+    ("src/language/stencils.cpp", "static_cast<std::size_t>(q - tail) <= longest_tail", "<=",
+     "a run of 64 tail bytes or more is no pole either way (the longest, center, has 6), and the byte after it is a "
+     "tail byte, which nothing after a tail in a stencil starts with"),
+    ("src/language/stencils.cpp", "if (index != 0) {", "!=", R_ORDER),
+    ("src/language/stencils.cpp", "list.size() > kept_per_head", ">", R_ORDER),
+    ("src/language/stencils.cpp", "if (skip == 0) {", "==", R_LEARN),
+    ("src/language/stencils.cpp", "backoff == 0 ? 1 : backoff * 2", "==", R_LEARN),
+    ("src/language/stencils.cpp", "b + 1 < tokens.size() &&", "<",
+     "a block's last token is its '}', so a minus sign in it has a token after it"),
+    ("src/language/stencils.cpp", "k + 2 < tokens.size() &&", "<",
+     "tokens[k + 1] is looked at only after, and a word with a '{' after it at the block's depth has that group's "
+     "'}' and the block's after it: k + 2 is below the count whenever the '{' is there"),
+    # The front end: the table of names' texts.
+    ("src/language/text_table.cpp", "while (n >= 8) {", ">=",
+     "a last word of eight bytes is then mixed in by the step for the rest, which does the very same to it"),
+    ("src/language/text_table.cpp", "if (n != 0) {", "!=",
+     "the hash only places a name and screens the comparisons; the probe compares the names themselves, so a hash "
+     "that differs or collides finds the same ids"),
+    ("src/language/text_table.cpp", "(std::size_t{size()} + 1) * 2 > slots_.size()", ">",
+     "the table then grows when the next name makes it half full rather than past half: a probe still ends at an "
+     "empty slot, and the ids are those the names got"),
+    # The front end: the token stream.
+    ("src/language/token_stream.cpp", "batch->text.capacity() > 8 * piece_bytes", ">",
+     "a spare piece of exactly 2 MiB is kept or freed: a piece's text is assigned afresh whichever storage it gets"),
+    ("src/language/token_stream.cpp", "text.back() == '\\r' && !source_done_", "==",
+     "a carriage return that ends a read and is not looked at again is missed only as a place to cut (a line feed "
+     "after it is found anyway): the piece is cut at another line end, and the tokens are the same however the "
+     "pieces fall"),
+    ("src/language/token_stream.cpp", "text.size() >= piece_bytes / 2", ">=",
+     "it only sets where a piece is cut, always at a line end (and so whether a document of exactly 128 KiB is one "
+     "piece or two): the tokens, lines and problems are the same however the pieces fall"),
+    ("src/language/token_stream.cpp", "pieces_.size() < max_pieces_", "<",
+     "one more piece then waits in the queue; the pieces are still lexed and handed over in document order"),
+    ("src/language/token_stream.cpp", "w < lexers && stencils_ != nullptr", "<",
+     "one cache more, which no lexer is given: lexer w lexes with caches_[w + 1], w below the lexers"),
+    ("src/language/token_stream.cpp", "if (++batch.expanded > few) {", ">",
+     "it only sets from which block on the rest of the piece is lexed again at once rather than block by block: "
+     "the tokens and problems are the lexer's own either way"),
+    ("src/language/token_stream.cpp", "if (pos_ >= current_->tokens.size() && !next_piece()) {", ">=",
+     "only the first step can find pos_ at the end of its batch (a step that reaches the end moves to the next "
+     "piece at once), and there the barrier is 0 too: peek_slow reads the first piece before the step"),
 ]
 
 

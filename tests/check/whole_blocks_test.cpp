@@ -259,6 +259,9 @@ std::vector<Case> cases()
              return replace_once(
                  t, "constant vector{\"ball z unit\"}.z } }\n", "constant vector{\"ball z unit\"}.z }\n");
          }},
+        // The value runs to the brace that matches, over the blocks after it.
+        {"SettingWithAnOpenBrace",
+         [](const std::string& t) { return replace_once(t, "air\t\t\t{ 0.1 }", "air\t\t\t{ { 0.1 }"); }},
         {"CameraHeadLost", [](const std::string& t) { return replace_once(t, "\ncamera\n{", "\ncxmera\n{"); }},
         {"TriangleBeforeTheCamera",
          [](const std::string& t) {

@@ -85,4 +85,48 @@ TEST(Lexer, NumbersOfUpToFourHundredBytes)
     EXPECT_EQ(too_long.end, over.data() + over.size());
 }
 
+// A word or a quoted name of up to max_name_bytes is whole; one more byte
+// and it is too long, kept to that many.
+TEST(Lexer, NamesOfUpToTheLongestAreWhole)
+{
+    using language::Diag;
+    const std::size_t most = language::max_name_bytes;
+    struct Case {
+        std::string text;
+        std::size_t length;
+        bool too_long;
+        Diag id;
+    };
+    const Case cases[] = {
+        {std::string(most, 'w'), most, false, Diag::word_too_long},
+        {std::string(most + 1, 'w'), most, true, Diag::word_too_long},
+        {'"' + std::string(most, 'q') + '"', most, false, Diag::quoted_name_too_long},
+        {'"' + std::string(most + 1, 'q') + '"', most, true, Diag::quoted_name_too_long},
+    };
+    for (const Case& c : cases) {
+        const Lexed l = lexed(c.text);
+        ASSERT_EQ(l.tokens.size(), 1u) << c.text.size();
+        EXPECT_EQ(l.tokens[0].length, c.length) << c.text.size();
+        ASSERT_EQ(l.problems.size(), c.too_long ? 1u : 0u) << c.text.size();
+        if (c.too_long) {
+            EXPECT_EQ(l.problems[0].id, c.id);
+        }
+    }
+}
+
+// A point starts a number only with a digit after it; else it is a point.
+TEST(Lexer, APointStartsANumberBeforeADigit)
+{
+    const Lexed number = lexed(".5");
+    ASSERT_EQ(number.tokens.size(), 1u);
+    EXPECT_TRUE(number.tokens[0].is(language::Tok::number));
+    EXPECT_EQ(number.tokens[0].number, 0.5);
+    for (const char* text : {".", ". 5", ".x"}) {
+        const Lexed l = lexed(text);
+        ASSERT_FALSE(l.tokens.empty()) << text;
+        EXPECT_TRUE(l.tokens[0].is(language::Tok::dot)) << text;
+        EXPECT_TRUE(l.problems.empty()) << text;
+    }
+}
+
 }  // namespace

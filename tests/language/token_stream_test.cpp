@@ -175,6 +175,34 @@ TEST(TokenStream, OneCpuLexesOnTheCallingThread)
     }
 }
 
+// The lexer's problems come out as the reader first looks at the token they
+// were found at: an unexpected byte before "b" when "b" is looked at, and
+// not before.
+TEST(TokenStream, ProblemsComeOutAtTheirToken)
+{
+    language::MemorySource source("a @ b c");
+    language::Diagnostics diagnostics("doc", nullptr);
+    diagnostics.keep_records();
+    language::TokenStream tokens(source, diagnostics, 1);
+    EXPECT_EQ(tokens.peek().view(), "a");
+    EXPECT_EQ(diagnostics.records().size(), 0u);
+    tokens.advance();
+    EXPECT_EQ(diagnostics.records().size(), 0u);
+    EXPECT_EQ(tokens.peek().view(), "b");
+    ASSERT_EQ(diagnostics.records().size(), 1u);
+    EXPECT_EQ(diagnostics.records()[0].id, language::Diag::unexpected_character);
+    EXPECT_EQ(tokens.peek<1>().view(), "c");
+    EXPECT_EQ(diagnostics.records().size(), 1u);
+
+    // At the first token, which the first look reads.
+    language::MemorySource first_source("@ a");
+    language::Diagnostics first("doc", nullptr);
+    first.keep_records();
+    language::TokenStream first_tokens(first_source, first, 1);
+    EXPECT_EQ(first_tokens.peek().view(), "a");
+    EXPECT_EQ(first.records().size(), 1u);
+}
+
 // The tokens of a text lexed whole, as one piece: what the stream must
 // give whatever its pieces, in the form walk() writes them.
 std::string lexed_whole(const std::string& text)
@@ -316,6 +344,126 @@ TEST(TokenStream, BlocksTakenWholeOrLexedAgain)
         EXPECT_GT(taken.size(), 1400u);
         EXPECT_EQ(taking, without_lines(plain, taken)) << "workers " << workers;
     }
+}
+
+// Steps taken without a look at each token pass one token each, a block
+// the lexer took whole included: the tokens looked at are those of the
+// stream without stencils.
+TEST(TokenStream, StepsWithoutALookPassOneTokenEach)
+{
+    std::string text = generate(4, 8);
+    text.insert(text.find("\nobject\n{", text.find("\nobject\n{") + 1) + 1, "@\n");
+    for (const std::size_t stride : {2u, 3u, 5u}) {
+        std::string walked[2];
+        for (const bool stencils : {false, true}) {
+            language::MemorySource source(text);
+            language::Diagnostics diagnostics("doc", nullptr);
+            diagnostics.keep_records();
+            language::TokenStream tokens(
+                source, diagnostics, 1, stencils ? &check::generated_block_patterns() : nullptr);
+            std::string& out = walked[stencils ? 1 : 0];
+            for (std::size_t k = 0;; ++k) {
+                if (k % stride == 0) {
+                    const language::Token& t = tokens.peek();
+                    if (t.is(language::Tok::end)) {
+                        break;
+                    }
+                    out += std::to_string(k) + " " + std::to_string(static_cast<int>(t.kind)) + " " +
+                           std::to_string(t.line) + "\n";
+                }
+                tokens.advance();
+            }
+            out += std::to_string(diagnostics.records().size()) + " diagnostics";
+        }
+        EXPECT_EQ(walked[1], walked[0]) << "stride " << stride;
+    }
+}
+
+// The diagnostics of a stream, each where it comes out among the tokens:
+// a row "KIND LINE" for each token, "taken LINE" for each block taken
+// whole (with `take`) and "! LINE MESSAGE" for each diagnostic as it is
+// made.
+std::string walk_telling(const std::string& text, bool stencils, bool take,
+                         std::vector<std::pair<language::Line, language::Line>>& taken)
+{
+    language::MemorySource source(text);
+    language::Diagnostics diagnostics("doc", nullptr);
+    diagnostics.keep_records();
+    language::TokenStream tokens(source, diagnostics, 1, stencils ? &check::generated_block_patterns() : nullptr);
+    std::string out;
+    std::size_t told = 0;
+    const auto tell = [&] {
+        for (; told < diagnostics.records().size(); ++told) {
+            const language::DiagnosticRecord& r = diagnostics.records()[told];
+            out += "! " + std::to_string(r.line) + " " + r.text + "\n";
+        }
+    };
+    for (;;) {
+        const auto block = tokens.whole_block();
+        tell();
+        if (block && take) {
+            taken.emplace_back(block->line, block->line + block->stencil->lines);
+            out += "taken " + std::to_string(block->line) + "\n";
+            tokens.take_whole_block();
+            continue;
+        }
+        const language::Token& t = tokens.peek();
+        tell();
+        if (t.is(language::Tok::end)) {
+            break;
+        }
+        out += std::to_string(static_cast<int>(t.kind)) + " " + std::to_string(t.line) + "\n";
+        tokens.advance();
+    }
+    tell();
+    return out;
+}
+
+// The lexer's problems next to blocks it took whole come out where they
+// would without stencils: before a block lexed again on its own (the first
+// few of a piece), before one lexed again with the rest of its piece, before
+// one the reader takes whole, and after the last, taken whole.
+TEST(TokenStream, ProblemsBesideWholeBlocksComeOutAsWithout)
+{
+    std::string text = generate(4, 8);
+    for (const int nth : {12, 3}) {
+        std::size_t at = 0;
+        for (int k = 0; k <= nth; ++k) {
+            at = text.find("\nobject\n{", at + 1);
+        }
+        ASSERT_NE(at, std::string::npos);
+        text.insert(at + 1, "@\n");
+    }
+    const std::size_t last = text.rfind("\nobject\n{");
+    text += text.substr(last + 1, text.find("\n}\n", last) + 3 - last - 1) + "@\n";
+    std::vector<std::pair<language::Line, language::Line>> none, taken;
+    const std::string plain = walk_telling(text, false, false, none);
+    ASSERT_EQ(std::count(plain.begin(), plain.end(), '!'), 3) << plain.substr(0, 400);
+    EXPECT_EQ(walk_telling(text, true, false, none), plain);
+    const std::string taking = walk_telling(text, true, true, taken);
+    EXPECT_GT(taken.size(), 10u);
+    // The plain walk with each taken block's token rows made one row.
+    std::string expected;
+    std::size_t next = 0;
+    bool marked = false;
+    for (std::size_t at = 0; at < plain.size();) {
+        const std::size_t end = plain.find('\n', at) + 1;
+        const std::string row = plain.substr(at, end - at);
+        at = end;
+        const language::Line line = std::stoull(row.substr(row.find(' ') + 1));
+        if (row[0] != '!') {
+            for (; next < taken.size() && line > taken[next].second; ++next) {
+                marked = false;
+            }
+            if (next < taken.size() && line >= taken[next].first) {
+                expected += marked ? "" : "taken " + std::to_string(taken[next].first) + "\n";
+                marked = true;
+                continue;
+            }
+        }
+        expected += row;
+    }
+    EXPECT_EQ(taking, expected);
 }
 
 }  // namespace
