@@ -204,6 +204,9 @@ EQUIVALENT = [
     ("src/language/stencils.cpp", "c <= 'Z'", "<=", R_TAIL),
     ("src/language/stencils.cpp", "if (q != end && *q >= '0'", ">=", R_DIGIT),
     ("src/language/stencils.cpp", "if (q != end && *q >= '0' && *q <= '9')", "<=", R_DIGIT),
+    ("src/language/stencils.cpp", "q - begin <= 10", "<=",
+     "an index of eleven digits or more then stops at the tenth, and the digit after it is neither the '_' after a "
+     "stack index nor the end of a tail: the name fits not, either way"),
     ("src/language/stencils.cpp", "static_cast<std::size_t>(q - tail) <= longest_tail", "<=",
      "a run of 64 tail bytes or more is no pole either way (the longest, center, has 6), and the byte after it is a "
      "tail byte, which nothing after a tail in a stencil starts with"),

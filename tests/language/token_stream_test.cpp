@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -274,6 +275,53 @@ TEST(TokenStream, PiecesCutAtLineEndsWhateverTheReads)
     }
 }
 
+// Every token with the two after it, as the grammar looks ahead: kind and
+// line of each.
+std::string walk_looking(const std::string& text, bool stencils)
+{
+    language::MemorySource source(text);
+    language::Diagnostics diagnostics("doc", nullptr);
+    language::TokenStream tokens(source, diagnostics, 1, stencils ? &check::generated_block_patterns() : nullptr);
+    std::string out;
+    const auto row = [&out](const language::Token& t) {
+        out += std::to_string(static_cast<int>(t.kind)) + " " + std::to_string(t.line) + " ";
+    };
+    for (; !tokens.peek().is(language::Tok::end); tokens.advance()) {
+        row(tokens.peek<0>());
+        row(tokens.peek<1>());
+        row(tokens.peek<2>());
+        out += '\n';
+    }
+    return out;
+}
+
+// Looking ahead past a piece's end gives the next pieces' tokens as they
+// stand: a block the lexer took whole at the start of the next piece is
+// lexed again, and a piece of one token is looked past into the one after.
+TEST(TokenStream, LookingAheadIntoTheNextPieces)
+{
+    const std::size_t read = read_size();
+    // Its line ends at read - 4: the first piece is cut there, as the line
+    // after it ends beyond the first read.
+    const auto first_piece = [read](const std::string& last_line) {
+        return "#" + std::string(read - 4 - 1 - last_line.size(), 'p') + "\n" + last_line;
+    };
+    const std::string sound = generate(2, 3);
+    const std::size_t object = sound.rfind("\nobject\n{", sound.find("\tname\t\t{ \"ball 0_0\" }")) + 1;
+    const std::string block = sound.substr(object, sound.find("\n}\n", object) + 3 - object);
+    const std::string texts[] = {
+        first_piece("x y\n") + block + block,
+        first_piece("x y\n") + "w #" + std::string(read + read / 2, 'q') + "\nz #" + std::string(read, 'q') + "\n",
+    };
+    for (const std::string& text : texts) {
+        ASSERT_EQ(text[read - 4], '\n');
+        ASSERT_EQ(text.find('\n', read - 3), text.find('\n', read));
+        const std::string plain = walk_looking(text, false);
+        EXPECT_EQ(walk_looking(text, true), plain);
+        EXPECT_EQ(walk_text(text, 1).tokens, lexed_whole(text));
+    }
+}
+
 // Every token of a stream, one a line, as walk() writes them; with
 // `take`, the blocks the lexers took whole are passed but for one in a
 // hundred, and their lines are given instead of their tokens.
@@ -353,7 +401,10 @@ TEST(TokenStream, StepsWithoutALookPassOneTokenEach)
 {
     std::string text = generate(4, 8);
     text.insert(text.find("\nobject\n{", text.find("\nobject\n{") + 1) + 1, "@\n");
-    for (const std::size_t stride : {2u, 3u, 5u}) {
+    // A block taken whole last: stepped past, it is lexed again all the same.
+    const std::size_t object = text.rfind("\nobject\n{", text.find("\tname\t\t{ \"ball 0_0\" }")) + 1;
+    text += text.substr(object, text.find("\n}\n", object) + 3 - object);
+    for (const std::size_t stride : {2u, 3u, 5u, 7u}) {
         std::string walked[2];
         for (const bool stencils : {false, true}) {
             language::MemorySource source(text);
@@ -399,9 +450,11 @@ std::string walk_telling(const std::string& text, bool stencils, bool take,
         }
     };
     for (;;) {
-        const auto block = tokens.whole_block();
+        // A reader that takes none never asks: each block is lexed again as
+        // it is looked into.
+        const auto block = take ? tokens.whole_block() : std::nullopt;
         tell();
-        if (block && take) {
+        if (block) {
             taken.emplace_back(block->line, block->line + block->stencil->lines);
             out += "taken " + std::to_string(block->line) + "\n";
             tokens.take_whole_block();
