@@ -399,34 +399,37 @@ TEST(TokenStream, BlocksTakenWholeOrLexedAgain)
 // stream without stencils.
 TEST(TokenStream, StepsWithoutALookPassOneTokenEach)
 {
-    std::string text = generate(4, 8);
-    text.insert(text.find("\nobject\n{", text.find("\nobject\n{") + 1) + 1, "@\n");
-    // A block taken whole last: stepped past, it is lexed again all the same.
-    const std::size_t object = text.rfind("\nobject\n{", text.find("\tname\t\t{ \"ball 0_0\" }")) + 1;
-    text += text.substr(object, text.find("\n}\n", object) + 3 - object);
-    for (const std::size_t stride : {2u, 3u, 5u, 7u}) {
-        std::string walked[2];
-        for (const bool stencils : {false, true}) {
-            language::MemorySource source(text);
-            language::Diagnostics diagnostics("doc", nullptr);
-            diagnostics.keep_records();
-            language::TokenStream tokens(
-                source, diagnostics, 1, stencils ? &check::generated_block_patterns() : nullptr);
-            std::string& out = walked[stencils ? 1 : 0];
-            for (std::size_t k = 0;; ++k) {
-                if (k % stride == 0) {
-                    const language::Token& t = tokens.peek();
-                    if (t.is(language::Tok::end)) {
-                        break;
+    std::string document = generate(4, 8);
+    document.insert(document.find("\nobject\n{", document.find("\nobject\n{") + 1) + 1, "@\n");
+    // A few blocks, the last taken whole: stepped past, it is lexed again
+    // all the same.
+    const std::size_t object = document.rfind("\nobject\n{", document.find("\tname\t\t{ \"ball 0_0\" }")) + 1;
+    const std::string block = document.substr(object, document.find("\n}\n", object) + 3 - object);
+    for (const std::string& text : {document, block + block + block}) {
+        for (const std::size_t stride : {2u, 3u, 5u, 7u}) {
+            std::string walked[2];
+            for (const bool stencils : {false, true}) {
+                language::MemorySource source(text);
+                language::Diagnostics diagnostics("doc", nullptr);
+                diagnostics.keep_records();
+                language::TokenStream tokens(
+                    source, diagnostics, 1, stencils ? &check::generated_block_patterns() : nullptr);
+                std::string& out = walked[stencils ? 1 : 0];
+                for (std::size_t k = 0;; ++k) {
+                    if (k % stride == 0) {
+                        const language::Token& t = tokens.peek();
+                        if (t.is(language::Tok::end)) {
+                            break;
+                        }
+                        out += std::to_string(k) + " " + std::to_string(static_cast<int>(t.kind)) + " " +
+                               std::to_string(t.line) + "\n";
                     }
-                    out += std::to_string(k) + " " + std::to_string(static_cast<int>(t.kind)) + " " +
-                           std::to_string(t.line) + "\n";
+                    tokens.advance();
                 }
-                tokens.advance();
+                out += std::to_string(diagnostics.records().size()) + " diagnostics";
             }
-            out += std::to_string(diagnostics.records().size()) + " diagnostics";
+            EXPECT_EQ(walked[1], walked[0]) << "stride " << stride;
         }
-        EXPECT_EQ(walked[1], walked[0]) << "stride " << stride;
     }
 }
 
@@ -479,7 +482,9 @@ std::string walk_telling(const std::string& text, bool stencils, bool take,
 TEST(TokenStream, ProblemsBesideWholeBlocksComeOutAsWithout)
 {
     std::string text = generate(4, 8);
-    for (const int nth : {12, 3}) {
+    // Before each of the first objects: one of them is the block from which
+    // on the rest of the piece is lexed again.
+    for (int nth = 14; nth > 0; --nth) {
         std::size_t at = 0;
         for (int k = 0; k <= nth; ++k) {
             at = text.find("\nobject\n{", at + 1);
@@ -491,7 +496,7 @@ TEST(TokenStream, ProblemsBesideWholeBlocksComeOutAsWithout)
     text += text.substr(last + 1, text.find("\n}\n", last) + 3 - last - 1) + "@\n";
     std::vector<std::pair<language::Line, language::Line>> none, taken;
     const std::string plain = walk_telling(text, false, false, none);
-    ASSERT_EQ(std::count(plain.begin(), plain.end(), '!'), 3) << plain.substr(0, 400);
+    ASSERT_EQ(std::count(plain.begin(), plain.end(), '!'), 15) << plain.substr(0, 400);
     EXPECT_EQ(walk_telling(text, true, false, none), plain);
     const std::string taking = walk_telling(text, true, true, taken);
     EXPECT_GT(taken.size(), 10u);
