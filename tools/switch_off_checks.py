@@ -12,23 +12,22 @@ suite run. An id is "caught" when the suite fails.
 
 Comparisons (--flips). Every binary comparison in the C++ files given
 (files, or folders for the .cpp files directly in them; by default
-src/check/verify and src/check/model) is flipped in turn: < to <=, > to >=,
-<= to <, >= to >, == to != and != to ==. clang-format puts a space on both
-sides of a binary operator, and none inside template brackets or includes,
-so " < " and its kind are the comparisons; comments and literals are
-skipped. Each flip is made in a copy of the tree under --work (never in the
-repository), the test targets are built in that copy's build folder, where
-only the flipped file recompiles, and the suites are run: the checker's
-tests (its slowest tests last, so that a flip a quick test catches is not
-held up by them), then the generator's, which run the checker too, then
-ellipsoid-set's, which reads documents with the same front end. The
-copies are built with the sanitizers, as CI's asan preset, and the standard
-library's checks of indices. A flip is "caught" when a suite fails, hangs
-or the flipped tree does not build; "equivalent" when it passes and the
-table EQUIVALENT below says why no input can tell the two apart; "NOT
-CAUGHT" otherwise. A flip that is listed as equivalent and is caught
-anyway, and a row of the table that matches no flip, are errors of the
-table.
+src/check/verify, src/check/model and src/language) is flipped in turn:
+< to <=, > to >=, <= to <, >= to >, == to != and != to ==. clang-format puts
+a space on both sides of a binary operator, and none inside template
+brackets or includes, so " < " and its kind are the comparisons; comments
+and literals are skipped. Each flip is made in a copy of the tree under
+--work (never in the repository), the test targets are built in that copy's
+build folder, where only the flipped file recompiles, and the suites are
+run: the checker's tests (its slowest tests last, so that a flip a quick
+test catches is not held up by them), then the generator's, which run the
+checker too, then ellipsoid-set's, which reads documents with the same front
+end. The copies are built with the sanitizers, as CI's asan preset, and the
+standard library's checks of indices. A flip is "caught" when a suite fails,
+hangs or the flipped tree does not build; "equivalent" when it passes and
+the table EQUIVALENT below says why no input can tell the two apart; "NOT
+CAUGHT" otherwise. A flip that is listed as equivalent and is caught anyway,
+and a row of the table that matches no flip, are errors of the table.
 
 Usage: tools/switch_off_checks.py [--work DIR] [--jobs N] [--only TEXT]
        tools/switch_off_checks.py --flips [PATH ...] [--work DIR] [--jobs N]
@@ -69,7 +68,7 @@ SET_TEST_TARGET = "ellipsoid_set_tests"
 SET_TEST_BINARY = os.path.join("tests", "set", "ellipsoid_set_tests")
 ROW = re.compile(r"^\s*X\((\w+),\s*(error|warning)\s*,", re.M)
 
-DEFAULT_FLIP_PATHS = ["src/check/verify", "src/check/model"]
+DEFAULT_FLIP_PATHS = ["src/check/verify", "src/check/model", "src/language"]
 FLIPPED = {"<": "<=", "<=": "<", ">": ">=", ">=": ">", "==": "!=", "!=": "=="}
 COMPARISON = re.compile(r"(?<= )(<=|>=|==|!=|<|>)(?= )")
 # As the asan preset builds and runs the suite in CI, with the standard
@@ -92,8 +91,8 @@ R_TAIL = ("no pole (center, end1, end2) nor node holds the letter, and every pat
           "'->': a tail with it fits no stencil either way")
 R_DIGIT = ("a tail that starts with the digit is then read by the loop for poles and parse_tail, whose rules for a "
            "node's indices are scan_index's: the same hole, or the same refusal")
-R_ORDER = ("the order of a head's stencils only sets which is tried first and which is dropped when a fifth is "
-           "learned; a block is read as its own tokens whichever stencil takes it, and lexed token by token when none "
+R_ORDER = ("the order of a head's stencils and how many it keeps only set which is tried first and which are "
+           "dropped; a block is read as its own tokens whichever stencil takes it, and lexed token by token when none "
            "does")
 R_LEARN = ("it only sets how soon learning is tried again on the head; a block no stencil takes is lexed token by "
            "token, which reads the same")
@@ -165,7 +164,8 @@ EQUIVALENT = [
     ("src/language/lexer.cpp", "++digits > 15", ">",
      "a number of fifteen digits then goes to from_chars, which gives the very double the quotient does: both are "
      "the value rounded once"),
-    ("src/language/lexer.cpp", "powers[fraction < 0 ? 0 : fraction]", "<", "a fraction of no digits takes powers[0] either way"),
+    ("src/language/lexer.cpp", "powers[fraction < 0 ? 0 : fraction]", "<",
+     "a fraction of no digits takes powers[0] either way"),
     ("src/language/lexer.cpp", "if (*begin == '.') {", "==",
      "the standard library's from_chars reads a number that starts with its point as it reads it with a 0 before, "
      "and a 0 before any other number changes no value"),
