@@ -405,7 +405,11 @@ TEST(TokenStream, StepsWithoutALookPassOneTokenEach)
     // all the same.
     const std::size_t object = document.rfind("\nobject\n{", document.find("\tname\t\t{ \"ball 0_0\" }")) + 1;
     const std::string block = document.substr(object, document.find("\n}\n", object) + 3 - object);
-    for (const std::string& text : {document, block + block + block}) {
+    std::string few;
+    for (int k = 0; k < 3; ++k) {
+        few += block;
+    }
+    for (const std::string& text : {document, few}) {
         for (const std::size_t stride : {2u, 3u, 5u, 7u}) {
             std::string walked[2];
             for (const bool stencils : {false, true}) {
