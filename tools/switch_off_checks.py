@@ -141,9 +141,6 @@ EQUIVALENT = [
     ("src/language/block_walker.cpp", "schema.place == Place::top ? top_ : nested_", "==",
      "the top blocks and the blocks nested in the camera keep their keys apart either way round, and each block "
      "clears its own at its start"),
-    ("src/language/block_walker.cpp", "whole->place == Place::camera &&", "==",
-     "a top block taken whole is a block not closed before it either way; a vertex or triangle taken for not nested "
-     "is looked into and read token by token, which reads and reports it alike (and its end is 0 without offsets)"),
     # The front end: diagnostics and brief figures.
     ("src/language/diagnostics.cpp", "static_cast<int>(id) == LANGUAGE_SILENCED_DIAGNOSTIC", "==",
      "compiled only in the catalogue mode's builds, which set the option; the flipped builds leave it at -1, "
