@@ -12,22 +12,22 @@ suite run. An id is "caught" when the suite fails.
 
 Comparisons (--flips). Every binary comparison in the C++ files given
 (files, or folders for the .cpp files directly in them; by default
-src/check/verify and src/check/model) is flipped in turn: < to <=, > to >=,
-<= to <, >= to >, == to != and != to ==. clang-format puts a space on both
-sides of a binary operator, and none inside template brackets or includes,
-so " < " and its kind are the comparisons; comments and literals are
-skipped. Each flip is made in a copy of the tree under --work (never in the
-repository), the test targets are built in that copy's build folder, where
-only the flipped file recompiles, and the suites are run: the checker's
-tests (its slowest tests last, so that a flip a quick test catches is not
-held up by them), then the generator's, which run the checker too. The
-copies are built with the sanitizers, as CI's asan preset, and the standard
-library's checks of indices. A flip is "caught" when a suite fails, hangs
-or the flipped tree does not build; "equivalent" when it passes and the
-table EQUIVALENT below says why no input can tell the two apart; "NOT
-CAUGHT" otherwise. A flip that is listed as equivalent and is caught
-anyway, and a row of the table that matches no flip, are errors of the
-table.
+src/check/verify, src/check/model and src/language) is flipped in turn:
+< to <=, > to >=, <= to <, >= to >, == to != and != to ==. clang-format puts
+a space on both sides of a binary operator, and none inside template
+brackets or includes, so " < " and its kind are the comparisons; comments
+and literals are skipped. Each flip is made in a copy of the tree under
+--work (never in the repository), the test targets are built in that copy's
+build folder, where only the flipped file recompiles, and the suites are
+run: the checker's tests (its slowest tests last, so that a flip a quick
+test catches is not held up by them), then the generator's, which run the
+checker too, then ellipsoid-set's, which reads documents with the same front
+end. The copies are built with the sanitizers, as CI's asan preset, and the
+standard library's checks of indices. A flip is "caught" when a suite fails,
+hangs or the flipped tree does not build; "equivalent" when it passes and
+the table EQUIVALENT below says why no input can tell the two apart; "NOT
+CAUGHT" otherwise. A flip that is listed as equivalent and is caught anyway,
+and a row of the table that matches no flip, are errors of the table.
 
 Usage: tools/switch_off_checks.py [--work DIR] [--jobs N] [--only TEXT]
        tools/switch_off_checks.py --flips [PATH ...] [--work DIR] [--jobs N]
@@ -64,9 +64,11 @@ TEST_TARGET = "ellipsoid_check_tests"
 TEST_BINARY = os.path.join("tests", "check", "ellipsoid_check_tests")
 GENERATOR_TEST_TARGET = "generator_tests"
 GENERATOR_TEST_BINARY = os.path.join("tests", "generator_tests")
+SET_TEST_TARGET = "ellipsoid_set_tests"
+SET_TEST_BINARY = os.path.join("tests", "set", "ellipsoid_set_tests")
 ROW = re.compile(r"^\s*X\((\w+),\s*(error|warning)\s*,", re.M)
 
-DEFAULT_FLIP_PATHS = ["src/check/verify", "src/check/model"]
+DEFAULT_FLIP_PATHS = ["src/check/verify", "src/check/model", "src/language"]
 FLIPPED = {"<": "<=", "<=": "<", ">": ">=", ">=": ">", "==": "!=", "!=": "=="}
 COMPARISON = re.compile(r"(?<= )(<=|>=|==|!=|<|>)(?= )")
 # As the asan preset builds and runs the suite in CI, with the standard
@@ -82,6 +84,18 @@ STOPPED_BY = [("ERROR: AddressSanitizer", "AddressSanitizer"), (": runtime error
               ("Assertion '", "an assertion of the standard library"),
               ("terminate called", "an exception no one catches")]
 SLOW_TEST_SECONDS = 1.0
+
+# Reasons the front end's stencils share: which blocks the lexer takes whole
+# changes no token the reader reads.
+R_TAIL = ("no pole (center, end1, end2) nor node holds the letter, and every pattern follows a tail with '\"' or "
+          "'->': a tail with it fits no stencil either way")
+R_DIGIT = ("a tail that starts with the digit is then read by the loop for poles and parse_tail, whose rules for a "
+           "node's indices are scan_index's: the same hole, or the same refusal")
+R_ORDER = ("the order of a head's stencils and how many it keeps only set which is tried first and which are "
+           "dropped; a block is read as its own tokens whichever stencil takes it, and lexed token by token when none "
+           "does")
+R_LEARN = ("it only sets how soon learning is tried again on the head; a block no stencil takes is lexed token by "
+           "token, which reads the same")
 
 # The flips no test can catch, because the program does the same either way.
 # Each row: the file, a piece of the line's text that holds the operator
@@ -226,6 +240,114 @@ EQUIVALENT = [
      "and the exp of no double rounds to it"),
     ("src/check/verify/spring_network.cpp", "far.ratio > 1.0 ?", ">",
      "a spring far from rest starts more than a twentieth from its rest length, so its ratio is not 1"),
+    # The front end: the walker of blocks.
+    ("src/language/block_walker.cpp", "schema.place == Place::top ? top_ : nested_", "==",
+     "the top blocks and the blocks nested in the camera keep their keys apart either way round, and each block "
+     "clears its own at its start"),
+    # The front end: diagnostics and brief figures.
+    ("src/language/diagnostics.cpp", "static_cast<int>(id) == LANGUAGE_SILENCED_DIAGNOSTIC", "==",
+     "compiled only in the catalogue mode's builds, which set the option; the flipped builds leave it at -1, "
+     "which defines nothing"),
+    ("src/language/diagnostics.cpp", "digits = least_digits; digits <= 17", "<=",
+     "at 17 digits the text reads back as x itself and is given; flipped, the loop ends at 16 and the line after it "
+     "writes that very text"),
+    ("src/language/diagnostics.cpp", "std::strtod(text, nullptr) <= x", "<=",
+     "the text one unit below x's own rounding is farther from x than that rounding, which reads back above x: "
+     "it never reads back as x itself"),
+    # The front end: the lexer.
+    ("src/language/lexer.cpp", "*d < '0'", "<",
+     "a 0 then sends the number to from_chars, which gives the very double the quotient of a plain decimal of at "
+     "most fifteen digits does: both are the value rounded once"),
+    ("src/language/lexer.cpp", "*d > '9'", ">",
+     "a 9 then sends the number to from_chars, which gives the very double the quotient of a plain decimal of at "
+     "most fifteen digits does: both are the value rounded once"),
+    ("src/language/lexer.cpp", "++digits > 15", ">",
+     "a number of fifteen digits then goes to from_chars, which gives the very double the quotient does: both are "
+     "the value rounded once"),
+    ("src/language/lexer.cpp", "powers[fraction < 0 ? 0 : fraction]", "<",
+     "a fraction of no digits takes powers[0] either way"),
+    ("src/language/lexer.cpp", "if (*begin == '.') {", "==",
+     "the standard library's from_chars reads a number that starts with its point as it reads it with a 0 before, "
+     "and a 0 before any other number changes no value"),
+    ("src/language/lexer.cpp", "(ec == std::errc() && !std::isfinite(value))", "==",
+     "from_chars gives result_out_of_range, never success, for a number beyond a double, and the value of a failed "
+     "read stays 0.0: the clause is false either way"),
+    ("src/language/lexer.cpp", "out_.tokens.size() > max_block_tokens", ">",
+     "a block of exactly 2000 tokens is then not learned from: it is lexed token by token, which the reader reads "
+     "as it would read it whole"),
+    ("src/language/lexer.cpp", "learned != nullptr", "!=", R_LEARN),
+    ("src/language/lexer.cpp", "if (bytes == 0) {", "==",
+     "learn_stencil keeps a stencil only when it fits the block it was learned from, so bytes is never 0; flipped, "
+     "that one block is lexed token by token, which reads the same"),
+    ("src/language/lexer.cpp", "t.length = static_cast<std::uint32_t>(n < max_name_bytes ? n : max_name_bytes);", "<",
+     "a name of exactly max_name_bytes bytes has that length either way"),
+    ("src/language/lexer.cpp", "e + 1 < written.size()", "<",
+     "a number out of range that has an 'e' has digits after it (one without them is not read, nor judged out of "
+     "range), so e + 1 is below its length"),
+    ("src/language/lexer.cpp", "while (end - p >= 16) {", ">=",
+     "the last sixteen bytes are then counted by std::count instead of the SSE2 step: the same count"),
+    ("src/language/lexer.cpp", "stencils != nullptr ? 40 : 5", "!=",
+     "only the room reserved for the tokens at the start; the vector grows as it needs"),
+    # The front end: the names.
+    ("src/language/names.cpp", "for (int k = 0; k < kind_count; ++k) {", "<",
+     "the table made for the value kind_count is of no kind and never looked up: every lookup is names[kind] of a "
+     "Kind below kind_count"),
+    ("src/language/names.cpp", "a.size() > b.size() ? a.size() - b.size()", ">",
+     "when the two sizes are equal both branches give 0"),
+    # The front end: the input.
+    ("src/language/source.cpp", "bytes_.size() < capacity ? bytes_.size() : capacity", "<",
+     "when the bytes left are as many as the capacity both branches give that count"),
+    # The front end: stencils.
+    ("src/language/stencils.cpp", "c >= 'a'", ">=", R_TAIL),
+    ("src/language/stencils.cpp", "c <= 'z'", "<=", R_TAIL),
+    ("src/language/stencils.cpp", "c >= 'A'", ">=", R_TAIL),
+    ("src/language/stencils.cpp", "c <= 'Z'", "<=", R_TAIL),
+    ("src/language/stencils.cpp", "if (q != end && *q >= '0'", ">=", R_DIGIT),
+    ("src/language/stencils.cpp", "if (q != end && *q >= '0' && *q <= '9')", "<=", R_DIGIT),
+    ("src/language/stencils.cpp", "q - begin <= 10", "<=",
+     "an index of eleven digits or more then stops at the tenth, and the digit after it is neither the '_' after a "
+     "stack index nor the end of a tail: the name fits not, either way"),
+    ("src/language/stencils.cpp", "static_cast<std::size_t>(q - tail) <= longest_tail", "<=",
+     "a run of 64 tail bytes or more is no pole either way (the longest, center, has 6), and the byte after it is a "
+     "tail byte, which nothing after a tail in a stencil starts with"),
+    ("src/language/stencils.cpp", "if (index != 0) {", "!=", R_ORDER),
+    ("src/language/stencils.cpp", "list.size() > kept_per_head", ">", R_ORDER),
+    ("src/language/stencils.cpp", "if (skip == 0) {", "==", R_LEARN),
+    ("src/language/stencils.cpp", "backoff == 0 ? 1 : backoff * 2", "==", R_LEARN),
+    ("src/language/stencils.cpp", "b + 1 < tokens.size() &&", "<",
+     "a block's last token is its '}', so a minus sign in it has a token after it"),
+    ("src/language/stencils.cpp", "k + 2 < tokens.size() &&", "<",
+     "tokens[k + 1] is looked at only after, and a word with a '{' after it at the block's depth has that group's "
+     "'}' and the block's after it: k + 2 is below the count whenever the '{' is there"),
+    # The front end: the table of names' texts.
+    ("src/language/text_table.cpp", "while (n >= 8) {", ">=",
+     "a last word of eight bytes is then mixed in by the step for the rest, which does the very same to it"),
+    ("src/language/text_table.cpp", "if (n != 0) {", "!=",
+     "the hash only places a name and screens the comparisons; the probe compares the names themselves, so a hash "
+     "that differs or collides finds the same ids"),
+    ("src/language/text_table.cpp", "(std::size_t{size()} + 1) * 2 > slots_.size()", ">",
+     "the table then grows when the next name makes it half full rather than past half: a probe still ends at an "
+     "empty slot, and the ids are those the names got"),
+    # The front end: the token stream.
+    ("src/language/token_stream.cpp", "batch->text.capacity() > 8 * piece_bytes", ">",
+     "a spare piece of exactly 2 MiB is kept or freed: a piece's text is assigned afresh whichever storage it gets"),
+    ("src/language/token_stream.cpp", "text.back() == '\\r' && !source_done_", "==",
+     "a carriage return that ends a read and is not looked at again is missed only as a place to cut (a line feed "
+     "after it is found anyway): the piece is cut at another line end, and the tokens are the same however the "
+     "pieces fall"),
+    ("src/language/token_stream.cpp", "text.size() >= piece_bytes_ / 2", ">=",
+     "it only sets where a piece is cut, always at a line end (and so whether a document of exactly 128 KiB is one "
+     "piece or two): the tokens, lines and problems are the same however the pieces fall"),
+    ("src/language/token_stream.cpp", "pieces_.size() < max_pieces_", "<",
+     "one more piece then waits in the queue; the pieces are still lexed and handed over in document order"),
+    ("src/language/token_stream.cpp", "w < lexers && stencils_ != nullptr", "<",
+     "one cache more, which no lexer is given: lexer w lexes with caches_[w + 1], w below the lexers"),
+    ("src/language/token_stream.cpp", "if (++batch.expanded > few) {", ">",
+     "it only sets from which block on the rest of the piece is lexed again at once rather than block by block: "
+     "the tokens and problems are the lexer's own either way"),
+    ("src/language/token_stream.cpp", "if (pos_ >= current_->tokens.size() && !next_piece()) {", ">=",
+     "only the first step can find pos_ at the end of its batch (a step that reaches the end moves to the next "
+     "piece at once), and there the barrier is 0 too: peek_slow reads the first piece before the step"),
 ]
 
 
@@ -499,12 +621,14 @@ class Copy:
         return run_limited(configure, self.log, None) == 0 and self.compile()
 
     def compile(self):
-        command = ["cmake", "--build", self.build, "--target", TEST_TARGET, GENERATOR_TEST_TARGET, "-j", str(self.jobs)]
+        command = ["cmake", "--build", self.build, "--target", TEST_TARGET, GENERATOR_TEST_TARGET, SET_TEST_TARGET,
+                   "-j", str(self.jobs)]
         return run_limited(command, self.log, None) == 0
 
     def measure(self):
         """Runs the suites as they are; gives the checker's slow tests and the
-        time each suite takes, or None when one fails."""
+        time each suite takes (the checker's, the generator's, ellipsoid-set's),
+        or None when one fails."""
         report = os.path.join(self.env["TMPDIR"], "baseline.json")
         started = time.monotonic()
         if run_limited([os.path.join(self.build, TEST_BINARY), "--gtest_brief=1", "--gtest_output=json:" + report],
@@ -516,13 +640,17 @@ class Copy:
                        self.env) != 0:
             return None
         generator_seconds = time.monotonic() - started
+        started = time.monotonic()
+        if run_limited([os.path.join(self.build, SET_TEST_BINARY), "--gtest_brief=1"], self.log, None, self.env) != 0:
+            return None
+        set_seconds = time.monotonic() - started
         with open(report) as text:
             suites = json.load(text)["testsuites"]
         slow = [f"{suite['name']}.{test['name']}" for suite in suites for test in suite["testsuite"]
                 if float(test.get("time", "0s").rstrip("s")) > SLOW_TEST_SECONDS]
-        return slow, checker_seconds, generator_seconds
+        return slow, checker_seconds, generator_seconds, set_seconds
 
-    def set_stages(self, slow, checker_seconds, generator_seconds):
+    def set_stages(self, slow, checker_seconds, generator_seconds, set_seconds):
         checker = [os.path.join(self.build, TEST_BINARY), "--gtest_fail_fast", "--gtest_brief=1"]
         limit = max(60.0, 10 * checker_seconds)
         if slow:
@@ -533,6 +661,9 @@ class Copy:
         self.stages.append(("generator tests", [os.path.join(self.build, GENERATOR_TEST_BINARY),
                                                 "--gtest_fail_fast", "--gtest_brief=1"],
                             max(60.0, 10 * generator_seconds)))
+        self.stages.append(("ellipsoid-set tests", [os.path.join(self.build, SET_TEST_BINARY),
+                                                    "--gtest_fail_fast", "--gtest_brief=1"],
+                            max(60.0, 10 * set_seconds)))
 
     def try_flip(self, flip, original):
         """The verdict on one flip: "caught", "does not build" or "passes",
@@ -600,11 +731,11 @@ def switch_flips(options):
     for copy, measured in zip(copies, ready):
         if not measured:
             sys.exit("the tree does not build or pass as it is: see " + copy.log)
-    slow, checker_seconds, generator_seconds = ready[0]
+    slow, checker_seconds, generator_seconds, set_seconds = ready[0]
     for copy in copies:
-        copy.set_stages(slow, checker_seconds, generator_seconds)
-    print(f"built in {time.monotonic() - started:.0f} s; the suites take {checker_seconds:.1f} s and "
-          f"{generator_seconds:.1f} s; run last: {', '.join(slow) or 'none'}", flush=True)
+        copy.set_stages(slow, checker_seconds, generator_seconds, set_seconds)
+    print(f"built in {time.monotonic() - started:.0f} s; the suites take {checker_seconds:.1f} s, "
+          f"{generator_seconds:.1f} s and {set_seconds:.1f} s; run last: {', '.join(slow) or 'none'}", flush=True)
 
     # A copy takes a file's flips one after the other, so that one file
     # differs from the repository's at a time; the files with the most

@@ -100,15 +100,10 @@ const char* line_end_from(const char* p, const char* end)
 constexpr std::array<bool, 256> unexpected_bytes = [] {
     std::array<bool, 256> is{};
     for (int c = 0; c < 256; ++c) {
-        is[static_cast<std::size_t>(c)] = true;
+        is[static_cast<std::size_t>(c)] = !word_char(static_cast<unsigned char>(c));
     }
     for (const char c : std::string_view("\"{}(),|+-*/.# \t\f\v\n\r")) {
         is[static_cast<unsigned char>(c)] = false;
-    }
-    for (int c = 0; c < 256; ++c) {
-        if (word_char(static_cast<unsigned char>(c))) {
-            is[static_cast<std::size_t>(c)] = false;
-        }
     }
     return is;
 }();
@@ -167,10 +162,15 @@ NumberScan scan_number_at(const char* p, const char* end)
         scan.too_long = true;
         return scan;
     }
+    // A number that cannot be read has no value to judge: it is not also
+    // out of range.
+    if (scan.runs_into_word || scan.bad_exponent) {
+        return scan;
+    }
     // A plain decimal of at most fifteen digits is an integer and a power of
     // ten below 1e23, both exact doubles, and their quotient is rounded
     // once: the very double from_chars gives.
-    if (!scan.runs_into_word && !scan.bad_exponent) {
+    {
         std::uint64_t mantissa = 0;
         int digits = 0, fraction = -1;
         bool plain = true;

@@ -389,10 +389,7 @@ void TokenStream::take_whole_block()
 
 const Token& TokenStream::peek_slow(std::size_t ahead)
 {
-    if (at_end_) {
-        return end_token_;
-    }
-    if (pos_ >= current_->tokens.size() && !next_piece()) {
+    if (at_end_ || (pos_ >= current_->tokens.size() && !next_piece())) {
         return end_token_;
     }
     std::size_t index = pos_ + ahead;

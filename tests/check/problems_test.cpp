@@ -560,6 +560,10 @@ std::vector<Problem> problems()
         written(Diag::unknown_field, "UnknownField",
                 "constant real\n{\n\tname { \"a\" }\n\tcolour { 1 }\n\texpression { 1 }\n}\n", 4,
                 "unknown field 'colour' in a constant real block"),
+        // A second unknown field is unknown too, not the first one again.
+        written(Diag::unknown_field, "SecondUnknownField",
+                "constant real\n{\n\tname { \"a\" }\n\tcolour { 1 }\n\tshade { 1 }\n\texpression { 1 }\n}\n", 5,
+                "unknown field 'shade' in a constant real block"),
         written(Diag::unknown_setting, "UnknownSetting", "spring { 1 }\n", 1, "unknown block kind or setting 'spring'"),
         written(
             Diag::setting_not_closed, "SettingNotClosed", "air { 1 2 }\n", 1, "expected '}' to close the air setting"),
@@ -898,11 +902,18 @@ INSTANTIATE_TEST_SUITE_P(Edits, ProblemKind, ::testing::ValuesIn(problems()),
 TEST(ProblemRecovery, NoValueIsMadeUpForOneThatCannotBeRead)
 {
     struct Case {
-        const char* dt;
+        std::string dt;
         Diag id;
     };
-    for (const Case& c : {Case{"1e400", Diag::number_too_large}, Case{"0,001", Diag::setting_not_closed},
-                          Case{"1e", Diag::exponent_without_digits}, Case{"1x", Diag::number_runs_into_word}}) {
+    // A number beyond a double that cannot be read for its exponent or its
+    // letters is one error too, not also too large (nor, for a minus sign
+    // after its 'e', too small).
+    const std::string beyond(320, '9');
+    for (const Case& c :
+         {Case{"1e400", Diag::number_too_large}, Case{"0,001", Diag::setting_not_closed},
+          Case{"1e", Diag::exponent_without_digits}, Case{"1x", Diag::number_runs_into_word},
+          Case{beyond + "e", Diag::exponent_without_digits}, Case{beyond + "e-", Diag::exponent_without_digits},
+          Case{beyond + "x", Diag::number_runs_into_word}}) {
         const std::string t =
             replace_once(generate(2, 3), "dt\t\t\t{ 0.001 }", std::string("dt\t\t\t{ ") + c.dt + " }");
         Checked checked = check_text(t);
@@ -984,6 +995,14 @@ std::vector<RootCause> root_causes()
                                  "\"ball y axis\" }\n\texpression\t{ vector { 2, 0, 0 } }");
          },
          [](const std::string& t) { return line_of(t, "vector { 2, 0, 0 }"); }, "is parallel to the x axis"},
+        // The value of an unknown field is passed to its '}', words and
+        // references that look like block heads included.
+        {"UnknownFieldOfWordsAndReferences",
+         [](const std::string& t) {
+             return replace_once(t, "\tname\t\t{ \"ball 1_1\" }\n",
+                                 "\tname\t\t{ \"ball 1_1\" }\n\tcolour\t{ red object{this}.position }\n");
+         },
+         [](const std::string& t) { return line_of(t, "\tcolour\t{ red"); }, "unknown field 'colour'"},
     };
 }
 

@@ -247,6 +247,17 @@ std::vector<Case> cases()
              return replace_once(
                  t, "constant vector{\"ball z unit\"}.z } }\n", "constant vector{\"ball z unit\"}.z }\n");
          }},
+        // The value runs to the brace that matches, over the blocks after it.
+        {"SettingWithAnOpenBrace",
+         [](const std::string& t) { return replace_once(t, "air\t\t\t{ 0.1 }", "air\t\t\t{ { { 0.1 }"); }},
+        // A vertex of the camera's where an object should have closed: a
+        // field of the object's, unknown there, not a block.
+        {"VertexAfterAnUnclosedObject",
+         [](const std::string& t) {
+             const std::string vertex = block_at(t, "\tvertex\n\t{\n\t\tmount\t\t{ variable vector{\"ball 1_1\"} }");
+             return replace_once(replace_once(t, vertex, ""), "\tname\t\t{ \"ball center\" }\n}\n",
+                                 "\tname\t\t{ \"ball center\" }\n" + vertex);
+         }},
         {"CameraHeadLost", [](const std::string& t) { return replace_once(t, "\ncamera\n{", "\ncxmera\n{"); }},
         {"TriangleBeforeTheCamera",
          [](const std::string& t) {

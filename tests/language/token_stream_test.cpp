@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "check/read/whole_blocks.hpp"
 #include "check/support.hpp"
@@ -174,6 +176,34 @@ TEST(TokenStream, OneCpuLexesOnTheCallingThread)
     }
 }
 
+// The lexer's problems come out as the reader first looks at the token they
+// were found at: an unexpected byte before "b" when "b" is looked at, and
+// not before.
+TEST(TokenStream, ProblemsComeOutAtTheirToken)
+{
+    language::MemorySource source("a @ b c");
+    language::Diagnostics diagnostics("doc", nullptr);
+    diagnostics.keep_records();
+    language::TokenStream tokens(source, diagnostics, 1);
+    EXPECT_EQ(tokens.peek().view(), "a");
+    EXPECT_EQ(diagnostics.records().size(), 0u);
+    tokens.advance();
+    EXPECT_EQ(diagnostics.records().size(), 0u);
+    EXPECT_EQ(tokens.peek().view(), "b");
+    ASSERT_EQ(diagnostics.records().size(), 1u);
+    EXPECT_EQ(diagnostics.records()[0].id, language::Diag::unexpected_character);
+    EXPECT_EQ(tokens.peek<1>().view(), "c");
+    EXPECT_EQ(diagnostics.records().size(), 1u);
+
+    // At the first token, which the first look reads.
+    language::MemorySource first_source("@ a");
+    language::Diagnostics first("doc", nullptr);
+    first.keep_records();
+    language::TokenStream first_tokens(first_source, first, 1);
+    EXPECT_EQ(first_tokens.peek().view(), "a");
+    EXPECT_EQ(first.records().size(), 1u);
+}
+
 // The tokens of a text lexed whole, as one piece: what the stream must
 // give whatever its pieces, in the form walk() writes them.
 std::string lexed_whole(const std::string& text)
@@ -196,15 +226,45 @@ std::string lexed_whole(const std::string& text)
     return out + "end " + std::to_string(last);
 }
 
+// A source that notes the most bytes it was asked for at once.
+class NotingSource final : public language::Source {
+public:
+    explicit NotingSource(std::string_view bytes) : bytes_(bytes) {}
+    std::size_t read(char* buffer, std::size_t capacity) override
+    {
+        most = std::max(most, capacity);
+        return bytes_.read(buffer, capacity);
+    }
+    std::size_t most = 0;
+
+private:
+    language::MemorySource bytes_;
+};
+
+// The bytes the stream asks its source for at a time: a memory source
+// gives them all, so each read of a longer document ends at a multiple.
+std::size_t read_size()
+{
+    const std::string text = generate(2, 3);
+    NotingSource source(text);
+    language::Diagnostics diagnostics("doc", nullptr);
+    language::TokenStream tokens(source, diagnostics, 1);
+    walk(tokens);
+    return source.most;
+}
+
 // Pieces are cut at line ends only, and a line end split between two reads
 // stays one: a carriage return and line feed on either side of a read's
 // end, a lone carriage return that ends a read, a line longer than many
 // reads and a document that ends in a carriage return.
 TEST(TokenStream, PiecesCutAtLineEndsWhateverTheReads)
 {
-    constexpr std::size_t read = std::size_t{128} << 10;  // the stream's read size
+    const std::size_t read = read_size();
+    ASSERT_GE(read, std::size_t{4} << 10);
     std::string text = generate(12, 13);
-    ASSERT_GT(text.size(), 3 * read);
+    while (text.size() <= 3 * read) {
+        text += generate(12, 13);
+    }
     text.insert(read - 1, "\r\n");    // split between the first two reads
     text.insert(2 * read - 1, "\r");  // a lone one at the end of the second
     text.insert(2 * read + 5, "# " + std::string(std::size_t{3} << 20, 'x') + "\r\n");
@@ -212,6 +272,53 @@ TEST(TokenStream, PiecesCutAtLineEndsWhateverTheReads)
     const std::string whole = lexed_whole(text);
     for (const unsigned workers : {1u, 4u}) {
         EXPECT_EQ(walk_text(text, workers).tokens, whole) << "workers " << workers;
+    }
+}
+
+// Every token with the two after it, as the grammar looks ahead: kind and
+// line of each.
+std::string walk_looking(const std::string& text, bool stencils)
+{
+    language::MemorySource source(text);
+    language::Diagnostics diagnostics("doc", nullptr);
+    language::TokenStream tokens(source, diagnostics, 1, stencils ? &check::generated_block_patterns() : nullptr);
+    std::string out;
+    const auto row = [&out](const language::Token& t) {
+        out += std::to_string(static_cast<int>(t.kind)) + " " + std::to_string(t.line) + " ";
+    };
+    for (; !tokens.peek().is(language::Tok::end); tokens.advance()) {
+        row(tokens.peek<0>());
+        row(tokens.peek<1>());
+        row(tokens.peek<2>());
+        out += '\n';
+    }
+    return out;
+}
+
+// Looking ahead past a piece's end gives the next pieces' tokens as they
+// stand: a block the lexer took whole at the start of the next piece is
+// lexed again, and a piece of one token is looked past into the one after.
+TEST(TokenStream, LookingAheadIntoTheNextPieces)
+{
+    const std::size_t read = read_size();
+    // Its line ends at read - 4: the first piece is cut there, as the line
+    // after it ends beyond the first read.
+    const auto first_piece = [read](const std::string& last_line) {
+        return "#" + std::string(read - 4 - 1 - last_line.size(), 'p') + "\n" + last_line;
+    };
+    const std::string sound = generate(2, 3);
+    const std::size_t object = sound.rfind("\nobject\n{", sound.find("\tname\t\t{ \"ball 0_0\" }")) + 1;
+    const std::string block = sound.substr(object, sound.find("\n}\n", object) + 3 - object);
+    const std::string texts[] = {
+        first_piece("x y\n") + block + block,
+        first_piece("x y\n") + "w #" + std::string(read + read / 2, 'q') + "\nz #" + std::string(read, 'q') + "\n",
+    };
+    for (const std::string& text : texts) {
+        ASSERT_EQ(text[read - 4], '\n');
+        ASSERT_EQ(text.find('\n', read - 3), text.find('\n', read));
+        const std::string plain = walk_looking(text, false);
+        EXPECT_EQ(walk_looking(text, true), plain);
+        EXPECT_EQ(walk_text(text, 1).tokens, lexed_whole(text));
     }
 }
 
@@ -285,6 +392,140 @@ TEST(TokenStream, BlocksTakenWholeOrLexedAgain)
         EXPECT_GT(taken.size(), 1400u);
         EXPECT_EQ(taking, without_lines(plain, taken)) << "workers " << workers;
     }
+}
+
+// Steps taken without a look at each token pass one token each, a block
+// the lexer took whole included: the tokens looked at are those of the
+// stream without stencils.
+TEST(TokenStream, StepsWithoutALookPassOneTokenEach)
+{
+    std::string document = generate(4, 8);
+    document.insert(document.find("\nobject\n{", document.find("\nobject\n{") + 1) + 1, "@\n");
+    // A few blocks, the last taken whole: stepped past, it is lexed again
+    // all the same.
+    const std::size_t object = document.rfind("\nobject\n{", document.find("\tname\t\t{ \"ball 0_0\" }")) + 1;
+    const std::string block = document.substr(object, document.find("\n}\n", object) + 3 - object);
+    std::string few;
+    for (int k = 0; k < 3; ++k) {
+        few += block;
+    }
+    for (const std::string& text : {document, few}) {
+        for (const std::size_t stride : {2u, 3u, 5u, 7u}) {
+            std::string walked[2];
+            for (const bool stencils : {false, true}) {
+                language::MemorySource source(text);
+                language::Diagnostics diagnostics("doc", nullptr);
+                diagnostics.keep_records();
+                language::TokenStream tokens(
+                    source, diagnostics, 1, stencils ? &check::generated_block_patterns() : nullptr);
+                std::string& out = walked[stencils ? 1 : 0];
+                for (std::size_t k = 0;; ++k) {
+                    if (k % stride == 0) {
+                        const language::Token& t = tokens.peek();
+                        if (t.is(language::Tok::end)) {
+                            break;
+                        }
+                        out += std::to_string(k) + " " + std::to_string(static_cast<int>(t.kind)) + " " +
+                               std::to_string(t.line) + "\n";
+                    }
+                    tokens.advance();
+                }
+                out += std::to_string(diagnostics.records().size()) + " diagnostics";
+            }
+            EXPECT_EQ(walked[1], walked[0]) << "stride " << stride;
+        }
+    }
+}
+
+// The diagnostics of a stream, each where it comes out among the tokens:
+// a row "KIND LINE" for each token, "taken LINE" for each block taken
+// whole (with `take`) and "! LINE MESSAGE" for each diagnostic as it is
+// made.
+std::string walk_telling(const std::string& text, bool stencils, bool take,
+                         std::vector<std::pair<language::Line, language::Line>>& taken)
+{
+    language::MemorySource source(text);
+    language::Diagnostics diagnostics("doc", nullptr);
+    diagnostics.keep_records();
+    language::TokenStream tokens(source, diagnostics, 1, stencils ? &check::generated_block_patterns() : nullptr);
+    std::string out;
+    std::size_t told = 0;
+    const auto tell = [&] {
+        for (; told < diagnostics.records().size(); ++told) {
+            const language::DiagnosticRecord& r = diagnostics.records()[told];
+            out += "! " + std::to_string(r.line) + " " + r.text + "\n";
+        }
+    };
+    for (;;) {
+        // A reader that takes none never asks: each block is lexed again as
+        // it is looked into.
+        const auto block = take ? tokens.whole_block() : std::nullopt;
+        tell();
+        if (block) {
+            taken.emplace_back(block->line, block->line + block->stencil->lines);
+            out += "taken " + std::to_string(block->line) + "\n";
+            tokens.take_whole_block();
+            continue;
+        }
+        const language::Token& t = tokens.peek();
+        tell();
+        if (t.is(language::Tok::end)) {
+            break;
+        }
+        out += std::to_string(static_cast<int>(t.kind)) + " " + std::to_string(t.line) + "\n";
+        tokens.advance();
+    }
+    tell();
+    return out;
+}
+
+// The lexer's problems next to blocks it took whole come out where they
+// would without stencils: before a block lexed again on its own (the first
+// few of a piece), before one lexed again with the rest of its piece, before
+// one the reader takes whole, and after the last, taken whole.
+TEST(TokenStream, ProblemsBesideWholeBlocksComeOutAsWithout)
+{
+    std::string text = generate(4, 8);
+    // Before each of the first objects: one of them is the block from which
+    // on the rest of the piece is lexed again.
+    for (int nth = 14; nth > 0; --nth) {
+        std::size_t at = 0;
+        for (int k = 0; k <= nth; ++k) {
+            at = text.find("\nobject\n{", at + 1);
+        }
+        ASSERT_NE(at, std::string::npos);
+        text.insert(at + 1, "@\n");
+    }
+    const std::size_t last = text.rfind("\nobject\n{");
+    text += text.substr(last + 1, text.find("\n}\n", last) + 3 - last - 1) + "@\n";
+    std::vector<std::pair<language::Line, language::Line>> none, taken;
+    const std::string plain = walk_telling(text, false, false, none);
+    ASSERT_EQ(std::count(plain.begin(), plain.end(), '!'), 15) << plain.substr(0, 400);
+    EXPECT_EQ(walk_telling(text, true, false, none), plain);
+    const std::string taking = walk_telling(text, true, true, taken);
+    EXPECT_GT(taken.size(), 10u);
+    // The plain walk with each taken block's token rows made one row.
+    std::string expected;
+    std::size_t next = 0;
+    bool marked = false;
+    for (std::size_t at = 0; at < plain.size();) {
+        const std::size_t end = plain.find('\n', at) + 1;
+        const std::string row = plain.substr(at, end - at);
+        at = end;
+        const language::Line line = std::stoull(row.substr(row.find(' ') + 1));
+        if (row[0] != '!') {
+            for (; next < taken.size() && line > taken[next].second; ++next) {
+                marked = false;
+            }
+            if (next < taken.size() && line >= taken[next].first) {
+                expected += marked ? "" : "taken " + std::to_string(taken[next].first) + "\n";
+                marked = true;
+                continue;
+            }
+        }
+        expected += row;
+    }
+    EXPECT_EQ(taking, expected);
 }
 
 }  // namespace
