@@ -46,7 +46,7 @@ void Diagnostics::emit(Diag id, std::uint64_t line, std::string_view message, Su
         text.pop_back();
     }
     if (keep) {
-        records_.push_back({line, id, severity, subject, within, std::move(text)});
+        records_.push_back({line, id, severity, subject, within, false, std::move(text)});
     }
 }
 
@@ -75,7 +75,7 @@ std::string fill(std::string_view format, std::initializer_list<std::string_view
 void Diagnostics::tie_since(std::size_t mark, Subject subject)
 {
     for (std::size_t i = mark; i < records_.size(); ++i) {
-        if (records_[i].subject.kind == SubjectKind::none) {
+        if (records_[i].subject.kind == SubjectKind::none && !records_[i].about_text) {
             records_[i].subject = subject;
         }
     }

@@ -29,8 +29,9 @@ struct DiagnosticRecord {
     Diag id{};
     Severity severity = Severity::error;
     Subject subject;
-    bool shown = true;  // within the limit: written to the terminal
-    std::string text;   // the whole line as written, without its line feed
+    bool shown = true;        // within the limit: written to the terminal
+    bool about_text = false;  // a problem of the text itself, which no block takes as its element's
+    std::string text;         // the whole line as written, without its line feed
 };
 
 // Collects the problems found in one document. The first `limit` are written
@@ -54,6 +55,17 @@ public:
     void report(Subject subject, std::uint64_t line, const Values&... values);
     // Reports a message made earlier with message<id>(), where it was found.
     void emit(Diag id, std::uint64_t line, std::string_view message, Subject subject = {});
+    // A problem of the text itself, as the lexer finds it: no block ties it
+    // to its element, so that where the text was cut into pieces, and so
+    // when the problem came out, changes nothing.
+    void emit_about_text(Diag id, std::uint64_t line, std::string_view message)
+    {
+        const std::size_t before = records_.size();
+        emit(id, line, message);
+        if (records_.size() > before) {
+            records_.back().about_text = true;
+        }
+    }
 
     // Writes the count of the problems beyond the limit, if there were any.
     void finish();

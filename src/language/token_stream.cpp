@@ -319,7 +319,7 @@ void TokenStream::report_problems(std::size_t upto)
     // next problem's token, looking needs no call here.
     const std::vector<LexProblem>& problems = current_->problems;
     while (problem_ < problems.size() && problems[problem_].token <= upto) {
-        diagnostics_.emit(problems[problem_].id, problems[problem_].line, lex_message(problems[problem_]));
+        diagnostics_.emit_about_text(problems[problem_].id, problems[problem_].line, lex_message(problems[problem_]));
         ++problem_;
     }
     set_barrier();

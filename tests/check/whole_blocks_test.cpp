@@ -332,6 +332,12 @@ TEST(WholeBlocks, AnyPieceSizeReadsTheSame)
     std::string text = generate(4, 6);
     text = replace_once(text, "\"ball 2_3\" }\n}", "\"ball 2_3\" }\n");
     text = replace_once(text, "\"ball vx 1_1\"", "\"ball vx 1_1");
+    // Bytes the lexer cannot read: inside a spring's block, and before the
+    // head of another's, where the reader may be inside a block or between
+    // two when the problem comes out.
+    text = replace_once(text, "{ \"ball 0_0\", \"ball 1_1\" }\n", "{ \"ball 0_0\", \"ball 1_1\" } \xca\xfe\n");
+    text = replace_once(text, "}\n\nconnection\n{\n\ttemplate\t{ \"ball\" }\n\tconnect\t\t{ \"ball 0_1\"",
+                        "}\n$$\nconnection\n{\n\ttemplate\t{ \"ball\" }\n\tconnect\t\t{ \"ball 0_1\"");
     std::string crlf;
     for (const char c : text) {
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
