@@ -156,6 +156,17 @@ double dense_top(const Dense& m)
     return high;
 }
 
+// Two estimates, both known, that agree to the bit.
+void expect_same_estimate(const check::StepEstimate& e, const check::StepEstimate& reference,
+                          const std::string& where = "")
+{
+    ASSERT_TRUE(reference.known) << where;
+    ASSERT_TRUE(e.known) << where;
+    EXPECT_EQ(e.omega, reference.omega) << where;
+    EXPECT_EQ(e.gamma, reference.gamma) << where;
+    EXPECT_EQ(e.longest_step, reference.longest_step) << where;
+}
+
 // The highest eigenvalue of M^-1/2 K M^-1/2.
 double dense_highest(const Net& net)
 {
@@ -449,11 +460,7 @@ TEST(TimeStep, RestLengthsWithoutTensionChangeNothing)
     for (const double factor : {1.0, 1.5}) {
         Net n = block;
         n.rest = scaled_lengths(n, factor);
-        const check::StepEstimate e = n.estimate();
-        ASSERT_TRUE(e.known) << factor;
-        EXPECT_EQ(e.omega, free.omega) << factor;
-        EXPECT_EQ(e.gamma, free.gamma) << factor;
-        EXPECT_EQ(e.longest_step, free.longest_step) << factor;
+        expect_same_estimate(n.estimate(), free, std::to_string(factor));
     }
 }
 
@@ -624,12 +631,7 @@ TEST(TimeStep, DampsAtTheToleranceShareOneRatio)
     const check::StepEstimate shared = n.estimate();
     n.damp.assign(n.springs.size() / 2, first);
     n.damp[3] = other;
-    const check::StepEstimate e = n.estimate();
-    ASSERT_TRUE(shared.known);
-    ASSERT_TRUE(e.known);
-    EXPECT_EQ(e.omega, shared.omega);
-    EXPECT_EQ(e.gamma, shared.gamma);
-    EXPECT_EQ(e.longest_step, shared.longest_step);
+    expect_same_estimate(n.estimate(), shared);
 }
 
 // The air alone damps each mass at its own rate air / m, and the worst is
@@ -704,12 +706,7 @@ TEST(TimeStep, SpringsToThemselvesChangeNothing)
         n.join(0, 0);
         n.k = {row.k, row.own_k};
         n.damp = {row.damp, row.own_damp};
-        const check::StepEstimate e = n.estimate();
-        ASSERT_TRUE(alone.known) << row.name;
-        ASSERT_TRUE(e.known) << row.name;
-        EXPECT_EQ(e.omega, alone.omega) << row.name;
-        EXPECT_EQ(e.gamma, alone.gamma) << row.name;
-        EXPECT_EQ(e.longest_step, alone.longest_step) << row.name;
+        expect_same_estimate(n.estimate(), alone, row.name);
     }
 }
 
@@ -1035,12 +1032,7 @@ TEST(SpringNetwork, EachSpringKeepsItsOwnValues)
     });
     ASSERT_EQ(std::count(net.k.begin(), net.k.end(), 1e5), 1);
     ASSERT_EQ(std::count(net.damp.begin(), net.damp.end(), 50.0), 1);
-    const check::StepEstimate e = net.estimate(), &judged = checked.result->physics.step;
-    ASSERT_TRUE(e.known);
-    ASSERT_TRUE(judged.known);
-    EXPECT_EQ(judged.omega, e.omega);
-    EXPECT_EQ(judged.gamma, e.gamma);
-    EXPECT_EQ(judged.longest_step, e.longest_step);
+    expect_same_estimate(checked.result->physics.step, net.estimate());
 }
 
 // In a scene of two bodies each body's shortest spring is measured from
