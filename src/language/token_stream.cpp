@@ -114,6 +114,7 @@ bool TokenStream::read_piece(TokenBatch& batch)
     text.assign(carry_.begin(), carry_.end());
     carry_.clear();
     batch.offset = carry_offset_;
+    batch.reported = 0;
     std::size_t cut = 0;      // after the last line end found, or 0
     std::size_t scanned = 0;  // the bytes before this hold no line end after `cut`
     for (;;) {
@@ -295,7 +296,7 @@ bool TokenStream::next_piece()
         previous_ = std::move(current_);
         current_ = std::move(next);
         pos_ = 0;
-        problem_ = 0;
+        problem_ = current_->reported;
         set_barrier();
         if (!current_->tokens.empty()) {
             return true;
@@ -421,6 +422,13 @@ const Token& TokenStream::peek_slow(std::size_t ahead)
         TokenBatch& b = *ahead_[k];
         while (next_block(b) <= index) {
             expand(b);
+        }
+        // Its problems come out at the token looked at, as they would in
+        // one piece.
+        while (b.reported < b.problems.size() && (index >= b.tokens.size() || b.problems[b.reported].token <= index)) {
+            diagnostics_.emit_about_text(
+                b.problems[b.reported].id, b.problems[b.reported].line, lex_message(b.problems[b.reported]));
+            ++b.reported;
         }
         if (index < b.tokens.size()) {
             return b.tokens[index];

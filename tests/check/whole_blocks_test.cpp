@@ -338,6 +338,12 @@ TEST(WholeBlocks, AnyPieceSizeReadsTheSame)
     text = replace_once(text, "{ \"ball 0_0\", \"ball 1_1\" }\n", "{ \"ball 0_0\", \"ball 1_1\" } \xca\xfe\n");
     text = replace_once(text, "}\n\nconnection\n{\n\ttemplate\t{ \"ball\" }\n\tconnect\t\t{ \"ball 0_1\"",
                         "}\n$$\nconnection\n{\n\ttemplate\t{ \"ball\" }\n\tconnect\t\t{ \"ball 0_1\"");
+    // A block head the reader looks past, into the next line, to find it
+    // is not followed by its brace, and there meets bytes it cannot read:
+    // with the next line in the next piece, the two problems come out in
+    // the order they do in one.
+    text = replace_once(text, "connection\n{\n\ttemplate\t{ \"ball\" }\n\tconnect\t\t{ \"ball 1_0\"",
+                        "connection\n\x85\x85\x85\x85ate\t{ \"ball\" }\n\tconnect\t\t{ \"ball 1_0\"");
     std::string crlf;
     for (const char c : text) {
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
