@@ -343,7 +343,8 @@ TEST(WholeBlocks, AnyPieceSizeReadsTheSame)
     // with the next line in the next piece, the two problems come out in
     // the order they do in one.
     text = replace_once(text, "connection\n{\n\ttemplate\t{ \"ball\" }\n\tconnect\t\t{ \"ball 1_0\"",
-                        "connection\n\x85\x85\x85\x85ate\t{ \"ball\" }\n\tconnect\t\t{ \"ball 1_0\"");
+                        "connection\n\x85\x85\x85\x85"
+                        "ate\t{ \"ball\" }\n\tconnect\t\t{ \"ball 1_0\"");
     std::string crlf;
     for (const char c : text) {
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
