@@ -273,8 +273,11 @@ std::unique_ptr<TokenBatch> TokenStream::take_piece()
 
 bool TokenStream::next_piece()
 {
-    // Places the following piece: its lines after the current one's.
+    // Places the following piece: its lines after the current one's. The
+    // current one's problems after its last token are the next token's,
+    // and come out now that it is looked at.
     for (;;) {
+        report_problems(current_->tokens.size() + current_->problems.size());
         std::unique_ptr<TokenBatch> next;
         if (!ahead_.empty()) {
             next = std::move(ahead_.front());
@@ -381,11 +384,7 @@ void TokenStream::take_whole_block()
 {
     ++current_->next_block;
     set_barrier();
-    ++pos_;
-    if (pos_ >= current_->tokens.size()) {
-        report_problems(current_->tokens.size() + current_->problems.size());
-        next_piece();
-    }
+    ++pos_;  // past the piece's end, the next look moves to the next piece
 }
 
 const Token& TokenStream::peek_slow(std::size_t ahead)
@@ -473,11 +472,7 @@ void TokenStream::advance_slow()
     if (pos_ >= barrier_) {
         peek_slow(0);  // its problems, and a whole block lexed again
     }
-    ++pos_;
-    if (pos_ >= current_->tokens.size()) {
-        report_problems(current_->tokens.size() + current_->problems.size());
-        next_piece();
-    }
+    ++pos_;  // past the piece's end, the next look moves to the next piece
 }
 
 }  // namespace language

@@ -345,6 +345,11 @@ TEST(WholeBlocks, AnyPieceSizeReadsTheSame)
     text = replace_once(text, "connection\n{\n\ttemplate\t{ \"ball\" }\n\tconnect\t\t{ \"ball 1_0\"",
                         "connection\n\x85\x85\x85\x85"
                         "ate\t{ \"ball\" }\n\tconnect\t\t{ \"ball 1_0\"");
+    // An object without its name, which the reader says as the block
+    // closes, and bytes it cannot read after the closing brace: when that
+    // line ends a piece, the problem of the bytes still comes out after the
+    // block's, at the token it stands before.
+    text = replace_once(text, "\tname\t\t{ \"ball 3_4\" }\n}\n", "}\xf6\xee\n");
     std::string crlf;
     for (const char c : text) {
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
