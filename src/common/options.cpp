@@ -2,8 +2,8 @@
 
 namespace common {
 
-OptionReader::OptionReader(int argc, const char* const* argv, std::span<const OptionSpec> specs)
-    : argc_(argc), argv_(argv), specs_(specs), given_(specs.size())
+OptionReader::OptionReader(int argc, const char* const* argv, std::span<const OptionRule> rules)
+    : argc_(argc), argv_(argv), rules_(rules), given_(rules.size())
 {
 }
 
@@ -17,7 +17,7 @@ std::optional<Argument> OptionReader::fail(std::string message)
 std::optional<Argument> OptionReader::take(std::size_t option, std::string_view typed,
                                            std::optional<std::string_view> value)
 {
-    const OptionSpec& known = specs_[option];  // the option as the program knows it
+    const OptionRule& known = rules_[option];  // the option as the program knows it
     if (known.value.empty() && value) {
         return fail(std::string(typed) + " takes no value: give it as " + std::string(typed) + " alone");
     }
@@ -52,9 +52,9 @@ std::optional<Argument> OptionReader::next()
     }
     const std::size_t equals = arg.starts_with("--") ? arg.find('=') : std::string_view::npos;
     const std::string_view typed = arg.substr(0, equals);
-    for (std::size_t option = 0; option < specs_.size(); ++option) {
-        const OptionSpec& spec = specs_[option];
-        if (typed == spec.name || (!spec.short_name.empty() && arg == spec.short_name)) {
+    for (std::size_t option = 0; option < rules_.size(); ++option) {
+        const OptionRule& rule = rules_[option];
+        if (typed == rule.name || (!rule.short_name.empty() && arg == rule.short_name)) {
             return take(option, typed,
                         equals == std::string_view::npos ? std::nullopt
                                                          : std::optional<std::string_view>(arg.substr(equals + 1)));

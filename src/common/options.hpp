@@ -18,7 +18,7 @@ namespace common {
 // - `-` alone is an operand (standard input, where the program reads it);
 // - an option given twice is a usage error, as are an unknown option, a
 //   missing value and a value given to an option that takes none.
-struct OptionSpec {
+struct OptionRule {
     std::string_view name;             // "--obj"
     std::string_view short_name = {};  // "-o", or empty
     // What the value is, for the message of a missing one ("a file name");
@@ -26,7 +26,7 @@ struct OptionSpec {
     std::string_view value = {};
 };
 
-// An argument as read: an option (by its index in the specs, with its
+// An argument as read: an option (by its index in the rules, with its
 // value), or an operand.
 struct Argument {
     bool is_option = false;
@@ -36,7 +36,7 @@ struct Argument {
 
 class OptionReader {
 public:
-    OptionReader(int argc, const char* const* argv, std::span<const OptionSpec> specs);
+    OptionReader(int argc, const char* const* argv, std::span<const OptionRule> rules);
 
     // The next argument, or nothing at the end of the command line or at
     // a usage error (then error() says what is wrong).
@@ -49,7 +49,7 @@ private:
 
     int argc_;
     const char* const* argv_;
-    std::span<const OptionSpec> specs_;
+    std::span<const OptionRule> rules_;
     int next_ = 1;
     bool operands_only_ = false;
     std::vector<std::optional<std::string>> given_;  // each option's value once given ("" for a flag)

@@ -21,7 +21,7 @@ namespace {
 const char* program = "ellipsoid-merge";
 
 enum Option : std::size_t { output, help, version };
-const std::array<common::OptionSpec, 3> options = {{
+const std::array<common::OptionRule, 3> options = {{
     {"--output", "-o", "a file name"},
     {"--help", "-h"},
     {"--version"},

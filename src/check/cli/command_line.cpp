@@ -19,18 +19,18 @@ CommandLine usage_error(CommandLine line, std::string error)
 // The options: the exports' by their rows in the export table, then these.
 enum class Fixed : std::size_t { strict, json, quiet, help, version, count };
 
-std::vector<common::OptionSpec> option_specs()
+std::vector<common::OptionRule> option_rules()
 {
-    std::vector<common::OptionSpec> specs;
+    std::vector<common::OptionRule> rules;
     for (const ExportKind& kind : export_kinds()) {
-        specs.push_back({kind.flag, {}, "a file name"});
+        rules.push_back({kind.flag, {}, "a file name"});
     }
-    specs.push_back({"--strict"});
-    specs.push_back({"--json"});
-    specs.push_back({"--quiet", "-q"});
-    specs.push_back({"--help", "-h"});
-    specs.push_back({"--version"});
-    return specs;
+    rules.push_back({"--strict"});
+    rules.push_back({"--json"});
+    rules.push_back({"--quiet", "-q"});
+    rules.push_back({"--help", "-h"});
+    rules.push_back({"--version"});
+    return rules;
 }
 
 }  // namespace
@@ -40,8 +40,8 @@ CommandLine parse_command_line(int argc, char** argv)
     CommandLine line;
     const std::size_t exports = export_kinds().size();
     line.exports.resize(exports);
-    const std::vector<common::OptionSpec> specs = option_specs();
-    common::OptionReader reader(argc, argv, specs);
+    const std::vector<common::OptionRule> rules = option_rules();
+    common::OptionReader reader(argc, argv, rules);
     bool have_document = false;
     while (const std::optional<common::Argument> arg = reader.next()) {
         if (!arg->is_option) {
