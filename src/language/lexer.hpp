@@ -66,7 +66,8 @@ struct TokenBatch {
     // lexed again, and how many it has had lexed again.
     std::size_t next_block = 0;
     std::size_t expanded = 0;
-    // The problems already reported, the piece looked into from the one before.
+    // The reader's place among the problems: the count already reported,
+    // from this piece or while it was looked into from the one before.
     std::size_t reported = 0;
     // Set by the reading thread, which counts the line ends before the piece is lexed.
     Line first_line = 1;  // of the piece's first byte

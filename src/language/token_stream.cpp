@@ -299,7 +299,6 @@ bool TokenStream::next_piece()
         previous_ = std::move(current_);
         current_ = std::move(next);
         pos_ = 0;
-        problem_ = current_->reported;
         set_barrier();
         if (!current_->tokens.empty()) {
             return true;
@@ -310,22 +309,27 @@ bool TokenStream::next_piece()
 
 void TokenStream::set_barrier()
 {
-    const std::vector<LexProblem>& problems = current_->problems;
+    const TokenBatch& b = *current_;
     const std::size_t problem =
-        problem_ < problems.size() ? static_cast<std::size_t>(problems[problem_].token) : ~std::size_t{0};
-    barrier_ = std::min(problem, next_block(*current_));
+        b.reported < b.problems.size() ? static_cast<std::size_t>(b.problems[b.reported].token) : ~std::size_t{0};
+    barrier_ = std::min(problem, next_block(b));
+}
+
+void TokenStream::report_problems(TokenBatch& batch, std::size_t upto)
+{
+    // The lexer's problems come out as the reader first looks at the token
+    // they were found at, as if the text were scanned on demand, whether
+    // that token is in the current piece or in one looked into ahead.
+    while (batch.reported < batch.problems.size() && batch.problems[batch.reported].token <= upto) {
+        const LexProblem& problem = batch.problems[batch.reported++];
+        diagnostics_.emit_about_text(problem.id, problem.line, lex_message(problem));
+    }
 }
 
 void TokenStream::report_problems(std::size_t upto)
 {
-    // The lexer's problems come out as the reader first looks at the token
-    // they were found at, as if the text were scanned on demand. Up to the
-    // next problem's token, looking needs no call here.
-    const std::vector<LexProblem>& problems = current_->problems;
-    while (problem_ < problems.size() && problems[problem_].token <= upto) {
-        diagnostics_.emit_about_text(problems[problem_].id, problems[problem_].line, lex_message(problems[problem_]));
-        ++problem_;
-    }
+    // Up to the next problem's token, looking needs no call here.
+    report_problems(*current_, upto);
     set_barrier();
 }
 
@@ -423,12 +427,8 @@ const Token& TokenStream::peek_slow(std::size_t ahead)
             expand(b);
         }
         // Its problems come out at the token looked at, as they would in
-        // one piece.
-        while (b.reported < b.problems.size() && (index >= b.tokens.size() || b.problems[b.reported].token <= index)) {
-            diagnostics_.emit_about_text(
-                b.problems[b.reported].id, b.problems[b.reported].line, lex_message(b.problems[b.reported]));
-            ++b.reported;
-        }
+        // one piece; past its end, all of them.
+        report_problems(b, index);
         if (index < b.tokens.size()) {
             return b.tokens[index];
         }

@@ -112,6 +112,9 @@ private:
     bool next_piece();  // makes the following piece current; false at the end
     // Reports the current piece's problems at tokens up to `upto`.
     void report_problems(std::size_t upto);
+    // Reports a piece's problems at tokens up to `upto`, those not yet
+    // reported.
+    void report_problems(TokenBatch& batch, std::size_t upto);
     // The next index of current_ where a step must look: a problem to report
     // or a whole block to lex again.
     void set_barrier();
@@ -142,7 +145,6 @@ private:
     std::deque<std::unique_ptr<TokenBatch>> ahead_;  // pieces peeked into
     std::size_t pos_ = 0;                            // of the current token in current_
     std::size_t barrier_ = 0;                        // see set_barrier()
-    std::size_t problem_ = 0;                        // next problem of current_ to report
     Line end_line_ = 1;
     std::uint64_t end_offset_ = 0;  // of the last piece taken's end
     Token end_token_;
