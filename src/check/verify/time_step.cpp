@@ -64,6 +64,12 @@ double weight_of(std::span<const double> weights, std::size_t spring)
     return weights.size() == 1 ? weights[0] : weights[spring];
 }
 
+// Spring s joins two masses: one from a mass to itself holds nothing.
+bool joins_two_masses(const SpringNetwork& network, std::size_t s)
+{
+    return network.springs[2 * s] != network.springs[2 * s + 1];
+}
+
 NetworkMatrix::NetworkMatrix(const SpringNetwork& network, std::span<const double> weights, bool geometric, double air)
     : air_(air)
 {
@@ -74,11 +80,11 @@ NetworkMatrix::NetworkMatrix(const SpringNetwork& network, std::span<const doubl
     const std::size_t count = network.springs.size() / 2;
     directed_.reserve(count);
     for (std::size_t s = 0; s < count; ++s) {
-        const std::uint32_t a = network.springs[2 * s], b = network.springs[2 * s + 1];
         const double w = weight_of(weights, s);
-        if (a == b || w == 0.0) {
+        if (!joins_two_masses(network, s) || w == 0.0) {
             continue;
         }
+        const std::uint32_t a = network.springs[2 * s], b = network.springs[2 * s + 1];
         double d[3];
         double largest = 0.0;
         for (int c = 0; c < 3; ++c) {
@@ -377,7 +383,7 @@ std::vector<double> scaled_by_largest(const SpringNetwork& network, std::span<co
     std::vector<double> scaled(springs, 0.0);
     largest = at_least;
     for (std::size_t s = 0; s < springs; ++s) {
-        if (network.springs[2 * s] != network.springs[2 * s + 1]) {
+        if (joins_two_masses(network, s)) {
             scaled[s] = weight_of(values, s);
             largest = std::max(largest, scaled[s]);
         }
@@ -444,7 +450,7 @@ double common_ratio(const SpringNetwork& network)
 bool holds_anything(const SpringNetwork& network)
 {
     for (std::size_t s = 0; s < network.springs.size() / 2; ++s) {
-        if (network.springs[2 * s] != network.springs[2 * s + 1] &&
+        if (joins_two_masses(network, s) &&
             (weight_of(network.stiffness, s) > 0.0 || weight_of(network.damping, s) > 0.0)) {
             return true;
         }
