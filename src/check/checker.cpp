@@ -13,14 +13,13 @@ namespace check {
 
 std::unique_ptr<CheckResult> check_document(Source& source, Diagnostics& diagnostics, const CheckOptions& options)
 {
-    const bool keep_triangles = options.keep_triangles;
     auto result = std::make_unique<CheckResult>();
     Settler settler(result->model, diagnostics);
     // The triangles are checked as they arrive, and keep no record, unless
     // an export draws them.
-    result->model.keep_triangles = keep_triangles;
+    result->model.keep_triangles = options.keep_triangles;
     SurfaceChecks surface(result->model);
-    if (!keep_triangles) {
+    if (!options.keep_triangles) {
         result->model.triangle_arrives = [&surface](const Triangle& t, const Line* lines, std::uint32_t index) {
             return surface.arrive(t, lines, index);
         };
