@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -21,20 +20,13 @@ namespace {
 
 using language::Diag;
 
-std::string exact(double x)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.17g", x);
-    return text;
-}
-
 // A scene of masses: a body is an object template and a connection
 // template of one name; a mass is named by its body and its number in it.
 class Masses {
 public:
     Masses& body(const std::string& name, double radius)
     {
-        add("template object\n{\n\tmass\t\t{ 10 }\n\tradius\t\t{ " + exact(radius) +
+        add("template object\n{\n\tmass\t\t{ 10 }\n\tradius\t\t{ " + exact_text(radius) +
             " }\n\tdamp\t\t{ 1E2 }\n\tk\t\t\t{ 1E5 }\n\ttolerance\t{ 0.1 }\n\tgsource\t\t{ false }\n"
             "\tgrecipient\t{ false }\n\tname\t\t{ \"" +
             name + "\" }\n}\n\n");
@@ -47,11 +39,11 @@ public:
     {
         std::string name = body + " " + std::to_string(count_[body]++);
         lines_[name] = line_;
-        std::string block = "object\n{\n\ttemplate\t{ \"" + body + "\" }\n\tposition\t{ vector { " + exact(at[0]) +
-                            ", " + exact(at[1]) + ", " + exact(at[2]) + " } }\n";
+        std::string block = "object\n{\n\ttemplate\t{ \"" + body + "\" }\n\tposition\t{ vector { " + exact_text(at[0]) +
+                            ", " + exact_text(at[1]) + ", " + exact_text(at[2]) + " } }\n";
         if (own) {
             radius_lines_[name] = line_ + 4;
-            block += "\tradius\t\t{ " + exact(*own) + " }\n";
+            block += "\tradius\t\t{ " + exact_text(*own) + " }\n";
         }
         add(block + "\tname\t\t{ \"" + name + "\" }\n}\n\n");
         return name;
@@ -60,7 +52,7 @@ public:
     {
         const std::string body = a.substr(0, a.rfind(' '));
         add("connection\n{\n\ttemplate\t{ \"" + body + "\" }\n\tconnect\t\t{ \"" + a + "\", \"" + b +
-            "\" }\n\tlength\t\t{ " + exact(length) + " }\n\tname\t\t{ \"" + a + "->" + b + "\" }\n}\n\n");
+            "\" }\n\tlength\t\t{ " + exact_text(length) + " }\n\tname\t\t{ \"" + a + "->" + b + "\" }\n}\n\n");
         return *this;
     }
     const std::string& text() const { return text_; }
@@ -194,7 +186,7 @@ TEST(StartOverlap, ABodysPairIsFoundFromItsSmallerSphere)
         m.mass("a", at);
         const Checked c = check_text(m.text());
         const auto found = of_kind(c, Diag::unjoined_spheres_overlap);
-        const std::string where = exact(at[0]) + ", " + exact(at[1]) + ", " + exact(at[2]);
+        const std::string where = exact_text(at[0]) + ", " + exact_text(at[1]) + ", " + exact_text(at[2]);
         ASSERT_EQ(found.size(), 1u) << where;
         EXPECT_TRUE(has(found[0].text, "objects \"a 1\" and \"a 2\", which no spring joins"))
             << where << ": " << found[0].text;

@@ -95,18 +95,6 @@ const std::string first_triangle_mount =
     "\t\tmount\n\t\t{\n\t\t\tvertex\t{\"ball vx 1_0\"},\n\t\t\tvertex\t{\"ball vx 1_1\"},\n"
     "\t\t\tvertex\t{\"ball vx 0_0\"}\n\t\t}\n";
 
-// The document with the position of object `mass` given by `expression`.
-std::string placed(const std::string& t, const std::string& mass, const std::string& expression)
-{
-    const std::size_t name = t.find("\tname\t\t{ \"" + mass + "\" }");
-    EXPECT_NE(name, std::string::npos) << mass;
-    const std::size_t from = t.rfind("\tposition {", name);
-    const std::size_t to = t.find("\n\tvelocity", from);
-    std::string out = t;
-    out.replace(from, to - from, "\tposition { " + expression + " }");
-    return out;
-}
-
 // The first triangle (its corners are the masses 1_0, 1_1 and 0_0, in
 // that order) with its corners at a, b and c.
 std::string first_triangle_at(const std::string& t, const std::string& a, const std::string& b, const std::string& c)

@@ -179,6 +179,24 @@ std::optional<language::Diag> reported_id(const Checked& c, std::uint32_t line, 
     return std::nullopt;
 }
 
+std::string placed(const std::string& text, const std::string& mass, const std::string& expression)
+{
+    const std::size_t name = text.find("\tname\t\t{ \"" + mass + "\" }");
+    EXPECT_NE(name, std::string::npos) << mass;
+    const std::size_t from = text.rfind("\tposition {", name);
+    const std::size_t to = text.find("\n\tvelocity", from);
+    std::string out = text;
+    out.replace(from, to - from, "\tposition { " + expression + " }");
+    return out;
+}
+
+std::string exact_text(double x)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", x);
+    return text;
+}
+
 std::string set_real(const std::string& text, const std::string& name, const std::string& expression)
 {
     return replace_once(text, "{ \"ball " + name + "\" }\n\texpression\t{ 1 }",

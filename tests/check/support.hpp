@@ -40,6 +40,13 @@ std::string replace_once(const std::string& text, const std::string& from, const
 // height or depth); fails the test when it is absent.
 std::string set_real(const std::string& text, const std::string& name, const std::string& expression);
 
+// The document with the position of object `mass` given by `expression`;
+// fails the test when the object is absent.
+std::string placed(const std::string& text, const std::string& mass, const std::string& expression);
+
+// A double written with the digits that read back as itself.
+std::string exact_text(double x);
+
 // Removes the block starting at the first occurrence of `head_and_more`
 // up to and including its "}\n" line and the blank line after it.
 std::string remove_block(const std::string& text, const std::string& head_and_more);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <numbers>
 #include <optional>
@@ -919,14 +918,6 @@ TEST(TimeStep, GeneratedBodiesAtTheirStartAgreeWithTheDenseComputation)
 // known wherever its ends' positions are, and the limits and ties of the
 // messages fall as the rules say.
 
-// A double written with the digits that read back as itself.
-std::string exact_text(double x)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.17g", x);
-    return text;
-}
-
 // Two masses joined by one spring, written out whole, the second `apart`
 // along x from the first. The document has no triangles, an error of its
 // own; its physics is judged all the same.
@@ -962,18 +953,6 @@ std::string first_of(const check_test::Checked& c, language::Diag id)
         }
     }
     return "";
-}
-
-// The generated document with the position of object `mass` given by
-// `expression`.
-std::string placed_at(const std::string& t, const std::string& mass, const std::string& expression)
-{
-    const std::size_t name = t.find("\tname\t\t{ \"" + mass + "\" }");
-    EXPECT_NE(name, std::string::npos) << mass;
-    const std::size_t from = t.rfind("\tposition {", name), to = t.find("\n\tvelocity", from);
-    std::string out = t;
-    out.replace(from, to - from, "\tposition { " + expression + " }");
-    return out;
 }
 
 // The generated 2 x 3 body with its mass "ball 1_1" made a body of its own,
@@ -1048,7 +1027,7 @@ TEST(SpringNetwork, AnUnknownMassLeavesTheShortestSpringKnown)
     const Row rows[] = {
         {"as generated", [](const std::string& t) { return t; }, false},
         {"0_1 where 0_0 is",
-         [](const std::string& t) { return placed_at(t, "ball 0_1", "object{\"ball 0_0\"}.position"); }, true},
+         [](const std::string& t) { return check_test::placed(t, "ball 0_1", "object{\"ball 0_0\"}.position"); }, true},
     };
     const std::string two = with_rock(check_test::generate(2, 3));
     for (const Row& row : rows) {
@@ -1067,7 +1046,7 @@ TEST(SpringNetwork, AnUnknownMassLeavesTheShortestSpringKnown)
 TEST(SpringNetwork, EndsAtOnePlaceStartFarFromRest)
 {
     const std::string t = check_test::replace_once(
-        placed_at(check_test::generate(2, 3), "ball 0_1", "object{\"ball 0_0\"}.position"),
+        check_test::placed(check_test::generate(2, 3), "ball 0_1", "object{\"ball 0_0\"}.position"),
         "\tlength\t\t{ | object{\"ball 0_0\"}.position - object{\"ball 0_1\"}.position | }", "\tlength\t\t{ 0.5 }");
     const check_test::Checked c = check_test::check_text(t);
     EXPECT_TRUE(check_test::reports(c, check_test::line_of(t, "\tconnect\t\t{ \"ball 0_0\", \"ball 0_1\" }"),
@@ -1112,10 +1091,10 @@ TEST(SpringNetwork, DtOfTheStepItselfIsStable)
     const double step = check_test::check_text(t).result->physics.step.longest_step;
     for (const auto& [dt, warned] : {std::pair{step, false}, std::pair{std::nextafter(step, 1.0), true}}) {
         const check_test::Checked c = check_test::check_text(
-            check_test::replace_once(t, "dt\t\t\t{ 0.001 }", "dt\t\t\t{ " + exact_text(dt) + " }"));
+            check_test::replace_once(t, "dt\t\t\t{ 0.001 }", "dt\t\t\t{ " + check_test::exact_text(dt) + " }"));
         ASSERT_EQ(c.result->physics.dt, dt);
         ASSERT_EQ(c.result->physics.step.longest_step, step);
-        EXPECT_EQ(first_of(c, language::Diag::dt_too_long).empty(), !warned) << exact_text(dt);
+        EXPECT_EQ(first_of(c, language::Diag::dt_too_long).empty(), !warned) << check_test::exact_text(dt);
     }
 }
 
