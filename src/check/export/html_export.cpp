@@ -168,6 +168,12 @@ void write_data(std::ostream& out, const ViewerData& data)
         if (p.piece) {
             out << ",\"piece\":true";
         }
+        if (p.body_masses) {
+            out << ",\"bodyMasses\":true";
+        }
+        if (!p.masses.empty()) {
+            out << ",\"masses\":" << integers(p.masses);
+        }
         if (p.body != Problem::no_body) {
             out << ",\"body\":" << p.body;
         }
@@ -224,13 +230,41 @@ void write_names(std::ostream& out, const std::vector<std::string>& names)
     out << ']';
 }
 
+// Values as runs of equal ones, [value, count] each, null for NaN: the
+// masses of one template and the springs of one share theirs.
+void write_runs(std::ostream& out, const std::vector<float>& values)
+{
+    out << '[';
+    for (std::size_t k = 0; k < values.size();) {
+        std::size_t count = 1;
+        const bool nan = std::isnan(values[k]);
+        while (k + count < values.size() &&
+               (nan ? std::isnan(values[k + count]) : values[k + count] == values[k])) {
+            ++count;
+        }
+        out << (k == 0 ? "[" : ",[") << number(values[k]) << ',' << count << ']';
+        k += count;
+    }
+    out << ']';
+}
+
 void write_index(std::ostream& out, const ViewerIndex& index)
 {
     out << "{\"masses\":{\"names\":";
     write_names(out, index.mass_names);
-    out << ",\n\"lines\":\"" << line_steps(index.mass_lines) << "\"},";
+    out << ",\n\"lines\":\"" << line_steps(index.mass_lines) << "\",\"mass\":";
+    write_runs(out, index.mass_values);
+    out << ",\"radius\":";
+    write_runs(out, index.mass_radii);
+    out << "},";
     out << "\n\"springs\":{\"lines\":\"" << line_steps(index.spring_lines)
-        << "\",\"unnamed\":" << encoded(index.unnamed_springs) << "},";
+        << "\",\"unnamed\":" << encoded(index.unnamed_springs) << ",\"k\":";
+    write_runs(out, index.spring_k);
+    out << ",\"damp\":";
+    write_runs(out, index.spring_damp);
+    out << ",\"rest\":";
+    write_runs(out, index.spring_rest);
+    out << "},";
     out << "\n\"triangles\":{\"lines\":\"" << line_steps(index.triangle_lines) << "\"}}";
 }
 
