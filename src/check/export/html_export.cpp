@@ -265,7 +265,17 @@ void write_index(std::ostream& out, const ViewerIndex& index)
     out << ",\"rest\":";
     write_runs(out, index.spring_rest);
     out << "},";
-    out << "\n\"triangles\":{\"lines\":\"" << line_steps(index.triangle_lines) << "\"}}";
+    out << "\n\"triangles\":{\"lines\":\"" << line_steps(index.triangle_lines) << "\"},";
+    out << "\n\"vertices\":{\"names\":";
+    write_names(out, index.vertex_names);
+    out << ",\"masses\":\"" << line_steps(index.vertex_masses) << "\"},";
+    out << "\n\"constants\":[";
+    for (std::size_t k = 0; k < index.constants.size(); ++k) {
+        const ViewerIndex::Constant& c = index.constants[k];
+        out << (k == 0 ? "[" : ",[") << json_string(c.name) << ',' << c.line << ','
+            << (c.size == 0 ? "null" : c.size == 1 ? number(c.value[0]) : numbers(c.value, 3)) << ']';
+    }
+    out << "]}";
 }
 
 }  // namespace

@@ -60,6 +60,17 @@ struct ViewerIndex {
     // the start).
     std::vector<float> mass_values, mass_radii;
     std::vector<float> spring_k, spring_damp, spring_rest;
+    // The vertices that stand on a drawn mass, by name, and that mass.
+    std::vector<std::string> vertex_names;
+    std::vector<std::uint64_t> vertex_masses;
+    // The constants, by name, with their line and value.
+    struct Constant {
+        std::string name;
+        std::uint64_t line = 0;
+        int size = 0;  // 1 a real, 3 a vector, 0 of no known value
+        float value[3] = {0, 0, 0};
+    };
+    std::vector<Constant> constants;
 };
 
 struct ViewerData {

@@ -514,6 +514,30 @@ view::ViewerData viewer_data(const CheckResult& result, const Diagnostics& diagn
             vertex_mass[v] = mass_of_object[place.mass];
         }
     }
+    const NameTable& vertex_table = model.names[Kind::vertex];
+    for (Id v = 0; v < vertex_mass.size(); ++v) {
+        if (vertex_mass[v] != none && vertex_table.defined(v)) {
+            data.index.vertex_names.push_back(vertex_table.name(v));
+            data.index.vertex_masses.push_back(vertex_mass[v]);
+        }
+    }
+    for (const Kind kind : {Kind::constant_real, Kind::constant_vector}) {
+        const NameTable& table = model.names[kind];
+        const auto& cells = kind == Kind::constant_vector ? model.vector_constants : model.real_constants;
+        for (Id id = 0; id < table.size(); ++id) {
+            if (!table.defined(id)) {
+                continue;
+            }
+            view::ViewerIndex::Constant constant{table.name(id), table.def_line(id), 0, {0, 0, 0}};
+            if (id < cells.size() && cells[id].known()) {
+                const Vec3& v = cells[id].value.v;
+                constant.size = kind == Kind::constant_vector ? 3 : 1;
+                constant.value[0] = static_cast<float>(v.x), constant.value[1] = static_cast<float>(v.y);
+                constant.value[2] = static_cast<float>(v.z);
+            }
+            data.index.constants.push_back(std::move(constant));
+        }
+    }
     SurfaceEdges edges(model, scene);
     edges.for_each_open([&](Id a, Id b, std::uint32_t) {
         if (vertex_mass[a] != none && vertex_mass[b] != none) {
