@@ -59,6 +59,25 @@ std::string encoded(const std::vector<T>& values)
     return '"' + base64(bytes.data(), bytes.size()) + '"';
 }
 
+// The fewest bytes that hold every mass index: 2, 3 or 4.
+int index_width(std::size_t masses)
+{
+    return masses <= 0x10000 ? 2 : masses <= 0x1000000 ? 3 : 4;
+}
+
+// Mass indices in `width` bytes each, little-endian.
+std::string packed(const std::vector<std::uint32_t>& values, int width)
+{
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(values.size() * static_cast<std::size_t>(width));
+    for (const std::uint32_t value : values) {
+        for (int k = 0; k < width; ++k) {
+            bytes.push_back(static_cast<std::uint8_t>(value >> (8 * k)));
+        }
+    }
+    return '"' + base64(bytes.data(), bytes.size()) + '"';
+}
+
 // The indices whose flag is set, as 32-bit integers.
 std::string flagged(const std::vector<std::uint8_t>& flags)
 {
@@ -134,9 +153,11 @@ void write_data(std::ostream& out, const ViewerData& data)
     out << ",\n\"camera\":{\"given\":" << (data.have_camera ? "true" : "false")
         << ",\"mount\":" << numbers(data.mount, 3) << ",\"lookat\":" << numbers(data.lookat, 3)
         << ",\"window\":" << numbers(data.window, 2) << '}';
+    const int width = index_width(data.positions.size() / 3);
     out << ",\n\"positions\":" << encoded(data.positions);
-    out << ",\n\"triangles\":" << encoded(data.triangles);
-    out << ",\n\"springs\":" << encoded(data.springs);
+    out << ",\n\"indexBytes\":" << width;
+    out << ",\n\"triangles\":" << packed(data.triangles, width);
+    out << ",\n\"springs\":" << packed(data.springs, width);
     out << ",\n\"kinds\":" << encoded(data.spring_kinds);
     out << ",\n\"open\":" << encoded(data.open_edges);
     out << ",\n\"document\":{\"masses\":" << data.document_masses << ",\"springs\":" << data.document_springs
