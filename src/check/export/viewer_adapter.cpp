@@ -553,11 +553,13 @@ view::ViewerData viewer_data(const CheckResult& result, const Diagnostics& diagn
     const auto element = [](const std::vector<std::uint32_t>& shown, std::uint64_t index) {
         return index < shown.size() ? shown[index] : none;
     };
-    // A problem about nothing that a block's line tells is about the
-    // block's element: a name it uses that nothing defines.
+    // A name that nothing defines, or a length that measures other
+    // objects, is about the element of the block that uses it.
     std::optional<BlockStarts> starts;
     const auto referred = [&](const DiagnosticRecord& record) {
-        if (record.subject.kind != SubjectKind::none || record.about_text || record.line == 0) {
+        const bool of_a_name = record.id == Diag::unresolved || record.id == Diag::unresolved_near ||
+                               record.id == Diag::unresolved_other_kind || record.id == Diag::length_measures_others;
+        if (record.subject.kind != SubjectKind::none || !of_a_name || record.line == 0) {
             return record.subject;
         }
         if (!starts) {
