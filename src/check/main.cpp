@@ -66,7 +66,7 @@ bool write_exports(const check::CommandLine& line, const check::ExportInput& inp
         const std::string nothing =
             kinds[row].nothing_to_write != nullptr ? kinds[row].nothing_to_write(input) : std::string();
         if (!nothing.empty()) {
-            std::fprintf(stderr, "%s: %s\n", program, language::visible(path + " not written: " + nothing).c_str());
+            std::fprintf(stderr, "%s: %s not written: %s\n", program, language::visible(path).c_str(), nothing.c_str());
             continue;
         }
         const common::WholeFile outcome =
