@@ -465,13 +465,14 @@ TEST(ViewerData, ProblemsOfNoElementFindTheirPlace)
 {
     const std::string text = generate(3, 6);
     const auto find = [](const check::view::ViewerData& d, const char* words) {
-        const auto p = std::find_if(d.problems.begin(), d.problems.end(),
-                                    [&](const check::view::Problem& q) { return q.text.find(words) != std::string::npos; });
+        const auto p = std::find_if(d.problems.begin(), d.problems.end(), [&](const check::view::Problem& q) {
+            return q.text.find(words) != std::string::npos;
+        });
         return p == d.problems.end() ? nullptr : &*p;
     };
     {
-        const Viewed v = view_of(replace_once(text, "connect\t\t{ \"ball 0_1\", \"ball 1_2\" }",
-                                              "connect\t\t{ \"ball 0_1\", \"b 10_O\" }"));
+        const Viewed v = view_of(
+            replace_once(text, "connect\t\t{ \"ball 0_1\", \"ball 1_2\" }", "connect\t\t{ \"ball 0_1\", \"b 10_O\" }"));
         const auto& names = v.data.index.mass_names;
         const auto end = static_cast<std::uint32_t>(std::find(names.begin(), names.end(), "ball 0_1") - names.begin());
         for (const char* words : {"no object named \"b 10_O\"", "the length measures"}) {

@@ -44,14 +44,15 @@ BlockStarts::BlockStarts(const Model& model)
     // At one line an element comes after a definition, so that it is the
     // one found there.
     std::stable_sort(starts_.begin(), starts_.end(), [](const Start& a, const Start& b) {
-        return a.line != b.line ? a.line < b.line : a.element.kind == SubjectKind::none && b.element.kind != SubjectKind::none;
+        return a.line != b.line ? a.line < b.line
+                                : a.element.kind == SubjectKind::none && b.element.kind != SubjectKind::none;
     });
 }
 
 Subject BlockStarts::element_at(std::uint64_t line) const
 {
-    const auto after =
-        std::upper_bound(starts_.begin(), starts_.end(), line, [](std::uint64_t l, const Start& s) { return l < s.line; });
+    const auto after = std::upper_bound(
+        starts_.begin(), starts_.end(), line, [](std::uint64_t l, const Start& s) { return l < s.line; });
     return after == starts_.begin() ? Subject{} : std::prev(after)->element;
 }
 

@@ -259,8 +259,7 @@ void write_runs(std::ostream& out, const std::vector<float>& values)
     for (std::size_t k = 0; k < values.size();) {
         std::size_t count = 1;
         const bool nan = std::isnan(values[k]);
-        while (k + count < values.size() &&
-               (nan ? std::isnan(values[k + count]) : values[k + count] == values[k])) {
+        while (k + count < values.size() && (nan ? std::isnan(values[k + count]) : values[k + count] == values[k])) {
             ++count;
         }
         out << (k == 0 ? "[" : ",[") << number(values[k]) << ',' << count << ']';
@@ -294,7 +293,10 @@ void write_index(std::ostream& out, const ViewerIndex& index)
     for (std::size_t k = 0; k < index.constants.size(); ++k) {
         const ViewerIndex::Constant& c = index.constants[k];
         out << (k == 0 ? "[" : ",[") << json_string(c.name) << ',' << c.line << ','
-            << (c.size == 0 ? "null" : c.size == 1 ? number(c.value[0]) : numbers(c.value, 3)) << ']';
+            << (c.size == 0   ? "null"
+                : c.size == 1 ? number(c.value[0])
+                              : numbers(c.value, 3))
+            << ']';
     }
     out << "]}";
 }

@@ -28,7 +28,7 @@ struct Problem {
     std::vector<std::uint32_t> triangles;
     std::vector<std::uint32_t> edges;
     std::uint32_t body = no_body;
-    bool piece = false;       // about the piece its triangle is on rather than that triangle
+    bool piece = false;        // about the piece its triangle is on rather than that triangle
     bool body_masses = false;  // about the masses of `body` (their template's field), not the body's shape
     // The masses it is about when its block's own element is not drawn: the
     // placed ends of a connection whose other end has no place.
