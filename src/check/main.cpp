@@ -69,7 +69,7 @@ bool write_exports(const check::CommandLine& line, const check::ExportInput& inp
         const common::WholeFile outcome =
             common::write_file_whole(path, [&](std::ostream& out) { kinds[row].write(input, out); });
         if (!outcome.written()) {
-            fail("cannot write " + path + ": " + check::reason(outcome.error));
+            fail("cannot write " + path + ": " + common::failure_reason(outcome));
             written = false;
         } else if (outcome.other_links != 0) {
             std::fprintf(stderr, "%s: warning: %s\n", program, common::split_links_warning(path, outcome).c_str());

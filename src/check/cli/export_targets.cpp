@@ -1,5 +1,9 @@
 #include "check/cli/export_targets.hpp"
 
+#include <unistd.h>
+
+#include <climits>
+
 #include "common/atomic_file.hpp"
 
 namespace check {
@@ -18,12 +22,40 @@ struct FileIdentity {
     std::string leaf;  // for a file still to be made
 };
 
+// The name a dangling link would make, to tell it from the other exports'
+// names: the end of its chain of links, each relative link read from its
+// own folder. The write itself leaves the links to the kernel.
+std::string dangling_end(const std::string& given)
+{
+    std::string at = given;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat link {};
+        std::string target(PATH_MAX, '\0');
+        if (::lstat(at.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+            return at;
+        }
+        const ssize_t n = ::readlink(at.c_str(), target.data(), target.size());
+        if (n < 0 || static_cast<std::size_t>(n) >= target.size()) {
+            return at;
+        }
+        target.resize(static_cast<std::size_t>(n));
+        const std::size_t slash = at.rfind('/');
+        if (target.starts_with('/') || slash == std::string::npos) {
+            at = target;
+        } else {
+            at.resize(slash + 1);
+            at += target;
+        }
+    }
+    return given;
+}
+
 FileIdentity identify(const std::string& given)
 {
     // A symbolic link is written through: the file at its end is the one
     // written, made where it does not exist yet.
     const std::string written = common::written_path(given);
-    const std::string& path = written.empty() ? given : written;
+    const std::string path = written.empty() ? given : written == given ? dangling_end(given) : written;
     FileIdentity id;
     struct stat status {};
     if (::stat(path.c_str(), &status) == 0) {
