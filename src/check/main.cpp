@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -44,7 +45,7 @@ std::vector<check::ExportTarget> export_targets(const check::CommandLine& line)
     const auto kinds = check::export_kinds();
     for (std::size_t row = 0; row < kinds.size(); ++row) {
         if (line.exports[row]) {
-            targets.push_back({kinds[row].flag, *line.exports[row]});
+            targets.push_back({kinds[row].flag, *line.exports[row], &kinds[row]});
         }
     }
     return targets;
@@ -140,6 +141,9 @@ int main(int argc, char** argv)
     if (argc > 0 && argv[0] != nullptr) {
         program = argv[0];
     }
+    // A file grown past the size limit (ulimit -f) is a write that failed,
+    // reported as any other, not a signal that ends the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     // A closed standard input or output is held with /dev/null, so that the
     // document opened later does not take its number.
     const bool stdin_closed = common::closed_and_held(0, O_RDONLY);

@@ -4,7 +4,10 @@
 
 #include <climits>
 
+#include "check/export/export_table.hpp"
 #include "common/atomic_file.hpp"
+#include "common/file_head.hpp"
+#include "language/scene_head.hpp"
 
 namespace check {
 
@@ -89,6 +92,27 @@ std::string option_text(const ExportTarget& target)
     return std::string(target.flag) + " " + target.path;
 }
 
+// As much of a file as tells a scene document from what an export writes.
+constexpr std::size_t head_bytes = 64 * 1024;
+
+// Why an export must not replace the file it names, or an empty text: the
+// file holds a scene document, by its first bytes or its .scene name, and
+// is no file an export wrote. An empty file, or any other, is replaced.
+std::string holds_a_document(const ExportTarget& target)
+{
+    const common::FileHead head = common::read_file_head(target.path, head_bytes);
+    if (!head.regular || head.bytes.empty() || export_that_wrote(head.bytes) != nullptr || target.kind == nullptr) {
+        return {};
+    }
+    if (!target.path.ends_with(".scene") && !language::begins_as_scene_document(head.bytes, head.whole)) {
+        return {};
+    }
+    const std::string thing(target.kind->thing);
+    return option_text(target) + ": " + target.path + " holds a scene document, not a " + thing + "; give the " +
+           thing + "'s own file name (" + std::string(target.flag) + " FILE." + std::string(target.kind->extension) +
+           ")";
+}
+
 }  // namespace
 
 std::string refuse_targets(const std::vector<ExportTarget>& targets, const struct stat* document)
@@ -114,6 +138,9 @@ std::string refuse_targets(const std::vector<ExportTarget>& targets, const struc
                 return option_text(targets[earlier]) + " and " + option_text(target) +
                        " name the same file: give each export its own file";
             }
+        }
+        if (std::string why = holds_a_document(target); !why.empty()) {
+            return why;
         }
     }
     return {};
