@@ -93,7 +93,7 @@ std::string option_text(const ExportTarget& target)
 }
 
 // As much of a file as tells a scene document from what an export writes.
-constexpr std::size_t head_bytes = 64 * 1024;
+constexpr std::size_t head_bytes = std::size_t{64} * 1024;
 
 // Why an export must not replace the file it names, or an empty text: the
 // file holds a scene document, by its first bytes or its .scene name, and
