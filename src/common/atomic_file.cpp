@@ -270,7 +270,15 @@ WholeFile write_descriptor_whole(const std::string& path, const std::function<bo
         outcome.error = errno;
     }
     if (outcome.error == 0) {
-        outcome.abandoned = !write(fd);
+        try {
+            outcome.abandoned = !write(fd);
+        } catch (...) {
+            // The writer's exception (memory that ran out) leaves no file
+            // behind it, and the target as it was.
+            ::close(fd);
+            ::unlink(temporary.c_str());
+            throw;
+        }
     }
     if (outcome.written() && ::fsync(fd) != 0) {
         outcome.error = errno;

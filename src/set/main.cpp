@@ -4,8 +4,10 @@
 
 #include <csignal>
 #include <cstdio>
+#include <string>
 
 #include "check/version.hpp"
+#include "common/out_of_memory.hpp"
 #include "language/diagnostics.hpp"
 #include "set/command_line.hpp"
 #include "set/set.hpp"
@@ -36,5 +38,13 @@ int main(int argc, char** argv)
     case set::CommandLine::Action::set:
         break;
     }
-    return set::run_set(line, program);
+    return common::unless_out_of_memory(
+        [&] { return set::run_set(line, program); },
+        [&] {
+            const std::string document = line.document == "-" ? "<stdin>" : line.document;
+            std::fprintf(
+                stderr, "%s: %s\n", program,
+                language::visible("out of memory while editing " + document + " (give it more memory)").c_str());
+            return set::status_failure;
+        });
 }
