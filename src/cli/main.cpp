@@ -1,9 +1,15 @@
-#include <cstdio>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "cli/generator.hpp"
+#include "common/descriptors.hpp"
 
 int main(int argc, char** argv)
 {
-    return cli::run_generator(argc, argv, STDOUT_FILENO, stderr);
+    // Closed standard streams are held with /dev/null; a closed standard
+    // output stays one that cannot be written, and its writes fail as
+    // they would have.
+    const common::StandardStreams streams = common::hold_standard_streams();
+    return cli::run_generator(argc, argv, streams.output_closed ? -1 : STDOUT_FILENO, stderr);
 }
