@@ -121,7 +121,10 @@ CommandLine parse_command_line(int argc, char** argv)
             }
         }
         if (row == nullptr) {
-            if (is_assignment(arg)) {
+            // After --, the operands are taken by position: the document
+            // first, where none is given before, then NAME=VALUE.
+            const bool document_here = options_end ? !have_document : !is_assignment(arg);
+            if (!document_here && (!options_end || is_assignment(arg))) {
                 line.assignments.emplace_back(arg);
             } else if (have_document) {
                 return usage_error(std::move(line), "only one document at a time");
