@@ -208,6 +208,8 @@ void write_usage(std::FILE* out, const char* program)
         "                          every name and reference\n"
         "  --help                  print this text\n"
         "  --version               print the program's name and version\n"
+        "-- ends the options: the first operand after it is the document (where none\n"
+        "stands before it), the others NAME=VALUE.\n"
         "The result goes to standard output, or with -i or -o to a file written whole\n"
         "or not at all. It is checked as ellipsoid-check checks it: nothing is written\n"
         "when it has errors that the document does not have.\n"
