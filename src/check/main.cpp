@@ -18,6 +18,7 @@
 #include "check/version.hpp"
 #include "common/atomic_file.hpp"
 #include "common/descriptors.hpp"
+#include "language/diagnostics.hpp"
 
 namespace {
 
@@ -26,9 +27,11 @@ constexpr int status_failure = 2;  // usage error, or a file that cannot be read
 
 const char* program = "ellipsoid-check";
 
+// Every message shows the names in it (the document's, the files') as
+// language::visible() does.
 int fail(const std::string& message)
 {
-    std::fprintf(stderr, "%s: %s\n", program, message.c_str());
+    std::fprintf(stderr, "%s: %s\n", program, language::visible(message).c_str());
     return status_failure;
 }
 
@@ -63,7 +66,7 @@ bool write_exports(const check::CommandLine& line, const check::ExportInput& inp
         const std::string nothing =
             kinds[row].nothing_to_write != nullptr ? kinds[row].nothing_to_write(input) : std::string();
         if (!nothing.empty()) {
-            std::fprintf(stderr, "%s: %s not written: %s\n", program, path.c_str(), nothing.c_str());
+            std::fprintf(stderr, "%s: %s not written: %s\n", program, language::visible(path).c_str(), nothing.c_str());
             continue;
         }
         const common::WholeFile outcome =
@@ -72,7 +75,8 @@ bool write_exports(const check::CommandLine& line, const check::ExportInput& inp
             fail("cannot write " + path + ": " + check::reason(outcome.error));
             written = false;
         } else if (outcome.other_links != 0) {
-            std::fprintf(stderr, "%s: warning: %s\n", program, common::split_links_warning(path, outcome).c_str());
+            std::fprintf(stderr, "%s: warning: %s\n", program,
+                         language::visible(common::split_links_warning(path, outcome)).c_str());
         }
     }
     return written;
@@ -134,7 +138,7 @@ int check_input(const check::CommandLine& line, const Input& input)
         const std::string json = check::json_summary(*result, diagnostics, input.name, verdict);
         std::fwrite(json.data(), 1, json.size(), stdout);
     } else if (!line.quiet) {
-        check::write_summary(stdout, *result, input.name, verdict);
+        check::write_summary(stdout, *result, language::visible(input.name), verdict);
     }
     // A summary that did not reach its reader is no success.
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {

@@ -17,7 +17,7 @@ namespace {
 
 int fail(const char* program, const std::string& message)
 {
-    std::fprintf(stderr, "%s: %s\n", program, message.c_str());
+    std::fprintf(stderr, "%s: %s\n", program, language::visible(message).c_str());
     return set::status_failure;
 }
 
@@ -56,7 +56,7 @@ int main(int argc, char** argv)
             "ellipsoid-set %.*s\n", static_cast<int>(check::project_version.size()), check::project_version.data());
         return asked_text_written(program, streams);
     case set::CommandLine::Action::usage_error:
-        std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program, line.error.c_str(), program);
+        std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program, language::visible(line.error).c_str(), program);
         return set::status_failure;
     case set::CommandLine::Action::set:
         break;
