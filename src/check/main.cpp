@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -47,7 +48,7 @@ std::vector<check::ExportTarget> export_targets(const check::CommandLine& line)
     const auto kinds = check::export_kinds();
     for (std::size_t row = 0; row < kinds.size(); ++row) {
         if (line.exports[row]) {
-            targets.push_back({kinds[row].flag, *line.exports[row]});
+            targets.push_back({kinds[row].flag, *line.exports[row], &kinds[row]});
         }
     }
     return targets;
@@ -72,7 +73,7 @@ bool write_exports(const check::CommandLine& line, const check::ExportInput& inp
         const common::WholeFile outcome =
             common::write_file_whole(path, [&](std::ostream& out) { kinds[row].write(input, out); });
         if (!outcome.written()) {
-            fail("cannot write " + path + ": " + check::reason(outcome.error));
+            fail("cannot write " + path + ": " + common::failure_reason(outcome));
             written = false;
         } else if (outcome.other_links != 0) {
             std::fprintf(stderr, "%s: warning: %s\n", program,
@@ -154,6 +155,9 @@ int main(int argc, char** argv)
     if (argc > 0 && argv[0] != nullptr) {
         program = argv[0];
     }
+    // A file grown past the size limit (ulimit -f) is a write that failed,
+    // reported as any other, not a signal that ends the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     // A closed standard stream is held with /dev/null, so that the
     // document opened later does not take its number.
     const common::StandardStreams streams = common::hold_standard_streams();

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 
 #include "cli/generator.hpp"
@@ -7,6 +8,9 @@
 
 int main(int argc, char** argv)
 {
+    // Output grown past the size limit (ulimit -f) is a write that failed,
+    // with its message and status, not a signal that ends the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Closed standard streams are held with /dev/null; a closed standard
     // output stays one that cannot be written, and its writes fail as
     // they would have.

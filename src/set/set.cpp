@@ -594,9 +594,11 @@ private:
         if (changed) {
             return fail(input_->name() + " changed while it was edited; nothing was written");
         }
-        const int error = write_error != 0 ? write_error : outcome.error;
-        if (error != 0) {
-            return fail("cannot write " + target + ": " + language::reason(error));
+        if (write_error != 0) {
+            return fail("cannot write " + target + ": " + language::reason(write_error));
+        }
+        if (!outcome.written()) {
+            return fail("cannot write " + target + ": " + common::failure_reason(outcome));
         }
         if (outcome.other_links != 0) {
             std::fprintf(stderr, "%s: warning: %s\n", program_,

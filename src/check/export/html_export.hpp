@@ -4,6 +4,7 @@
 #include <limits>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "check/front_end.hpp"
@@ -76,6 +77,9 @@ struct ViewerData {
 // apart, which the page parses only when asked to name or find an
 // element. Returns false on a stream error.
 bool write_html(std::ostream& out, const ViewerData& data);
+
+// The first bytes of every page written: the viewer's own first line.
+inline constexpr std::string_view page_heading = "<!doctype html>";
 
 // Lines as the page reads them, in base64: runs of equal steps from the
 // line before (the first from 0), each as the step, a zigzag varint (seven
