@@ -73,8 +73,8 @@ TEST(CommandLine, StandardInputIsReadWhenNoDocumentOrDash)
 // A warning leaves the status alone unless --strict makes it a problem.
 TEST(CommandLine, StrictCountsWarningsAsProblems)
 {
-    const std::string doc = replace_once(generate(2, 3), "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 0.1 }");
-    const std::string warning = "<stdin>:2: warning: dt 0.1 is longer than the longest stable step";
+    const std::string doc = replace_once(generate(2, 3), "radius\t\t{ 0.2 }", "radius\t\t{ 0.6 }");
+    const std::string warning = "<stdin>:84: warning: the radius 0.6 of template object \"ball\" is more than half";
     RunResult lenient = run(checker, doc);
     EXPECT_EQ(lenient.status, 0);
     EXPECT_EQ(lenient.err.rfind(warning, 0), 0u) << lenient.err;
@@ -163,7 +163,7 @@ TEST(CommandLine, ATerminalWithoutADocumentIsToldWhatIsRead)
 TEST(CommandLine, ThePageTakesTheTerminalsVerdict)
 {
     const std::string html = temp_path("strict.html");
-    const std::string doc = replace_once(generate(2, 3), "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 0.1 }");
+    const std::string doc = replace_once(generate(2, 3), "radius\t\t{ 0.2 }", "radius\t\t{ 0.6 }");
     for (const std::string flags : {"", " --strict"}) {
         std::string command = checker;
         command.append(flags).append(" --html '").append(html).append("'");
@@ -501,8 +501,9 @@ TEST_P(FailedExport, LeavesNoHalfFileAndGivesStatusTwo)
     RunResult r = run(std::string(c.shell_setup) + checker + " --obj " + quote(target), generate(20, 20));
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(": cannot write " + target + ": " + c.reason + "\n"), std::string::npos) << r.err;
-    // A 20 x 20 body outgrows the default radius and dt: two warnings.
-    EXPECT_EQ(r.out.rfind("<stdin>: sound, 2 warnings\n", 0), 0u) << r.out;
+    // A 20 x 20 body outgrows the default radius (a warning) and dt (unstable).
+    EXPECT_EQ(r.out.rfind("<stdin>: unstable, 1 warning: dt 0.001 is 4.78 times the longest stable step", 0), 0u)
+        << r.out;
     EXPECT_EQ(folder.names(), before);
     EXPECT_EQ(read_file(folder.at("old.obj")), "old\n");
 }
@@ -525,7 +526,7 @@ TEST(CommandLine, APageThatCannotBeWrittenLeavesTheEarlierFile)
     RunResult r = run("trap '' XFSZ; ulimit -f 2; " + checker + " --html " + quote(target), generate(20, 20));
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(": cannot write " + target + ": File too large\n"), std::string::npos) << r.err;
-    EXPECT_EQ(r.out.rfind("<stdin>: sound", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.rfind("<stdin>: unstable", 0), 0u) << r.out;
     EXPECT_EQ(folder.names(), before);
     EXPECT_EQ(read_file(target), "old\n");
 }

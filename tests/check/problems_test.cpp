@@ -739,6 +739,13 @@ std::vector<Problem> problems()
          },
          [](const std::string& t) { return line_of(t, "\ttemplate\t{ \"moon\" }") - 2; },
          "the body \"moon\" has no triangles"},
+        // A dt longer than the longest stable step makes the body unstable.
+        {Diag::dt_too_long, "TimeStepTooLong",
+         [](const std::string& t) { return replace_once(t, "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 0.1 }"); },
+         [](const std::string&) { return 2u; }, "dt 0.1 is longer than the longest stable step 0.00"},
+        {Diag::step_below_double, "StepBelowADouble",
+         [](const std::string& t) { return replace_once(t, "\tmass\t\t{ 10 }", "\tmass\t\t{ 1e-306 }"); },
+         [](const std::string&) { return 2u; }, "the longest stable step, below 2.22507e-308,"},
     };
 }
 
@@ -1074,9 +1081,6 @@ std::vector<Problem> warnings()
          },
          [](const std::string& t) { return line_of(t, "\tconnect\t\t{ \"ball 0_0\", \"ball 0_1\" }"); },
          "1 spring starts far from rest, more than 5% longer or shorter than at rest"},
-        {Diag::dt_too_long, "TimeStepTooLong",
-         [](const std::string& t) { return replace_once(t, "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 0.1 }"); },
-         [](const std::string&) { return 2u; }, "dt 0.1 is longer than the longest stable step 0.00"},
         {Diag::centre_left_behind, "CentreLeftBehindByTheVelocity",
          [](const std::string& t) {
              return replace_once(t, "\"ball velocity\" }\n\texpression\t{ vector { 0, 0, 0 } }",
@@ -1132,9 +1136,6 @@ std::vector<Problem> warnings()
          },
          [](const std::string& t) { return line_of(t, "\tmass { 1e308 }"); },
          "the masses add up to more than 1.79769e+308"},
-        {Diag::step_below_double, "StepBelowADouble",
-         [](const std::string& t) { return replace_once(t, "\tmass\t\t{ 10 }", "\tmass\t\t{ 1e-306 }"); },
-         [](const std::string&) { return 2u; }, "the longest stable step, below 2.22507e-308,"},
         {Diag::camera_sees_nothing, "CameraLooksAwayFromTheBody",
          [](const std::string& t) {
              return replace_once(t, "lookat\t\t{ vector { 0, 0, 0 } }", "lookat\t\t{ vector { 0, 0, 20 } }");
@@ -1719,7 +1720,7 @@ TEST(TimeStepAdvice, FollowedItSilencesTheWarning)
 {
     const auto dt_warning = [](const Checked& c) {
         const auto found = std::find_if(c.diagnostics.begin(), c.diagnostics.end(), [](const std::string& d) {
-            return d.find(": warning: dt ") != std::string::npos;
+            return d.find(": error: dt ") != std::string::npos;
         });
         return found == c.diagnostics.end() ? std::string() : *found;
     };
@@ -1732,6 +1733,9 @@ TEST(TimeStepAdvice, FollowedItSilencesTheWarning)
         const std::string limit = warning.substr(at + advice.size(), warning.find(',', at) - at - advice.size());
         Checked followed = check_text(replace_once(t, "dt\t\t\t{ 1 }", "dt\t\t\t{ " + limit + " }"));
         EXPECT_EQ(dt_warning(followed), "") << size << ": dt " << limit;
+        // And the body is no longer unstable: its only problem is gone.
+        EXPECT_EQ(followed.problems, 0u) << size << ": dt " << limit;
+        EXPECT_EQ(followed.summary.rfind("doc: sound", 0), 0u) << followed.summary;
     }
 }
 
@@ -1766,11 +1770,11 @@ TEST(TimeStepAdvice, NamesTheAirWhereItShortensTheStep)
 {
     const std::string t = replace_once(generate(3, 4), "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 0.01 }");
     const Checked light = check_text(t);
-    EXPECT_TRUE(reports(light, 2, "mass 10 of template object \"ball\"); make dt at most 0.00578013,", "warning"))
+    EXPECT_TRUE(reports(light, 2, "mass 10 of template object \"ball\"); make dt at most 0.00578013,", "error"))
         << light.diagnostics.front();
     const Checked heavy = check_text(replace_once(t, "air\t\t\t{ 0.1 }", "air\t\t\t{ 1000 }"));
     EXPECT_TRUE(
-        reports(heavy, 2, "mass 10 of template object \"ball\", air 1000); make dt at most 0.00452591,", "warning"))
+        reports(heavy, 2, "mass 10 of template object \"ball\", air 1000); make dt at most 0.00452591,", "error"))
         << heavy.diagnostics.front();
 }
 
@@ -1796,14 +1800,14 @@ TEST(OwnFields, StandForTheirObjectOrSpring)
         replace_once(sound, "\tname\t\t{ \"ball 0_0\" }", "\tmass { 1e-9 }\n\tname\t\t{ \"ball 0_0\" }");
     Checked c = check_text(light);
     EXPECT_NE(c.summary.find("total mass 140\n"), std::string::npos) << c.summary;
-    EXPECT_TRUE(reports(c, 2, "mass 1e-09 of object \"ball 0_0\")", "warning")) << c.diagnostics.front();
+    EXPECT_TRUE(reports(c, 2, "mass 1e-09 of object \"ball 0_0\")", "error")) << c.diagnostics.front();
 
     const std::string stiff = replace_once(sound, spring_0_0_to_0_1, spring_0_0_to_0_1 + "\n\tk { 1e9 }");
     Checked s = check_text(stiff);
     ASSERT_TRUE(s.result->physics.step.known);
     Checked base = check_text(sound);
     EXPECT_LT(s.result->physics.step.longest_step, base.result->physics.step.longest_step / 10.0);
-    EXPECT_TRUE(reports(s, 2, "of connection \"ball 0_0->0_1\"", "warning")) << s.diagnostics.front();
+    EXPECT_TRUE(reports(s, 2, "of connection \"ball 0_0->0_1\"", "error")) << s.diagnostics.front();
 
     const std::string wide =
         replace_once(sound, "\tname\t\t{ \"ball 0_1\" }", "\tradius { 0.5 }\n\tname\t\t{ \"ball 0_1\" }");

@@ -7,6 +7,7 @@
 #include "check/export/summary.hpp"
 #include "check/export/svg_export.hpp"
 #include "check/export/viewer_adapter.hpp"
+#include "check/verify/body_size.hpp"
 
 namespace check {
 
@@ -19,7 +20,7 @@ const std::array<ExportKind, 3> table = {{
      [](const ExportInput& input, std::ostream& out) { write_svg(out, input.result.model); }, unknown_positions},
     {"--html", "write an interactive page of the body, its springs and problems",
      [](const ExportInput& input, std::ostream& out) {
-         view::write_html(out, viewer_data(input.result, input.diagnostics, input.verdict));
+         view::write_html(out, viewer_data(input.result, input.diagnostics, input.report));
      },
      // The page shows the problems too: only a body with no place at all has nothing to show.
      [](const ExportInput& input) -> std::string {
