@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include "check/export/html_export.hpp"
+#include "strict_json.hpp"
 #include "support.hpp"
 
 using namespace check_test;
@@ -115,6 +117,45 @@ TEST(CommandLine, JsonSummaryIsReadByAJsonParser)
     EXPECT_EQ(parsed.out, "1 problem 1 15 ball None 0.001 None " + std::to_string(line) +
                               " error breaks_rule the mass of object \"ball 0_0\" is -5; it must be above zero 0\n");
     std::remove(json.c_str());
+}
+
+// A run that cannot check its document, or cannot write an export, gives
+// status 2 and, under --json, still one JSON object: the verdict and the
+// reason, so that a script need not read standard error. Names that are
+// not UTF-8 come out as U+FFFD.
+TEST(CommandLine, JsonOfAFailedRunIsOneObjectWithTheReason)
+{
+    const ScratchFolder folder("json_failure");
+    const std::string document = folder.write("ball.scene", generate(3, 4));
+    struct Row {
+        const char* name;
+        std::string command;
+        std::string failure;
+        bool checked;  // the document was checked: its verdict stands
+    };
+    const std::string missing = folder.at("gone\xff.scene");
+    const Row rows[] = {
+        {"no such document", checker + " --json '" + missing + "'",
+         "cannot open " + folder.at("gone\xef\xbf\xbd.scene") + ": No such file or directory", false},
+        {"standard input closed", "(exec 0<&-; " + checker + " --json)", "cannot read <stdin>: Bad file descriptor",
+         false},
+        {"an export refused", checker + " --json --obj '" + document + "' '" + document + "'",
+         "--obj " + document + " is the document being checked", false},
+        {"an export that cannot be written",
+         checker + " --json --obj '" + folder.at("none/out.obj") + "' '" + document + "'",
+         "cannot write " + folder.at("none/out.obj") + ": No such file or directory", true},
+    };
+    for (const Row& row : rows) {
+        const RunResult r = run(row.command);
+        EXPECT_EQ(r.status, 2) << row.name << ": " << r.err;
+        std::string error;
+        const std::optional<Json> j = parse_json(r.out, error);
+        ASSERT_TRUE(j.has_value()) << row.name << ": " << error << "\n" << r.out;
+        EXPECT_EQ((*j)["status"].number, 2) << row.name;
+        EXPECT_EQ((*j)["failure"].text.rfind(row.failure, 0), 0u) << row.name << ": " << (*j)["failure"].text;
+        EXPECT_EQ((*j)["verdict"]["sound"].boolean, row.checked) << row.name;
+        EXPECT_EQ((*j)["verdict"]["text"].text, row.checked ? "sound" : "not checked") << row.name;
+    }
 }
 
 // --quiet leaves the problems and the status and prints no summary.

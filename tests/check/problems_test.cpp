@@ -9,11 +9,15 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 
+#include "check/export/json_summary.hpp"
 #include "language/block_vector.hpp"
+#include "language/source.hpp"
+#include "strict_json.hpp"
 #include "support.hpp"
 
 using namespace check_test;
@@ -1873,6 +1877,40 @@ TEST(ProblemTable, EveryDiagnosticHasARow)
 }
 
 // A row that names its diagnostic names one whose severity it expects.
+// Every row's document with its names made hostile (a byte that is no
+// UTF-8, an escape sequence, a lead byte cut short), read under a hostile
+// name: its JSON summary is read by a strict parser, every string valid
+// UTF-8, and lists the row's diagnostic.
+TEST(ProblemTable, EveryRowGivesJsonThatParsesWhateverTheNames)
+{
+    const std::string hostile = "\"b\xff\x1b[2J\xc3(\x01 ball";
+    const std::string name = "doc\xfe\x1b]0;x\x07\xe2\x82";
+    for (const std::vector<Problem>& rows : {problems(), warnings()}) {
+        for (const Problem& p : rows) {
+            std::string text = p.edit(generate(2, 3));
+            for (std::size_t at = text.find("\"ball"); at != std::string::npos;
+                 at = text.find("\"ball", at + hostile.size())) {
+                text.replace(at, 5, hostile);
+            }
+            check::MemorySource source(text);
+            check::Diagnostics diagnostics(name, nullptr);
+            diagnostics.keep_records();
+            const auto result = check::check_document(source, diagnostics);
+            diagnostics.finish();
+            const std::string json = check::json_summary(
+                check::make_report(*result, diagnostics, name, check::judge(*result, diagnostics, false)));
+            std::string error;
+            const std::optional<Json> j = parse_json(json, error);
+            ASSERT_TRUE(j.has_value()) << row_name(p) << ": " << error;
+            const std::vector<Json>& listed = (*j)["problems"].items;
+            EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [&](const Json& d) {
+                return d["id"].text == language::row_of(p.id).id;
+            })) << row_name(p);
+            EXPECT_EQ((*j)["document"].text, "doc\xef\xbf\xbd\x1b]0;x\x07\xef\xbf\xbd\xef\xbf\xbd") << row_name(p);
+        }
+    }
+}
+
 TEST(ProblemTable, RowsExpectTheirDiagnosticsSeverity)
 {
     for (const Problem& p : problems()) {

@@ -120,15 +120,18 @@ std::string json_summary(const Report& report)
     }
     j += "]";
 
-    j += ",\"total_mass\":" + number(report.total_mass);
+    j += ",\"total_mass\":" + number(report.total_mass) +
+         ",\"total_mass_out_of_range\":" + truth(report.total_mass_out_of_range);
     j += ",\"bounding_box\":";
     j += report.box ? "{\"low\":" + vec(report.box->first) + ",\"high\":" + vec(report.box->second) + "}"
                     : std::string("null");
+    j += ",\"masses_unplaced\":" + count(report.unplaced_masses);
     const bool lengths = report.unknown_lengths == 0 && report.measured_lengths != 0;
     j += ",\"rest_lengths\":";
     j += lengths ? "{\"least\":" + number(report.least_length) + ",\"mean\":" + number(report.mean_length) +
                        ",\"greatest\":" + number(report.greatest_length) + "}"
                  : std::string("null");
+    j += ",\"rest_lengths_unknown\":" + count(report.unknown_lengths);
     j += ",\"radius\":" + number(report.radius) + ",\"shortest_spring\":" + number(report.shortest);
     j += ",\"fitting_radius\":" + number(report.fitting_radius);
     j += ",\"time_step\":{\"dt\":" + number(report.dt) + "," + step(report.step) +
@@ -146,7 +149,8 @@ std::string json_summary(const Report& report)
         first = false;
         j += "\"prefix\":" + view::json_string(el.prefix) + ",\"width\":" + number(known(0, el.width)) +
              ",\"height\":" + number(known(1, el.height)) + ",\"depth\":" + number(known(2, el.depth)) +
-             ",\"volume\":" + number(e.volume) + ",\"body\":" + index_or_null(e.body) + "}";
+             ",\"volume\":" + number(e.volume) + ",\"volume_out_of_range\":" + truth(e.volume_out_of_range) +
+             ",\"body\":" + index_or_null(e.body) + "}";
     }
     j += "]";
 
