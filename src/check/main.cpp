@@ -18,6 +18,7 @@
 #include "check/version.hpp"
 #include "common/atomic_file.hpp"
 #include "common/descriptors.hpp"
+#include "language/diagnostics.hpp"
 
 namespace {
 
@@ -26,9 +27,11 @@ constexpr int status_failure = 2;  // usage error, or a file that cannot be read
 
 const char* program = "ellipsoid-check";
 
+// Every message shows the names in it (the document's, the files') as
+// language::visible() does.
 int fail(const std::string& message)
 {
-    std::fprintf(stderr, "%s: %s\n", program, message.c_str());
+    std::fprintf(stderr, "%s: %s\n", program, language::visible(message).c_str());
     return status_failure;
 }
 
@@ -64,7 +67,7 @@ std::string write_exports(const check::CommandLine& line, const check::ExportInp
         const std::string nothing =
             kinds[row].nothing_to_write != nullptr ? kinds[row].nothing_to_write(input) : std::string();
         if (!nothing.empty()) {
-            std::fprintf(stderr, "%s: %s not written: %s\n", program, path.c_str(), nothing.c_str());
+            std::fprintf(stderr, "%s: %s not written: %s\n", program, language::visible(path).c_str(), nothing.c_str());
             continue;
         }
         const common::WholeFile outcome =
@@ -76,7 +79,8 @@ std::string write_exports(const check::CommandLine& line, const check::ExportInp
                 failure = message;
             }
         } else if (outcome.other_links != 0) {
-            std::fprintf(stderr, "%s: warning: %s\n", program, common::split_links_warning(path, outcome).c_str());
+            std::fprintf(stderr, "%s: warning: %s\n", program,
+                         language::visible(common::split_links_warning(path, outcome)).c_str());
         }
     }
     return failure;

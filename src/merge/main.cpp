@@ -48,13 +48,13 @@ void write_usage(std::FILE* out)
 
 int usage_error(const std::string& message)
 {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program, message.c_str(), program);
+    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program, language::visible(message).c_str(), program);
     return merge::status_failure;
 }
 
 int fail(const std::string& message)
 {
-    std::fprintf(stderr, "%s: %s\n", program, message.c_str());
+    std::fprintf(stderr, "%s: %s\n", program, language::visible(message).c_str());
     return merge::status_failure;
 }
 

@@ -118,7 +118,7 @@ public:
 private:
     int fail(const std::string& message)
     {
-        std::fprintf(errors_, "%s: %s\n", program_, message.c_str());
+        std::fprintf(errors_, "%s: %s\n", program_, language::visible(message).c_str());
         return status_failure;
     }
 
@@ -409,7 +409,8 @@ private:
             return fail("cannot write " + output + ": " + language::reason(outcome.error));
         }
         if (outcome.other_links != 0) {
-            std::fprintf(errors_, "%s: warning: %s\n", program_, common::split_links_warning(output, outcome).c_str());
+            std::fprintf(errors_, "%s: warning: %s\n", program_,
+                         language::visible(common::split_links_warning(output, outcome)).c_str());
         }
         return status_merged;
     }

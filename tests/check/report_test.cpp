@@ -30,6 +30,7 @@ using language::brief_at_most;
 struct Rendered {
     std::string text, json;
     check::view::ViewerData page;
+    check::Report report;
 };
 
 Rendered render(const std::string& document, const std::string& name, bool keep_triangles,
@@ -46,7 +47,7 @@ Rendered render(const std::string& document, const std::string& name, bool keep_
             body.simulation = *simulated;
         }
     }
-    Rendered r{check::summary_text(report), check::json_summary(report), {}};
+    Rendered r{check::summary_text(report), check::json_summary(report), {}, report};
     if (keep_triangles) {
         r.page = check::viewer_data(*result, diagnostics, report);
     }
@@ -90,17 +91,41 @@ std::string step_text(const Json& step)
            (margin.is_null() ? std::string("unknown") : brief_at_most(margin.number));
 }
 
-std::string body_name(const Json& body)
+// The text as the JSON gives its strings: a byte that is not UTF-8 as U+FFFD.
+std::string as_json_gives_it(const std::string& text)
 {
-    return body["name"].is_null() ? std::string("the masses of no template")
-                                  : "body " + language::quoted(body["name"].text);
+    std::string error;
+    const std::optional<Json> j = check_test::parse_json(check::view::json_string(text), error);
+    EXPECT_TRUE(j.has_value()) << error;
+    return j ? j->text : std::string();
 }
 
-// The summary's lines, rendered from the JSON alone: where the text holds
-// a figure that the JSON lacks or gives otherwise, the two differ.
-std::string text_from_json(const Json& j)
+// The names the JSON gives as valid UTF-8, as the document has them, for
+// the text shows them as the terminal is shown names.
+struct Names {
+    const check::Report& report;
+    std::string body(std::size_t b, const Json& json) const
+    {
+        EXPECT_EQ(json["name"].is_null(), !report.bodies.at(b).name.has_value());
+        if (json["name"].is_null()) {
+            return "the masses of no template";
+        }
+        EXPECT_EQ(json["name"].text, as_json_gives_it(*report.bodies.at(b).name));
+        return "body " + language::quoted(*report.bodies.at(b).name);
+    }
+    std::string prefix(std::size_t e, const Json& json) const
+    {
+        EXPECT_EQ(json["prefix"].text, as_json_gives_it(report.ellipsoids.at(e).ellipsoid.prefix));
+        return report.ellipsoids.at(e).ellipsoid.prefix;
+    }
+};
+
+// The summary's lines after the verdict, rendered from the JSON alone but
+// for the names: where the text holds a figure that the JSON lacks or gives
+// otherwise, the two differ.
+std::string text_from_json(const Json& j, const Names& names)
 {
-    std::string t = j["document"].text + ": " + j["verdict"]["text"].text + "\n";
+    std::string t;
     t += counts_text(j["counts"]) + "\n";
     t += "total mass " +
          (j["total_mass_out_of_range"].boolean ? std::string("out of range") : brief_or_unknown(j["total_mass"])) +
@@ -139,8 +164,9 @@ std::string text_from_json(const Json& j)
     const std::vector<Json>& bodies = j["bodies"].items;
     const bool several = bodies.size() > 1;
     std::vector<bool> told(bodies.size(), false);
-    for (const Json& el : j["ellipsoids"].items) {
-        t += "ellipsoid " + language::quoted(el["prefix"].text) + ": width " + brief_or_unknown(el["width"]) +
+    for (std::size_t e = 0; e < j["ellipsoids"].items.size(); ++e) {
+        const Json& el = j["ellipsoids"].items[e];
+        t += "ellipsoid " + language::quoted(names.prefix(e, el)) + ": width " + brief_or_unknown(el["width"]) +
              ", height " + brief_or_unknown(el["height"]) + ", depth " + brief_or_unknown(el["depth"]) + ", volume " +
              (el["volume_out_of_range"].boolean ? std::string("out of range") : brief_or_unknown(el["volume"]));
         if (several && !el["body"].is_null()) {
@@ -152,19 +178,19 @@ std::string text_from_json(const Json& j)
     }
     for (std::size_t b = 0; several && b < bodies.size(); ++b) {
         if (!told[b]) {
-            t += body_name(bodies[b]) + ": " + counts_text(bodies[b]["counts"]) + "\n";
+            t += names.body(b, bodies[b]) + ": " + counts_text(bodies[b]["counts"]) + "\n";
         }
     }
     for (std::size_t b = 0; several && b < bodies.size(); ++b) {
-        t += body_name(bodies[b]) + ": " + radius_text(bodies[b]) +
+        t += names.body(b, bodies[b]) + ": " + radius_text(bodies[b]) +
              "; time step: " + step_text(bodies[b]["time_step"]) + "\n";
     }
-    for (const Json& body : bodies) {
-        const Json& s = body["simulation"];
+    for (std::size_t b = 0; b < bodies.size(); ++b) {
+        const Json& s = bodies[b]["simulation"];
         if (s.is_null()) {
             continue;
         }
-        t += body_name(body) + ": simulated " + brief(s["time"].number) + " (" + n(s["steps"]) + " steps): " +
+        t += names.body(b, bodies[b]) + ": simulated " + brief(s["time"].number) + " (" + n(s["steps"]) + " steps): " +
              (s["bounded"].boolean
                   ? std::string("bounded")
                   : "unbounded at step " + n(s["unbounded_step"]) + ", time " + brief(s["unbounded_time"].number)) +
@@ -177,15 +203,6 @@ std::string text_from_json(const Json& j)
         t += "\n";
     }
     return t;
-}
-
-// The text as the JSON gives its strings: a byte that is not UTF-8 as U+FFFD.
-std::string as_json_gives_it(const std::string& text)
-{
-    std::string error;
-    const std::optional<Json> j = check_test::parse_json(check::view::json_string(text), error);
-    EXPECT_TRUE(j.has_value()) << error;
-    return j ? j->text : std::string();
 }
 
 std::string merged(const std::vector<std::string>& documents)
@@ -274,10 +291,16 @@ TEST(ReportTable, TheTextTheJsonAndThePageGiveTheSameFigures)
         std::string error;
         const std::optional<Json> j = check_test::parse_json(kept.json, error);
         ASSERT_TRUE(j.has_value()) << d.name << ": " << error << "\n" << kept.json;
-        EXPECT_EQ(text_from_json(*j), as_json_gives_it(kept.text)) << d.name;
-        EXPECT_EQ(kept.text.rfind(name + ": " + d.verdict, 0), 0u) << kept.text;
+        // The verdict's line, whose name the terminal sees as visible() shows it.
+        const std::string verdict = kept.report.verdict.text();
+        const std::size_t first_end = kept.text.find('\n') + 1;
+        EXPECT_EQ(kept.text.substr(0, first_end), language::visible(name + ": " + verdict) + "\n") << d.name;
+        EXPECT_EQ((*j)["document"].text, as_json_gives_it(name));
+        EXPECT_EQ((*j)["verdict"]["text"].text, as_json_gives_it(verdict)) << d.name;
+        EXPECT_EQ(verdict.rfind(d.verdict, 0), 0u) << d.name << ": " << verdict;
+        EXPECT_EQ(text_from_json(*j, {kept.report}), kept.text.substr(first_end)) << d.name;
         EXPECT_EQ((*j)["schema"].number, check::Report::schema);
-        EXPECT_EQ((*j)["verdict"]["sound"].boolean, kept.text.rfind(name + ": sound", 0) == 0) << d.name;
+        EXPECT_EQ((*j)["verdict"]["sound"].boolean, verdict.rfind("sound", 0) == 0) << d.name;
 
         std::string page_text;
         for (const std::string& line : kept.page.summary) {
@@ -344,7 +367,7 @@ TEST(ReportTable, ASimulatedBodyIsRenderedBothWays)
         std::string error;
         const std::optional<Json> j = check_test::parse_json(r.json, error);
         ASSERT_TRUE(j.has_value()) << error;
-        EXPECT_EQ(text_from_json(*j), r.text);
+        EXPECT_EQ(text_from_json(*j, {r.report}), r.text.substr(r.text.find('\n') + 1));
         EXPECT_EQ((*j)["bodies"][1]["simulation"]["bounded"].boolean, s->bounded);
     }
     const Rendered r = render(generate(3, 4), "ball.scene", false, &unbounded);

@@ -117,7 +117,8 @@ std::string simulation_line(const BodyReport& body, const BodySimulation& s)
 
 std::string summary_text(const Report& report)
 {
-    std::string text = report.document + ": " + report.verdict.text() + "\n";
+    // The document's name, and the advice that names it, as the terminal is shown names.
+    std::string text = visible(report.document + ": " + report.verdict.text()) + "\n";
     text += counts_text(report.counts) + "\n";
     text += "total mass " +
             (report.total_mass_out_of_range ? std::string("out of range") : brief_or_unknown(report.total_mass)) + "\n";
