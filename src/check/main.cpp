@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -47,7 +48,7 @@ std::vector<check::ExportTarget> export_targets(const check::CommandLine& line)
     const auto kinds = check::export_kinds();
     for (std::size_t row = 0; row < kinds.size(); ++row) {
         if (line.exports[row]) {
-            targets.push_back({kinds[row].flag, *line.exports[row]});
+            targets.push_back({kinds[row].flag, *line.exports[row], &kinds[row]});
         }
     }
     return targets;
@@ -73,7 +74,7 @@ std::string write_exports(const check::CommandLine& line, const check::ExportInp
         const common::WholeFile outcome =
             common::write_file_whole(path, [&](std::ostream& out) { kinds[row].write(input, out); });
         if (!outcome.written()) {
-            const std::string message = "cannot write " + path + ": " + check::reason(outcome.error);
+            const std::string message = "cannot write " + path + ": " + common::failure_reason(outcome);
             fail(message);
             if (failure.empty()) {
                 failure = message;
@@ -163,6 +164,9 @@ int main(int argc, char** argv)
     if (argc > 0 && argv[0] != nullptr) {
         program = argv[0];
     }
+    // A file grown past the size limit (ulimit -f) is a write that failed,
+    // reported as any other, not a signal that ends the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     // A closed standard input or output is held with /dev/null, so that the
     // document opened later does not take its number.
     const bool stdin_closed = common::closed_and_held(0, O_RDONLY);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -65,6 +66,9 @@ int main(int argc, char** argv)
     if (argc > 0 && argv[0] != nullptr) {
         program = argv[0];
     }
+    // A file grown past the size limit (ulimit -f) is a write that failed,
+    // reported as any other, not a signal that ends the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     const bool stdin_closed = common::closed_and_held(STDIN_FILENO, O_RDONLY);
     const bool stdout_closed = common::closed_and_held(STDOUT_FILENO, O_WRONLY);
     std::vector<std::string> paths;

@@ -571,7 +571,7 @@ private:
                     [&](const char* bytes, std::size_t size) { out.write(bytes, static_cast<std::streamsize>(size)); });
             });
             if (!outcome.written()) {
-                return fail("cannot write " + target + ": " + language::reason(outcome.error));
+                return fail("cannot write " + target + ": " + common::failure_reason(outcome));
             }
             if (outcome.other_links != 0) {
                 std::fprintf(stderr, "%s: warning: %s\n", program_,
