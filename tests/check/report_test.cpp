@@ -294,7 +294,8 @@ TEST(ReportTable, TheTextTheJsonAndThePageGiveTheSameFigures)
         // The verdict's line, whose name the terminal sees as visible() shows it.
         const std::string verdict = kept.report.verdict.text();
         const std::size_t first_end = kept.text.find('\n') + 1;
-        const std::string line = name + ": " + verdict;
+        std::string line = name;
+        line.append(": ").append(verdict);
         EXPECT_EQ(kept.text.substr(0, first_end), language::visible(line) + "\n") << d.name;
         EXPECT_EQ((*j)["document"].text, as_json_gives_it(name));
         EXPECT_EQ((*j)["verdict"]["text"].text, as_json_gives_it(verdict)) << d.name;
