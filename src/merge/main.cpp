@@ -11,6 +11,7 @@
 
 #include "check/version.hpp"
 #include "common/descriptors.hpp"
+#include "common/memory_return.hpp"
 #include "common/options.hpp"
 #include "language/diagnostics.hpp"
 #include "merge/merge.hpp"
@@ -71,6 +72,7 @@ int asked_text_written(const common::StandardStreams& streams)
 
 int main(int argc, char** argv)
 {
+    common::fix_mapping_threshold();
     if (argc > 0 && argv[0] != nullptr) {
         program = argv[0];
     }

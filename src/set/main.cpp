@@ -1,7 +1,5 @@
 // ellipsoid-set: sets values of a scene document from the command line,
 // fits a body to simulate, renames a body for a second copy.
-#include <malloc.h>
-
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -9,6 +7,7 @@
 
 #include "check/version.hpp"
 #include "common/descriptors.hpp"
+#include "common/memory_return.hpp"
 #include "language/diagnostics.hpp"
 #include "set/command_line.hpp"
 #include "set/set.hpp"
@@ -38,10 +37,7 @@ int main(int argc, char** argv)
     // A closed standard stream is held with /dev/null, so that neither the
     // document nor a file written takes its number.
     const common::StandardStreams streams = common::hold_standard_streams();
-#ifdef __GLIBC__
-    // The lexers' pieces are large and short-lived, as in the checker.
-    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
-#endif
+    common::fix_mapping_threshold();
     // A file grown past the size limit is a failed write to report, with
     // the document left as it was, not a signal that ends the program.
     std::signal(SIGXFSZ, SIG_IGN);
