@@ -417,7 +417,7 @@ private:
             return fail(failure);
         }
         if (!outcome.written()) {
-            return fail("cannot write " + output + ": " + language::reason(outcome.error));
+            return fail("cannot write " + output + ": " + common::failure_reason(outcome));
         }
         if (outcome.other_links != 0) {
             std::fprintf(errors_, "%s: warning: %s\n", program_,
