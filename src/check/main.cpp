@@ -245,8 +245,8 @@ int main(int argc, char** argv)
             return fail_check(line, input.name, "cannot open " + input.name + ": " + check::reason(errno));
         }
     }
-    const int status =
-        common::unless_out_of_memory([&] { return check_input(line, input); }, [&] { return out_of_memory(line, input.name); });
+    const int status = common::unless_out_of_memory(
+        [&] { return check_input(line, input); }, [&] { return out_of_memory(line, input.name); });
     if (input.fd != 0) {
         ::close(input.fd);
     }
