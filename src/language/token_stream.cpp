@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <system_error>
 
 #include "language/cpus.hpp"
 
@@ -109,14 +110,29 @@ bool TokenStream::read_piece(TokenBatch& batch)
     // A piece is the carried-over text and what follows, cut after its last
     // line end; the text after that waits for the next piece. A carriage
     // return at the very end of what is read may be half of a line end.
-    // Each byte is looked at once for a line end, however long its line.
+    // Each byte is looked at once for a line end, however long its line;
+    // a line too long to hold is cut where the lexer needs none of it.
     PieceText& text = batch.text;
     text.assign(carry_.begin(), carry_.end());
     carry_.clear();
     batch.offset = carry_offset_;
+    batch.left_out.clear();
     batch.reported = 0;
     std::size_t cut = 0;      // after the last line end found, or 0
     std::size_t scanned = 0;  // the bytes before this hold no line end after `cut`
+    LineScan line;
+    line.half = piece_bytes_ / 2;
+    std::uint64_t dropped = 0;  // after the text, before carry_
+    const auto finish = [&] {
+        carry_offset_ = batch.offset + batch.bytes_to(text.size()) + dropped;
+        if (text.empty()) {
+            return false;
+        }
+        batch.first_line = next_line_;
+        batch.lines = count_line_ends(text);
+        next_line_ += batch.lines;
+        return true;
+    };
     for (;;) {
         if (const std::size_t k = last_line_end(text, scanned, source_done_); k != 0) {
             cut = k;
@@ -129,14 +145,13 @@ bool TokenStream::read_piece(TokenBatch& batch)
                 carry_.assign(text.begin() + static_cast<std::ptrdiff_t>(found ? cut : text.size()), text.end());
                 text.resize(found ? cut : text.size());
             }
-            carry_offset_ = batch.offset + text.size();
-            if (text.empty()) {
-                return false;
+            return finish();
+        }
+        if (!found && text.size() >= long_line_bytes() && shorten_line(batch, line)) {
+            if (line.comment != LineScan::none) {
+                dropped = drop_to_line_end(text, line.comment + 1);
             }
-            batch.first_line = next_line_;
-            batch.lines = count_line_ends(text);
-            next_line_ += batch.lines;
-            return true;
+            return finish();
         }
         const std::size_t have = text.size();
         text.resize(have + piece_bytes_);
@@ -145,7 +160,125 @@ bool TokenStream::read_piece(TokenBatch& batch)
         if (n == 0) {
             source_done_ = true;
             source_error_ = source_.error();
+        } else if (line.leaving_out) {
+            leave_out_run(batch, have, line);
         }
+    }
+}
+
+void TokenStream::LineScan::scan(const PieceText& text)
+{
+    for (; at < text.size() && comment == none; ++at) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        if (quoted) {
+            quoted = c != '"';
+            continue;
+        }
+        run = unexpected_byte(c) ? std::min(run, at) : none;
+        if (c == '"') {
+            quoted = true;
+        } else if (c == '#') {
+            comment = at;
+        } else if ((c == ' ' || c == '\t' || c == '\f' || c == '\v') && (blank == none || blank < half)) {
+            blank = at + 1;
+        }
+    }
+}
+
+bool TokenStream::shorten_line(TokenBatch& batch, LineScan& line)
+{
+    PieceText& text = batch.text;
+    line.scan(text);
+    // A comment: the piece ends after its '#'.
+    if (line.comment != LineScan::none) {
+        return true;
+    }
+    // A run of unexpected bytes is one problem that tells its first byte and
+    // its length: a few of its bytes are kept, the rest only counted.
+    const std::size_t kept_run = std::max<std::size_t>(piece_bytes_ / 4, 1);
+    if (line.run != LineScan::none && !line.leaving_out && text.size() - line.run > kept_run) {
+        const std::size_t at = line.run + kept_run;
+        batch.left_out.push_back({at, text.size() - at});
+        text.resize(at);
+        line.at = at;
+        line.blank = LineScan::none;  // a cut is made after what is left out
+        line.leaving_out = true;
+        return false;
+    }
+    // Between two tokens, half a piece on or as near as there is: the next
+    // piece starts there, within the line (and a block whose head is its
+    // first token is taken whole or not, the same either way).
+    if (line.blank != LineScan::none && !line.leaving_out) {
+        carry_.assign(text.begin() + static_cast<std::ptrdiff_t>(line.blank), text.end());
+        text.resize(line.blank);
+        return true;
+    }
+    return false;
+}
+
+void TokenStream::leave_out_run(TokenBatch& batch, std::size_t from, LineScan& line)
+{
+    PieceText& text = batch.text;
+    std::size_t end = from;
+    while (end < text.size() && unexpected_byte(static_cast<unsigned char>(text[end]))) {
+        ++end;
+    }
+    batch.left_out.back().bytes += end - from;
+    text.erase(text.begin() + static_cast<std::ptrdiff_t>(from), text.begin() + static_cast<std::ptrdiff_t>(end));
+    line.at = from;
+    line.leaving_out = from == text.size();
+}
+
+std::uint64_t TokenStream::drop_to_line_end(PieceText& text, std::size_t from)
+{
+    std::uint64_t dropped = 0;
+    for (;;) {
+        const char* begin = text.data() + from;
+        const char* end = text.data() + text.size();
+        const auto* feed = static_cast<const char*>(std::memchr(begin, '\n', text.size() - from));
+        const auto* ret = static_cast<const char*>(
+            std::memchr(begin, '\r', static_cast<std::size_t>((feed != nullptr ? feed : end) - begin)));
+        const char* line_end = ret != nullptr ? ret : feed;
+        if (line_end != nullptr) {
+            dropped += static_cast<std::uint64_t>(line_end - begin);
+            carry_.assign(line_end, end);
+            break;
+        }
+        dropped += text.size() - from;
+        text.resize(from);
+        if (source_done_) {
+            break;
+        }
+        text.resize(from + piece_bytes_);
+        const std::size_t n = source_.read(text.data() + from, piece_bytes_);
+        text.resize(from + n);
+        if (n == 0) {
+            source_done_ = true;
+            source_error_ = source_.error();
+        }
+    }
+    text.resize(from);
+    return dropped;
+}
+
+template <typename Work>
+void TokenStream::on_thread(const Work& run)
+{
+    try {
+        run();
+    } catch (...) {
+        // Memory that ran out on a thread: every thread stops, and the
+        // consumer throws it where it waits.
+        {
+            std::lock_guard lock(mutex_);
+            if (!failure_) {
+                failure_ = std::current_exception();
+            }
+            stopping_ = true;
+        }
+        room_.notify_all();
+        work_.notify_all();
+        ready_.notify_all();
     }
 }
 
@@ -225,17 +358,47 @@ std::unique_ptr<TokenBatch> TokenStream::first_piece()
     for (unsigned w = 0; w < lexers && stencils_ != nullptr; ++w) {
         caches_.push_back(std::make_unique<StencilCache>(*stencils_));
     }
-    threads_.emplace_back([this] {
-        name_thread("reader");
-        produce();
-    });
-    for (unsigned w = 0; w < lexers; ++w) {
-        threads_.emplace_back([this, w] {
-            name_thread("lexer");
-            work(w + 1);
+    // The lexers first, then the reader. A thread the system cannot start
+    // leaves fewer lexers; with none, or no reader, the pieces read so far
+    // are lexed on the calling thread, and the rest as they are needed.
+    threads_.reserve(lexers + 1);
+    try {
+        for (unsigned w = 0; w < lexers; ++w) {
+            threads_.emplace_back([this, w] {
+                name_thread("lexer");
+                on_thread([&] { work(w + 1); });
+            });
+        }
+    } catch (const std::system_error&) {
+        if (threads_.empty()) {
+            return nullptr;
+        }
+    }
+    try {
+        threads_.emplace_back([this] {
+            name_thread("reader");
+            on_thread([&] { produce(); });
         });
+    } catch (const std::system_error&) {
+        stop_threads();
     }
     return nullptr;
+}
+
+void TokenStream::stop_threads()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    room_.notify_all();
+    work_.notify_all();
+    ready_.notify_all();
+    for (std::thread& t : threads_) {
+        t.join();
+    }
+    threads_.clear();
+    stopping_ = false;
 }
 
 std::unique_ptr<TokenBatch> TokenStream::take_piece()
@@ -243,14 +406,21 @@ std::unique_ptr<TokenBatch> TokenStream::take_piece()
     if (!begun_) {
         begun_ = true;
         std::unique_ptr<TokenBatch> first = first_piece();
-        if (threads_.empty()) {
-            if (first) {
-                lex(*first, 0);
-            }
+        if (threads_.empty() && first) {
+            lex(*first, 0);
             return first;
         }
     }
     if (threads_.empty()) {
+        // Pieces that no thread lexed, then those read now.
+        if (!pieces_.empty()) {
+            Piece piece = std::move(pieces_.front());
+            pieces_.pop_front();
+            if (!piece.lexed) {
+                lex(*piece.batch, 0);
+            }
+            return std::move(piece.batch);
+        }
         auto batch = new_batch();
         if (!read_piece(*batch)) {
             return nullptr;
@@ -259,8 +429,12 @@ std::unique_ptr<TokenBatch> TokenStream::take_piece()
         return batch;
     }
     std::unique_lock lock(mutex_);
-    ready_.wait(
-        lock, [&] { return (!pieces_.empty() && pieces_.front().lexed) || (produced_all_ && pieces_.empty()); });
+    ready_.wait(lock, [&] {
+        return (!pieces_.empty() && pieces_.front().lexed) || (produced_all_ && pieces_.empty()) || failure_;
+    });
+    if (failure_) {
+        std::rethrow_exception(failure_);
+    }
     if (pieces_.empty()) {
         return nullptr;
     }
@@ -286,7 +460,7 @@ bool TokenStream::next_piece()
             next = take_piece();
             if (next) {
                 end_line_ = next->first_line + next->lines;
-                end_offset_ = next->offset + next->text.size();
+                end_offset_ = next->offset + next->bytes_to(next->text.size());
             }
         }
         if (!next) {
@@ -419,7 +593,7 @@ const Token& TokenStream::peek_slow(std::size_t ahead)
                 return end_token_;
             }
             end_line_ = next->first_line + next->lines;
-            end_offset_ = next->offset + next->text.size();
+            end_offset_ = next->offset + next->bytes_to(next->text.size());
             ahead_.push_back(std::move(next));
         }
         TokenBatch& b = *ahead_[k];
@@ -458,7 +632,7 @@ std::uint64_t TokenStream::offset(const Token& token) const
     if (batch == nullptr) {
         return end_offset_;  // the end token: the document's end
     }
-    return batch->offset + static_cast<std::uint64_t>(token.text - batch->text.data());
+    return batch->offset + batch->bytes_to(static_cast<std::size_t>(token.text - batch->text.data()));
 }
 
 void TokenStream::advance_slow()

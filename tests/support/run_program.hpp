@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ struct ProgramRun {
     std::vector<std::string> arguments;  // argv[1..]
     StdoutTarget stdout_target = StdoutTarget::capture;
     bool ignore_sigpipe = false;  // start the child with SIGPIPE ignored
+    // The child's limit of address space (setrlimit RLIMIT_AS, as ulimit -v
+    // sets it), in bytes; 0 for the test's own. Only with a captured
+    // standard output.
+    std::uint64_t address_space_limit = 0;
 };
 
 struct ProgramResult {
@@ -32,9 +37,14 @@ ProgramResult run_program(const std::string& path, const ProgramRun& run);
 // file, so that its diagnostics name a file).
 ProgramResult check_document(const std::string& checker_path, const std::string& text);
 
-// The lines of a checker's standard error other than the two warnings a
-// generated document earns on fine lattices, where its fixed radius (0.2)
-// outgrows half the spacing and its fixed dt (0.001) the stable step.
+// The lines of a checker's standard error other than the two a generated
+// document earns on fine lattices: the warning that its fixed radius (0.2)
+// outgrows half the spacing, and the error that its fixed dt (0.001)
+// outgrows the stable step, which makes it unstable.
 std::string beyond_default_warnings(const std::string& err);
+
+// The status the checker gives a generated document with those lines on
+// its standard error: 1 when it is unstable, else 0.
+int default_status(const std::string& err);
 
 }  // namespace testing_support
