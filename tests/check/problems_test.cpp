@@ -1127,6 +1127,8 @@ std::vector<Problem> warnings()
              return replace_once(t, "\tdamp\t\t{ 5E2 }\n\tk\t\t\t{ 1E4 }", "\tdamp\t\t{ 0 }\n\tk\t\t\t{ 0 }");
          },
          [](const std::string& t) { return line_of(t, "\tk\t\t\t{ 0 }"); }, "no spring has a k or a damp above zero"},
+        replaced(Diag::subnormal, "SubnormalConstant", ball_width, "{ \"ball width\" }\n\texpression\t{ 1e-310 }",
+                 "\texpression\t{ 1e-310 }", "constant real \"ball width\" is 1e-310, below the least normal double"),
         replaced(Diag::subnormal, "SubnormalSetting", "air\t\t\t{ 0.1 }", "air\t\t\t{ 1e-320 }", "air\t\t\t{ 1e-320 }",
                  "the air setting is 9.99989e-321, below the least normal double 2.22507e-308"),
         replaced(Diag::total_mass_out_of_range, "MassesBeyondADouble", "\tmass\t\t{ 10 }", "\tmass\t\t{ 1e308 }",
