@@ -21,6 +21,7 @@
 #include "merge/defined_names.hpp"
 #include "merge/document_layout.hpp"
 #include "merge/input_document.hpp"
+#include "merge/setting_value.hpp"
 
 namespace merge {
 
@@ -32,6 +33,22 @@ constexpr std::string_view camera_name = "Camera 1";
 std::string place_text(const std::string& document, language::Line line)
 {
     return document + ":" + std::to_string(line);
+}
+
+// A setting's value as its document writes it; as its tokens are spelt
+// where its text cannot be read again.
+std::string written(const InputDocument& document, const SettingText& setting, std::string_view word)
+{
+    // The setting's end is enough: the comments above it are not looked at.
+    constexpr std::uint64_t most = 4096;
+    const std::uint64_t begin = std::max(setting.bytes.begin, setting.bytes.end > most ? setting.bytes.end - most : 0);
+    std::string text(static_cast<std::size_t>(setting.bytes.end - begin), '\0');
+    if (document.read_at(begin, text.data(), text.size()) == static_cast<long>(text.size())) {
+        if (std::string value = written_value(text, word); !value.empty()) {
+            return value;
+        }
+    }
+    return setting.value;
 }
 
 // The names one document defines, in order, laid side by side in one
@@ -305,14 +322,17 @@ private:
             first = {index, &s};
             return;
         }
-        if (first.text->value == s.value) {
+        // Values that are numbers agree by value, others by their tokens.
+        const bool numbers = first.text->number && s.number;
+        if (numbers ? *first.text->number == *s.number : first.text->value == s.value) {
             return;
         }
         refused_ = true;
         const std::string word(
             language::word_text[static_cast<std::size_t>(language::setting_word[static_cast<std::size_t>(s.setting)])]);
         diag.report<language::Diag::documents_disagree>(
-            s.line, word, s.value, word, first.text->value,
+            s.line, word, written(*documents_[index].input, s, word), word,
+            written(*documents_[first.document].input, *first.text, word),
             place_text(documents_[first.document].input->name(), first.text->line), word);
     }
 

@@ -772,6 +772,10 @@ std::vector<MergeProblem> merge_problems()
         {Diag::documents_disagree, "OtherTimeStep",
          replace_once(generate(2, 3, "moon"), "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 0.002 }"),
          "second:2: error: dt { 0.002 } disagrees with dt { 0.001 } at first:2: give every document the same dt"},
+        // Quoted as written, not as the numbers' shortest spelling.
+        {Diag::documents_disagree, "OtherTimeStepAsWritten",
+         replace_once(generate(2, 3, "moon"), "dt\t\t\t{ 0.001 }", "# the step\ndt\t{  0.0005*3\t}"),
+         "second:3: error: dt { 0.0005*3 } disagrees with dt { 0.001 } at first:2: give every document the same dt"},
         {Diag::document_without_body, "SettingsAlone", "air\t\t\t{ 0.1 }\ndt\t\t\t{ 0.001 }\n",
          "second:1: error: the document holds no body: it defines no mass (no object block); give the merge "
          "documents that each hold a body, as ellipsoid-gen writes them"},
@@ -803,6 +807,39 @@ TEST_P(MergeProblemKind, IsReportedAndTheMergeRefused)
 INSTANTIATE_TEST_SUITE_P(Merge, MergeProblemKind, ::testing::ValuesIn(merge_problems()), [](const auto& info) {
     return std::string(language::row_of(info.param.id).id) + "_" + info.param.name;
 });
+
+// Settings agree by their values, however they are written: the merge
+// takes a dt of arithmetic on numbers at the number it comes to, as the
+// checker does; a value that is no such arithmetic agrees by its tokens.
+TEST(MergeSettings, AgreeWhenTheirValuesAreEqual)
+{
+    struct Case {
+        const char* dt;
+        bool agrees;
+    };
+    const Case cases[] = {
+        {"1e-3", true},
+        {"0.0005*2", true},
+        {"( 0.002 ) / 2", true},
+        {"-(-0.001)", true},
+        {"0.0005 * 3", false},
+        {"0.001 / 0", false},
+        {"constant real{\"ball width\"} * 0.001", false},
+    };
+    const std::filesystem::path folder = temp_path("merge_settings_agree");
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "first", std::ios::binary) << generate(2, 3);
+    const std::string moon = generate(2, 3, "moon");
+    for (const Case& c : cases) {
+        std::ofstream(folder / "second", std::ios::binary)
+            << replace_once(moon, "dt\t\t\t{ 0.001 }", std::string("dt\t\t\t{ ") + c.dt + " }");
+        const RunResult r =
+            run("cd '" + folder.string() + "' && " + std::string(ELLIPSOID_MERGE_PATH) + " first second");
+        EXPECT_EQ(r.status == 0, c.agrees) << c.dt << ": " << r.err;
+        EXPECT_EQ(r.err.find("disagrees") == std::string::npos, c.agrees) << c.dt << ": " << r.err;
+    }
+    std::filesystem::remove_all(folder);
+}
 
 // The diagnostics ellipsoid-set gives about a document, on the scene of a
 // "ball" and a "moon" and the arguments given: its stderr says them in the
