@@ -88,6 +88,8 @@ std::string json_summary(const CheckResult& result, const Diagnostics& diagnosti
     const bool margin = longest && physics.dt && *physics.dt > 0.0;
     j += ",\"time_step\":{\"dt\":" + number(physics.dt) +
          ",\"longest_stable\":" + number(longest, physics.step.longest_step) +
+         ",\"certainly_stable\":" + number(longest, physics.step.certain_step) +
+         ",\"stable_at_any_dt\":" + (longest && physics.step.unlimited ? "true" : "false") +
          ",\"margin\":" + number(margin, margin ? physics.step.longest_step / *physics.dt : 0.0) + "}";
 
     const SurfaceReport& surface = result.surface;

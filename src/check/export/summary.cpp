@@ -99,6 +99,9 @@ std::string radius_text(const std::optional<double>& radius, const std::optional
 // below 1, dt is too long), both rounded down.
 std::string step_text(const StepEstimate& step, const std::optional<double>& dt)
 {
+    if (step.known && step.unlimited) {
+        return "stable at any dt: no force acts on the masses";
+    }
     const std::optional<double> longest = step.known ? std::optional<double>(step.longest_step) : std::nullopt;
     const std::optional<double> margin =
         longest && dt && *dt > 0.0 ? std::optional<double>(*longest / *dt) : std::nullopt;
