@@ -409,17 +409,20 @@ RitzPair top_ritz_pair(const std::vector<double>& alpha, const std::vector<doubl
 }
 
 // The highest eigenvalue of the matrix, estimated from a short Lanczos run
-// started from the pseudo-random sequence of its fingerprint: its top Ritz
-// value plus the residual bound, raised to the lower bound and capped at
-// the upper one.
-double highest_eigenvalue(const NetworkMatrix& matrix, const Bounds& bounds)
+// started from `start`, or where that is empty from the pseudo-random
+// sequence of the matrix's fingerprint: its top Ritz value plus the
+// residual bound, raised to the lower bound and capped at the upper one.
+double highest_eigenvalue(const NetworkMatrix& matrix, const Bounds& bounds, std::span<const double> start)
 {
     const std::size_t n = matrix.size();
-    std::vector<double> v(n), previous(n, 0.0), w(n), scratch(n);
-    std::uint64_t state = matrix.fingerprint();
-    for (double& x : v) {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        x = static_cast<double>(state >> 11) / static_cast<double>(1ull << 53) - 0.5;
+    std::vector<double> v(start.begin(), start.end()), previous(n, 0.0), w(n), scratch(n);
+    if (start.empty()) {
+        v.resize(n);
+        std::uint64_t state = matrix.fingerprint();
+        for (double& x : v) {
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            x = static_cast<double>(state >> 11) / static_cast<double>(1ull << 53) - 0.5;
+        }
     }
     const double start_norm = std::sqrt(dot(v, v));
     for (double& x : v) {
@@ -546,7 +549,8 @@ Rates rates_of(double a, double k0, double b, double d0, double m0)
     const double log_gamma = b > 0.0 ? std::log(b) + std::log(d0) - log_m0 : -HUGE_VAL;
     const double top = std::max(log_omega, log_gamma);
     const double w = std::exp(log_omega - top), g = std::exp(log_gamma - top);
-    return {std::exp(log_omega), std::exp(log_gamma), std::exp(std::log(4.0) - top - std::log(g + std::hypot(g, 2.0 * w)))};
+    return {
+        std::exp(log_omega), std::exp(log_gamma), std::exp(std::log(4.0) - top - std::log(g + std::hypot(g, 2.0 * w)))};
 }
 
 // The one damp / k that every spring with a damp shares, or a negative
@@ -589,8 +593,16 @@ bool holds_anything(const SpringNetwork& network)
 
 StepEstimate estimate_time_step(const SpringNetwork& network)
 {
+    return estimate_time_step(network, {});
+}
+
+StepEstimate estimate_time_step(const SpringNetwork& network, std::span<const double> start)
+{
     StepEstimate estimate;
-    if (!well_formed(network)) {
+    const bool start_usable =
+        start.empty() || (start.size() == network.positions.size() &&
+                          std::any_of(start.begin(), start.end(), [](double x) { return x != 0.0; }));
+    if (!well_formed(network) || !start_usable) {
         return estimate;
     }
     const double least_mass = *std::min_element(network.masses.begin(), network.masses.end());
@@ -631,7 +643,7 @@ StepEstimate estimate_time_step(const SpringNetwork& network)
     // of the damping, the certain ones those no eigenvalue passes.
     const NetworkMatrix stiff(scaled, scaled.stiffness, true, 0.0);
     const Bounds stiff_bounds = stiff.empty() ? Bounds{} : stiff.bounds();
-    const double a = stiff.empty() ? 0.0 : highest_eigenvalue(stiff, stiff_bounds);
+    const double a = stiff.empty() ? 0.0 : highest_eigenvalue(stiff, stiff_bounds, start);
     if (!stiff.empty() && !(a > 0.0)) {
         return estimate;
     }
@@ -648,7 +660,7 @@ StepEstimate estimate_time_step(const SpringNetwork& network)
         // alone where no spring has a k.
         const NetworkMatrix damp(scaled, scaled.damping, false, air);
         const Bounds damp_bounds = damp.bounds();
-        b = highest_eigenvalue(damp, damp_bounds);
+        b = highest_eigenvalue(damp, damp_bounds, start);
         certain_b = damp_bounds.high;
     }
     if (!(a > 0.0) && !(b > 0.0)) {
@@ -658,9 +670,8 @@ StepEstimate estimate_time_step(const SpringNetwork& network)
     estimate.omega = rates.omega;
     estimate.gamma = rates.gamma;
     estimate.longest_step = rates.step;
-    estimate.certain_step = std::min(rates.step, rates_of(std::max(stiff_bounds.high, a), k0, std::max(certain_b, b), d0,
-                                                          least_mass)
-                                                     .step);
+    estimate.certain_step =
+        std::min(rates.step, rates_of(std::max(stiff_bounds.high, a), k0, std::max(certain_b, b), d0, least_mass).step);
     estimate.known = true;
     return estimate;
 }

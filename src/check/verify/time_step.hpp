@@ -22,13 +22,13 @@ struct SpringNetwork {
 };
 
 struct StepEstimate {
-    bool known = false;          // false when the network gives nothing to estimate (a zero mass, a value not finite...)
-    bool springs_hold = false;   // some spring joins two masses with a k or a damp above zero
-    bool unlimited = false;      // no force acts at all: every dt is stable, and both steps are infinite
-    double omega = 0;            // highest natural frequency, rad per unit time
-    double gamma = 0;            // damping rate of that mode
-    double longest_step = 0;     // the longest stable dt, as estimated
-    double certain_step = 0;     // a dt that is stable for certain: at most the longest stable one
+    bool known = false;         // false when the network gives nothing to estimate (a zero mass, a value not finite...)
+    bool springs_hold = false;  // some spring joins two masses with a k or a damp above zero
+    bool unlimited = false;     // no force acts at all: every dt is stable, and both steps are infinite
+    double omega = 0;           // highest natural frequency, rad per unit time
+    double gamma = 0;           // damping rate of that mode
+    double longest_step = 0;    // the longest stable dt, as estimated
+    double certain_step = 0;    // a dt that is stable for certain: at most the longest stable one
 };
 
 // The longest time step with which symplectic Euler (velocity first, then
@@ -88,5 +88,11 @@ struct StepEstimate {
 // the air is negative, or the values are too far apart for doubles to hold
 // the network's modes.
 StepEstimate estimate_time_step(const SpringNetwork& network);
+
+// The same with every Lanczos run started from `start` (3 values per mass,
+// in the mass-scaled coordinates the runs work in, not all 0) in place of
+// the start drawn from its matrix: a start blind to a mode shows that the
+// bounds keep that mode in the estimate.
+StepEstimate estimate_time_step(const SpringNetwork& network, std::span<const double> start);
 
 }  // namespace check
