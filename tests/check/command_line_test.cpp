@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include "check/export/html_export.hpp"
+#include "strict_json.hpp"
 #include "support.hpp"
 
 using namespace check_test;
@@ -73,8 +75,8 @@ TEST(CommandLine, StandardInputIsReadWhenNoDocumentOrDash)
 // A warning leaves the status alone unless --strict makes it a problem.
 TEST(CommandLine, StrictCountsWarningsAsProblems)
 {
-    const std::string doc = replace_once(generate(2, 3), "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 0.1 }");
-    const std::string warning = "<stdin>:2: warning: dt 0.1 is longer than the longest stable step";
+    const std::string doc = replace_once(generate(2, 3), "radius\t\t{ 0.2 }", "radius\t\t{ 0.6 }");
+    const std::string warning = "<stdin>:84: warning: the radius 0.6 of template object \"ball\" is more than half";
     RunResult lenient = run(checker, doc);
     EXPECT_EQ(lenient.status, 0);
     EXPECT_EQ(lenient.err.rfind(warning, 0), 0u) << lenient.err;
@@ -115,6 +117,45 @@ TEST(CommandLine, JsonSummaryIsReadByAJsonParser)
     EXPECT_EQ(parsed.out, "1 problem 1 15 ball None 0.001 None " + std::to_string(line) +
                               " error breaks_rule the mass of object \"ball 0_0\" is -5; it must be above zero 0\n");
     std::remove(json.c_str());
+}
+
+// A run that cannot check its document, or cannot write an export, gives
+// status 2 and, under --json, still one JSON object: the verdict and the
+// reason, so that a script need not read standard error. Names that are
+// not UTF-8 come out as U+FFFD.
+TEST(CommandLine, JsonOfAFailedRunIsOneObjectWithTheReason)
+{
+    const ScratchFolder folder("json_failure");
+    const std::string document = folder.write("ball.scene", generate(3, 4));
+    struct Row {
+        const char* name;
+        std::string command;
+        std::string failure;
+        bool checked;  // the document was checked: its verdict stands
+    };
+    const std::string missing = folder.at("gone\xff.scene");
+    const Row rows[] = {
+        {"no such document", checker + " --json '" + missing + "'",
+         "cannot open " + folder.at("gone\xef\xbf\xbd.scene") + ": No such file or directory", false},
+        {"standard input closed", "(exec 0<&-; " + checker + " --json)", "cannot read <stdin>: Bad file descriptor",
+         false},
+        {"an export refused", checker + " --json --obj '" + document + "' '" + document + "'",
+         "--obj " + document + " is the document being checked", false},
+        {"an export that cannot be written",
+         checker + " --json --obj '" + folder.at("none/out.obj") + "' '" + document + "'",
+         "cannot write " + folder.at("none/out.obj") + ": No such file or directory", true},
+    };
+    for (const Row& row : rows) {
+        const RunResult r = run(row.command);
+        EXPECT_EQ(r.status, 2) << row.name << ": " << r.err;
+        std::string error;
+        const std::optional<Json> j = parse_json(r.out, error);
+        ASSERT_TRUE(j.has_value()) << row.name << ": " << error << "\n" << r.out;
+        EXPECT_EQ((*j)["status"].number, 2) << row.name;
+        EXPECT_EQ((*j)["failure"].text.rfind(row.failure, 0), 0u) << row.name << ": " << (*j)["failure"].text;
+        EXPECT_EQ((*j)["verdict"]["sound"].boolean, row.checked) << row.name;
+        EXPECT_EQ((*j)["verdict"]["text"].text, row.checked ? "sound" : "not checked") << row.name;
+    }
 }
 
 // --quiet leaves the problems and the status and prints no summary.
@@ -163,7 +204,7 @@ TEST(CommandLine, ATerminalWithoutADocumentIsToldWhatIsRead)
 TEST(CommandLine, ThePageTakesTheTerminalsVerdict)
 {
     const std::string html = temp_path("strict.html");
-    const std::string doc = replace_once(generate(2, 3), "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 0.1 }");
+    const std::string doc = replace_once(generate(2, 3), "radius\t\t{ 0.2 }", "radius\t\t{ 0.6 }");
     for (const std::string flags : {"", " --strict"}) {
         std::string command = checker;
         command.append(flags).append(" --html '").append(html).append("'");
@@ -473,6 +514,35 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"PageIsTheDocument",
                 [](const Folder& f) { return " --html " + quote(f.document()) + " " + quote(f.document()); },
                 "is the document being checked"},
+        // A file name given where the export's was forgotten: the document
+        // then comes from standard input, and the file is a scene document.
+        Refusal{"MeshOverASceneDocument",
+                [](const Folder& f) { return " --obj " + quote(f.document()) + " < /dev/null"; },
+                "doc.scene holds a scene document, not a mesh; give the mesh's own file name (--obj FILE.obj)"},
+        Refusal{"PictureOverASceneDocument",
+                [](const Folder& f) { return " --svg " + quote(f.document()) + " < /dev/null"; },
+                "doc.scene holds a scene document, not a picture; give the picture's own file name (--svg FILE.svg)"},
+        Refusal{"PageOverASceneDocument",
+                [](const Folder& f) { return " --html " + quote(f.document()) + " < /dev/null"; },
+                "doc.scene holds a scene document, not a page; give the page's own file name (--html FILE.html)"},
+        Refusal{"SceneDocumentByItsFirstBytes",
+                [](const Folder& f) {
+                    f.write("notes.txt", "\n# my own scene\n  constant real\n{\n");
+                    return " --obj " + quote(f.at("notes.txt")) + " " + quote(f.document());
+                },
+                "notes.txt holds a scene document, not a mesh"},
+        Refusal{"SceneDocumentByItsName",
+                [](const Folder& f) {
+                    f.write("draft.scene", "to be written\n");
+                    return " --svg " + quote(f.at("draft.scene")) + " " + quote(f.document());
+                },
+                "draft.scene holds a scene document, not a picture"},
+        Refusal{"SceneDocumentThroughALink",
+                [](const Folder& f) {
+                    std::filesystem::create_symlink("doc.scene", f.at("doc.obj"));
+                    return " --obj " + quote(f.at("doc.obj")) + " < /dev/null";
+                },
+                "doc.obj holds a scene document, not a mesh"},
         Refusal{"PageAndPictureOneFile",
                 [](const Folder& f) {
                     return " --svg " + quote(f.at("out")) + " --html " + quote(f.at("out")) + " " + quote(f.document());
@@ -501,8 +571,9 @@ TEST_P(FailedExport, LeavesNoHalfFileAndGivesStatusTwo)
     RunResult r = run(std::string(c.shell_setup) + checker + " --obj " + quote(target), generate(20, 20));
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(": cannot write " + target + ": " + c.reason + "\n"), std::string::npos) << r.err;
-    // A 20 x 20 body outgrows the default radius and dt: two warnings.
-    EXPECT_EQ(r.out.rfind("<stdin>: sound, 2 warnings\n", 0), 0u) << r.out;
+    // A 20 x 20 body outgrows the default radius (a warning) and dt (unstable).
+    EXPECT_EQ(r.out.rfind("<stdin>: unstable, 1 warning: dt 0.001 is 4.78 times the longest stable step", 0), 0u)
+        << r.out;
     EXPECT_EQ(folder.names(), before);
     EXPECT_EQ(read_file(folder.at("old.obj")), "old\n");
 }
@@ -525,24 +596,44 @@ TEST(CommandLine, APageThatCannotBeWrittenLeavesTheEarlierFile)
     RunResult r = run("trap '' XFSZ; ulimit -f 2; " + checker + " --html " + quote(target), generate(20, 20));
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(": cannot write " + target + ": File too large\n"), std::string::npos) << r.err;
-    EXPECT_EQ(r.out.rfind("<stdin>: sound", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.rfind("<stdin>: unstable", 0), 0u) << r.out;
     EXPECT_EQ(folder.names(), before);
     EXPECT_EQ(read_file(target), "old\n");
 }
 
-// With no position known there is no body to show: the page is not
-// written and says so, and an earlier file stays as it was, while the
-// other exports and the summary still are.
-TEST(CommandLine, NoPageWithoutAKnownPosition)
+// With no mass there is no body to show: no export is written, each says
+// why, an earlier file stays as it was, and the summary still is.
+TEST(CommandLine, NoExportWithoutAMass)
 {
-    const Folder folder("page_without_positions");
-    const std::string target = folder.at("old.obj"), svg = folder.at("out.svg");
-    RunResult r = run(checker + " --html " + quote(target) + " --svg " + quote(svg), "dt { 0.001 }\n");
+    const Folder folder("exports_without_masses");
+    const std::string target = folder.at("old.obj"), svg = folder.at("out.svg"), obj = folder.at("out.obj");
+    RunResult r =
+        run(checker + " --html " + quote(target) + " --svg " + quote(svg) + " --obj " + quote(obj), "dt { 0.001 }\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(": " + target + " not written: no mass has a known position\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(": " + svg + " not written: the document has no mass\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(": " + obj + " not written: the document has no mass\n"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("<stdin>: "), std::string::npos);
     EXPECT_EQ(read_file(target), "old\n");
-    EXPECT_NE(read_file(svg).find("</svg>"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(svg));
+    EXPECT_FALSE(std::filesystem::exists(obj));
+}
+
+// Masses without a triangle give a page (it shows them) but no mesh and
+// no picture.
+TEST(CommandLine, NoMeshOrPictureWithoutATriangle)
+{
+    const Folder folder("exports_without_triangles");
+    const std::string svg = folder.at("out.svg"), obj = folder.at("out.obj"), html = folder.at("out.html");
+    std::string masses = generate(2, 3);
+    masses.erase(masses.find("\ncamera\n") + 1);
+    RunResult r = run(checker + " --html " + quote(html) + " --svg " + quote(svg) + " --obj " + quote(obj), masses);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(": " + svg + " not written: the document has no triangle\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(": " + obj + " not written: the document has no triangle\n"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(svg));
+    EXPECT_FALSE(std::filesystem::exists(obj));
+    EXPECT_EQ(read_file(html).rfind("<!doctype html>", 0), 0u);
 }
 
 TEST(CommandLine, AnExportReplacesAnEarlierFileWhole)
@@ -554,6 +645,37 @@ TEST(CommandLine, AnExportReplacesAnEarlierFileWhole)
     // The hard link still holds the file that was replaced.
     EXPECT_EQ(read_file(folder.at("old-link.obj")), "old\n");
 }
+
+struct Replaced {
+    const char* name;
+    const char* leaf;
+    const char* before;  // what the file held
+};
+
+class ExportReplaces : public ::testing::TestWithParam<Replaced> {};
+
+// What an export wrote, an empty file and a file that holds no scene
+// document are replaced, whatever their names.
+TEST_P(ExportReplaces, AFileThatHoldsNoSceneDocument)
+{
+    const Replaced& c = GetParam();
+    const Folder folder(std::string("replaces_") + c.name);
+    folder.write(c.leaf, c.before);
+    RunResult r = run(checker + " --obj " + quote(folder.at(c.leaf)), generate(2, 3));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(folder.at(c.leaf)).rfind("# surface written by ellipsoid-check\no ball\n", 0), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExportReplaces,
+    ::testing::Values(Replaced{"EarlierMeshUnderASceneName", "ball.scene", "# surface written by ellipsoid-check\n"},
+                      Replaced{"EarlierPictureUnderASceneName", "ball.scene",
+                               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg"},
+                      Replaced{"EarlierPageUnderASceneName", "ball.scene", "<!doctype html>\n<html"},
+                      Replaced{"EmptySceneName", "ball.scene", ""},
+                      Replaced{"AnotherProgramsMesh", "ball.obj", "# written by hand\no cube\nv 0 0 0\n"},
+                      Replaced{"TextThatIsNoDocument", "notes.txt", "airy words\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Any name the folder takes works as an export's file: the temporary file
 // beside it has a name of its own length, whatever the target's.

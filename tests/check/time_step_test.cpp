@@ -1039,7 +1039,7 @@ TEST(TimeStep, GeneratedBodiesAtTheirStartAgreeWithTheDenseComputation)
                                     "dt 0.001 is longer than the longest stable step 0.000701661 of the springs (k 0 "
                                     "and damp 500 of template connection \"ball\", mass 10 of template object "
                                     "\"ball\"); make dt at most 0.000701661, or the damping lighter",
-                                    "warning"))
+                                    "error"))
         << alone.diagnostics.front();
 }
 
@@ -1282,7 +1282,7 @@ TEST(SpringNetwork, TheFirstOfEqualValuesNamesThem)
     EXPECT_TRUE(check_test::reports(c, 2,
                                     "(k 10000 and damp 500 of template connection \"ball\", mass 10 of template "
                                     "object \"ball\")",
-                                    "warning"))
+                                    "error"))
         << first_of(c, language::Diag::dt_too_long);
 
     const check_test::ScratchFolder folder("network_tie");
@@ -1297,7 +1297,7 @@ TEST(SpringNetwork, TheFirstOfEqualValuesNamesThem)
     ASSERT_EQ(bodies.size(), 2u);
     ASSERT_TRUE(bodies[0].step.known);
     ASSERT_EQ(bodies[0].step.longest_step, bodies[1].step.longest_step);
-    EXPECT_TRUE(check_test::reports(scene, 2, "of the springs of body \"ball\" (", "warning"))
+    EXPECT_TRUE(check_test::reports(scene, 2, "of the springs of body \"ball\" (", "error"))
         << first_of(scene, language::Diag::dt_too_long);
 }
 
@@ -1354,7 +1354,7 @@ std::array<double, 3> turned_against_the_old_start(std::size_t p, std::size_t q)
 // against the dense computation of its own network: the step is exact
 // (every row is one where the pairing of frequency and damping is), the
 // certain step below it, and a dt between the figure the checker once gave
-// and the true step is warned of.
+// and the true step is the one problem.
 // - A stiff pair of the body's template apart from it, k 4.6 times the
 //   template's and the damp in proportion, whose spring is turned against
 //   the start the estimate once took: the run never saw the pair's mode,
@@ -1415,7 +1415,10 @@ TEST(TimeStep, EditedBodiesAgainstTheDenseComputation)
     };
     for (const Row& row : rows) {
         const check_test::Checked checked = check_test::check_text(row.text);
-        ASSERT_EQ(checked.problems, 0u) << row.name << ": " << checked.diagnostics.front();
+        // The one problem: dt is longer than the step.
+        ASSERT_EQ(checked.problems, 1u) << row.name << ": " << check_test::told(checked);
+        EXPECT_TRUE(check_test::reports(checked, 2, "is longer than the longest stable step", "error"))
+            << row.name << ": " << check_test::told(checked);
         const check::StepEstimate& e = checked.result->physics.step;
         ASSERT_TRUE(e.known) << row.name;
         const Net net = network_of(checked.result->model);
@@ -1424,8 +1427,6 @@ TEST(TimeStep, EditedBodiesAgainstTheDenseComputation)
         EXPECT_NEAR(e.longest_step, exact, 1e-8 * exact) << row.name;
         EXPECT_LE(e.certain_step, e.longest_step) << row.name;
         EXPECT_LT(exact, 0.99 * (row.once > 0.0 ? row.once : *checked.result->physics.dt)) << row.name;
-        EXPECT_TRUE(check_test::reports(checked, 2, "is longer than the longest stable step", "warning"))
-            << row.name << ": " << check_test::told(checked);
     }
     // Every k, damp and the air 0: no force acts, and any dt is stable.
     const check_test::Checked still =
@@ -1540,9 +1541,10 @@ TEST(TimeStep, SimulationStaysBoundedWhereTheCheckerSaysStable)
         EXPECT_EQ(checked.warnings, 0u) << row.name << ": " << checked.diagnostics.front();
         EXPECT_LT(simulation::largest_excursion(body, 0.95 * step, 3000), 3.0) << row.name;
 
-        // dt set a tenth over: the checker warns, and the motion grows.
+        // dt set a tenth over: the checker finds it unstable, and the motion grows.
         const check_test::Checked warned = check_test::check_text(with_dt(1.1 * step));
-        EXPECT_TRUE(check_test::reports(warned, 2, "is longer than the longest stable step", "warning")) << row.name;
+        EXPECT_TRUE(check_test::reports(warned, 2, "is longer than the longest stable step", "error")) << row.name;
+        EXPECT_EQ(warned.summary.rfind("doc: unstable", 0), 0u) << warned.summary;
         EXPECT_GT(simulation::largest_excursion(body, 1.1 * step, 3000), 1e3) << row.name;
     }
 }
