@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "check/checker.hpp"
@@ -20,6 +21,7 @@
 #include "common/atomic_file.hpp"
 #include "common/descriptors.hpp"
 #include "common/memory_return.hpp"
+#include "common/out_of_memory.hpp"
 #include "language/diagnostics.hpp"
 
 namespace {
@@ -28,6 +30,9 @@ constexpr int status_sound = check::Verdict::status_sound;
 constexpr int status_failure = 2;  // usage error, or a file that cannot be read or written
 
 const char* program = "ellipsoid-check";
+
+// What the checker is doing, for the message of memory that runs out.
+std::string doing;
 
 // Every message shows the names in it (the document's, the files') as
 // language::visible() does.
@@ -66,6 +71,7 @@ std::string write_exports(const check::CommandLine& line, const check::ExportInp
             continue;
         }
         const std::string& path = *line.exports[row];
+        doing = "writing " + path;
         const std::string nothing =
             kinds[row].nothing_to_write != nullptr ? kinds[row].nothing_to_write(input) : std::string();
         if (!nothing.empty()) {
@@ -104,6 +110,16 @@ bool records_wanted(const check::CommandLine& line)
     return false;
 }
 
+// The status of --help or --version: a text asked for that did not reach
+// standard output is a failure.
+int asked_text_written(const common::StandardStreams& streams)
+{
+    if (const int error = common::standard_output_error(streams); error != 0) {
+        return fail("cannot write standard output: " + check::reason(error));
+    }
+    return status_sound;
+}
+
 // A run that cannot check its document: the message, and under --json the
 // object that says so, so that a script reads the reason where it reads
 // the verdict.
@@ -132,6 +148,7 @@ int check_input(const check::CommandLine& line, const Input& input)
     }
     // The triangles' records are kept only for an export that draws them.
     const bool exports = !export_targets(line).empty();
+    doing = "reading " + input.name;
     const auto result = check::check_document(source, diagnostics, {.keep_triangles = exports});
     if (result->read_failed()) {
         diagnostics.finish();
@@ -145,6 +162,7 @@ int check_input(const check::CommandLine& line, const Input& input)
         report.status = status_failure;
     }
     diagnostics.finish();
+    doing = "writing the summary of " + input.name;
     if (line.json) {
         const std::string json = check::json_summary(report);
         std::fwrite(json.data(), 1, json.size(), stdout);
@@ -158,6 +176,25 @@ int check_input(const check::CommandLine& line, const Input& input)
     return report.status;
 }
 
+// Memory ran out: the advice names the exports, which keep the triangles
+// and more that the check alone does not.
+int out_of_memory(const check::CommandLine& line, const std::string& document)
+{
+    std::string keeping;
+    const auto kinds = check::export_kinds();
+    std::vector<std::string_view> flags;
+    for (std::size_t row = 0; row < kinds.size(); ++row) {
+        if (line.exports[row]) {
+            flags.push_back(kinds[row].flag);
+        }
+    }
+    for (std::size_t k = 0; k < flags.size(); ++k) {
+        keeping += k == 0 ? ", or leave out " : k + 1 == flags.size() ? " and " : ", ";
+        keeping += flags[k];
+    }
+    return fail_check(line, document, "out of memory while " + doing + " (give it more memory" + keeping + ")");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -169,19 +206,18 @@ int main(int argc, char** argv)
     // A file grown past the size limit (ulimit -f) is a write that failed,
     // reported as any other, not a signal that ends the program.
     std::signal(SIGXFSZ, SIG_IGN);
-    // A closed standard input or output is held with /dev/null, so that the
+    // A closed standard stream is held with /dev/null, so that the
     // document opened later does not take its number.
-    const bool stdin_closed = common::closed_and_held(0, O_RDONLY);
-    const bool stdout_closed = common::closed_and_held(1, O_WRONLY);
+    const common::StandardStreams streams = common::hold_standard_streams();
     const check::CommandLine line = check::parse_command_line(argc, argv);
     switch (line.action) {
     case check::CommandLine::Action::help:
         check::write_usage(stdout, program);
-        return status_sound;
+        return asked_text_written(streams);
     case check::CommandLine::Action::version:
         std::printf(
             "ellipsoid-check %.*s\n", static_cast<int>(check::project_version.size()), check::project_version.data());
-        return status_sound;
+        return asked_text_written(streams);
     case check::CommandLine::Action::usage_error:
         fail(line.error);
         check::write_usage_hint(stderr, program);
@@ -189,10 +225,10 @@ int main(int argc, char** argv)
     case check::CommandLine::Action::check:
         break;
     }
-    if (stdout_closed && !line.quiet) {
+    if (streams.output_closed && !line.quiet) {
         return fail("cannot write standard output: " + check::reason(EBADF));
     }
-    if (stdin_closed && line.document == "-") {
+    if (streams.input_closed && line.document == "-") {
         return fail_check(line, "<stdin>", "cannot read <stdin>: " + check::reason(EBADF));
     }
     Input input;
@@ -209,7 +245,8 @@ int main(int argc, char** argv)
             return fail_check(line, input.name, "cannot open " + input.name + ": " + check::reason(errno));
         }
     }
-    const int status = check_input(line, input);
+    const int status = common::unless_out_of_memory(
+        [&] { return check_input(line, input); }, [&] { return out_of_memory(line, input.name); });
     if (input.fd != 0) {
         ::close(input.fd);
     }

@@ -360,7 +360,8 @@ std::string written_path(const std::string& path)
     return written;
 }
 
-WholeFile write_descriptor_whole(const std::string& path, const std::function<bool(int fd)>& write)
+WholeFile write_descriptor_whole(const std::string& path, const std::function<bool(int fd)>& write,
+                                 const std::function<bool()>& still_wanted)
 {
     WholeFile outcome;
     const Target target = resolve(path);
@@ -386,13 +387,27 @@ WholeFile write_descriptor_whole(const std::string& path, const std::function<bo
             keep_owner_and_mode(fd, path, target.status, outcome);
         }
         if (outcome.error == 0) {
-            outcome.abandoned = !write(fd);
+            try {
+                outcome.abandoned = !write(fd);
+            } catch (...) {
+                // The writer's exception (memory that ran out) leaves no
+                // file behind it, and the target as it was.
+                ::close(fd);
+                ::unlink(temporary.c_str());
+                if (target.made) {
+                    ::unlink(target.path.c_str());
+                }
+                throw;
+            }
         }
         if (outcome.written() && ::fsync(fd) != 0) {
             outcome.error = errno;
         }
         if (::close(fd) != 0 && outcome.written()) {
             outcome.error = errno;
+        }
+        if (outcome.written() && still_wanted && !still_wanted()) {
+            outcome.abandoned = true;
         }
         if (outcome.written() && ::rename(temporary.c_str(), target.path.c_str()) != 0) {
             outcome.error = errno;
