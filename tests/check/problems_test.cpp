@@ -1159,6 +1159,17 @@ std::vector<Problem> warnings()
         replaced(Diag::step_unknown, "ConnectionTemplateGivesNoDamp", "\tdamp\t\t{ 5E2 }\n\tk\t\t\t{ 1E4 }\n",
                  "\tk\t\t\t{ 1E4 }\n", "\tname\t\t{ \"ball\" }",
                  "template connection \"ball\" gives no damp; give the template a damp field", 1),
+        // A lone object 10^310 times lighter than the rest: scaled to it,
+        // the others' masses are beyond a double.
+        {Diag::step_unknown, "MassesTooFarApartForADouble",
+         [](const std::string& t) {
+             return replace_once(
+                 replace_once(t, "\tmass\t\t{ 10 }", "\tmass\t\t{ 1E10 }"), "\nconnection\n{",
+                 "\nobject\n{\n\ttemplate\t{ \"ball\" }\n\tmass { 1e-300 }\n\tposition { vector { 5, 0, 0 } "
+                 "}\n\tname { \"ball lone\" }\n}\n\nconnection\n{");
+         },
+         [](const std::string& t) { return line_of(t, "\tk\t\t\t{ 1E4 }"); },
+         "the time step cannot be estimated: the masses and the springs' k and damp are too far apart in size"},
         {Diag::springs_hold_nothing, "NoSpringHoldsAnything",
          [](const std::string& t) {
              return replace_once(t, "\tdamp\t\t{ 5E2 }\n\tk\t\t\t{ 1E4 }", "\tdamp\t\t{ 0 }\n\tk\t\t\t{ 0 }");
