@@ -20,6 +20,7 @@
 #include "merge/defined_names.hpp"
 #include "merge/document_layout.hpp"
 #include "merge/input_document.hpp"
+#include "merge/scene_target.hpp"
 
 namespace merge {
 
@@ -111,6 +112,13 @@ public:
         // A file that changed while it was read is refused before the scene starts.
         if (any_changed()) {
             return fail(changed_message(""));
+        }
+        if (!output.empty()) {
+            std::sort(bodies_.begin(), bodies_.end());
+            bodies_.erase(std::unique(bodies_.begin(), bodies_.end()), bodies_.end());
+            if (const std::string why = other_scene_there("-o", output, bodies_, "this merge writes"); !why.empty()) {
+                return fail(why);
+            }
         }
         return output.empty() ? write_standard_output() : write_file(output);
     }
@@ -256,6 +264,9 @@ private:
         for (const Definitions::Definition& d : doc.definitions.list) {
             names_.define(d.kind, doc.definitions.name(d), {static_cast<std::uint32_t>(index), d.line}, on_shared);
             has_body = has_body || d.kind == language::Kind::object;
+            if (d.kind == language::Kind::template_object) {
+                bodies_.emplace_back(doc.definitions.name(d));
+            }
         }
         doc.definitions = Definitions{};
         names_.finish_document(on_shared);
@@ -421,6 +432,7 @@ private:
     std::deque<language::Diagnostics> diagnostics_;
     DefinedNames names_;
     std::array<FirstSetting, language::setting_count> settings_{};
+    std::vector<std::string> bodies_;  // of the scene: its object templates' names
     bool refused_ = false;
     int read_error_ = 0;
     std::size_t failed_document_ = 0;

@@ -21,6 +21,7 @@
 #include "common/atomic_file.hpp"
 #include "language/diagnostics.hpp"
 #include "merge/input_document.hpp"
+#include "merge/scene_target.hpp"
 #include "set/assignment.hpp"
 #include "set/document_scan.hpp"
 #include "set/edit_stream.hpp"
@@ -552,6 +553,15 @@ private:
                     return fail("cannot write standard output: " + language::reason(out.error()));
                 }
                 return status_written;
+            }
+            // Another document is not replaced by this one: only an earlier
+            // output of the same edit (a file of the same bodies) is.
+            if (line_.output && !line_.in_place) {
+                const std::string why =
+                    merge::other_scene_there("-o", target, merge::file_bodies(scratch_), "this edit writes");
+                if (!why.empty()) {
+                    return fail(why);
+                }
             }
             const common::WholeFile outcome = common::write_file_whole(target, [&](std::ostream& out) {
                 copy_checked(
