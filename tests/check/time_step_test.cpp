@@ -908,7 +908,7 @@ TEST(TimeStep, GeneratedBodiesAtTheirStartAgreeWithTheDenseComputation)
                                     "dt 0.001 is longer than the longest stable step 0.000701661 of the springs (k 0 "
                                     "and damp 500 of template connection \"ball\", mass 10 of template object "
                                     "\"ball\"); make dt at most 0.000701661, or the damping lighter",
-                                    "warning"))
+                                    "error"))
         << alone.diagnostics.front();
 }
 
@@ -1151,7 +1151,7 @@ TEST(SpringNetwork, TheFirstOfEqualValuesNamesThem)
     EXPECT_TRUE(check_test::reports(c, 2,
                                     "(k 10000 and damp 500 of template connection \"ball\", mass 10 of template "
                                     "object \"ball\")",
-                                    "warning"))
+                                    "error"))
         << first_of(c, language::Diag::dt_too_long);
 
     const check_test::ScratchFolder folder("network_tie");
@@ -1166,7 +1166,7 @@ TEST(SpringNetwork, TheFirstOfEqualValuesNamesThem)
     ASSERT_EQ(bodies.size(), 2u);
     ASSERT_TRUE(bodies[0].step.known);
     ASSERT_EQ(bodies[0].step.longest_step, bodies[1].step.longest_step);
-    EXPECT_TRUE(check_test::reports(scene, 2, "of the springs of body \"ball\" (", "warning"))
+    EXPECT_TRUE(check_test::reports(scene, 2, "of the springs of body \"ball\" (", "error"))
         << first_of(scene, language::Diag::dt_too_long);
 }
 
@@ -1272,9 +1272,10 @@ TEST(TimeStep, SimulationStaysBoundedWhereTheCheckerSaysStable)
         EXPECT_EQ(checked.warnings, 0u) << row.name << ": " << checked.diagnostics.front();
         EXPECT_LT(simulation::largest_excursion(body, 0.95 * step, 3000), 3.0) << row.name;
 
-        // dt set a tenth over: the checker warns, and the motion grows.
+        // dt set a tenth over: the checker finds it unstable, and the motion grows.
         const check_test::Checked warned = check_test::check_text(with_dt(1.1 * step));
-        EXPECT_TRUE(check_test::reports(warned, 2, "is longer than the longest stable step", "warning")) << row.name;
+        EXPECT_TRUE(check_test::reports(warned, 2, "is longer than the longest stable step", "error")) << row.name;
+        EXPECT_EQ(warned.summary.rfind("doc: unstable", 0), 0u) << warned.summary;
         EXPECT_GT(simulation::largest_excursion(body, 1.1 * step, 3000), 1e3) << row.name;
     }
 }

@@ -59,6 +59,25 @@ std::string encoded(const std::vector<T>& values)
     return '"' + base64(bytes.data(), bytes.size()) + '"';
 }
 
+// The fewest bytes that hold every mass index: 2, 3 or 4.
+int index_width(std::size_t masses)
+{
+    return masses <= 0x10000 ? 2 : masses <= 0x1000000 ? 3 : 4;
+}
+
+// Mass indices in `width` bytes each, little-endian.
+std::string packed(const std::vector<std::uint32_t>& values, int width)
+{
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(values.size() * static_cast<std::size_t>(width));
+    for (const std::uint32_t value : values) {
+        for (int k = 0; k < width; ++k) {
+            bytes.push_back(static_cast<std::uint8_t>(value >> (8 * k)));
+        }
+    }
+    return '"' + base64(bytes.data(), bytes.size()) + '"';
+}
+
 // The indices whose flag is set, as 32-bit integers.
 std::string flagged(const std::vector<std::uint8_t>& flags)
 {
@@ -134,9 +153,11 @@ void write_data(std::ostream& out, const ViewerData& data)
     out << ",\n\"camera\":{\"given\":" << (data.have_camera ? "true" : "false")
         << ",\"mount\":" << numbers(data.mount, 3) << ",\"lookat\":" << numbers(data.lookat, 3)
         << ",\"window\":" << numbers(data.window, 2) << '}';
+    const int width = index_width(data.positions.size() / 3);
     out << ",\n\"positions\":" << encoded(data.positions);
-    out << ",\n\"triangles\":" << encoded(data.triangles);
-    out << ",\n\"springs\":" << encoded(data.springs);
+    out << ",\n\"indexBytes\":" << width;
+    out << ",\n\"triangles\":" << packed(data.triangles, width);
+    out << ",\n\"springs\":" << packed(data.springs, width);
     out << ",\n\"kinds\":" << encoded(data.spring_kinds);
     out << ",\n\"open\":" << encoded(data.open_edges);
     out << ",\n\"document\":{\"masses\":" << data.document_masses << ",\"springs\":" << data.document_springs
@@ -168,6 +189,12 @@ void write_data(std::ostream& out, const ViewerData& data)
         if (p.piece) {
             out << ",\"piece\":true";
         }
+        if (p.body_masses) {
+            out << ",\"bodyMasses\":true";
+        }
+        if (!p.masses.empty()) {
+            out << ",\"masses\":" << integers(p.masses);
+        }
         if (p.body != Problem::no_body) {
             out << ",\"body\":" << p.body;
         }
@@ -178,6 +205,33 @@ void write_data(std::ostream& out, const ViewerData& data)
         out << (i == 0 ? "" : ",\n") << json_string(data.summary[i]);
     }
     out << "]}";
+}
+
+// The length of the well-formed UTF-8 sequence that starts at `at`, or 0:
+// no overlong form, no surrogate, nothing above U+10FFFF.
+std::size_t utf8_sequence(const std::string& text, std::size_t at)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
+    const unsigned lead = byte(0);
+    const std::size_t length = lead >= 0xc2 && lead <= 0xdf   ? 2
+                               : lead >= 0xe0 && lead <= 0xef ? 3
+                               : lead >= 0xf0 && lead <= 0xf4 ? 4
+                                                              : 0;
+    if (length == 0 || at + length > text.size()) {
+        return 0;
+    }
+    // The second byte's range depends on the first; the others are 80..BF.
+    const unsigned low = lead == 0xe0 ? 0xa0 : lead == 0xf0 ? 0x90 : 0x80;
+    const unsigned high = lead == 0xed ? 0x9f : lead == 0xf4 ? 0x8f : 0xbf;
+    if (byte(1) < low || byte(1) > high) {
+        return 0;
+    }
+    for (std::size_t k = 2; k < length; ++k) {
+        if (byte(k) < 0x80 || byte(k) > 0xbf) {
+            return 0;
+        }
+    }
+    return length;
 }
 
 // A name of the generator's node form, "P i_j", as its prefix and indices.
@@ -224,14 +278,54 @@ void write_names(std::ostream& out, const std::vector<std::string>& names)
     out << ']';
 }
 
+// Values as runs of equal ones, [value, count] each, null for NaN: the
+// masses of one template and the springs of one share theirs.
+void write_runs(std::ostream& out, const std::vector<float>& values)
+{
+    out << '[';
+    for (std::size_t k = 0; k < values.size();) {
+        std::size_t count = 1;
+        const bool nan = std::isnan(values[k]);
+        while (k + count < values.size() && (nan ? std::isnan(values[k + count]) : values[k + count] == values[k])) {
+            ++count;
+        }
+        out << (k == 0 ? "[" : ",[") << number(values[k]) << ',' << count << ']';
+        k += count;
+    }
+    out << ']';
+}
+
 void write_index(std::ostream& out, const ViewerIndex& index)
 {
     out << "{\"masses\":{\"names\":";
     write_names(out, index.mass_names);
-    out << ",\n\"lines\":\"" << line_steps(index.mass_lines) << "\"},";
+    out << ",\n\"lines\":\"" << line_steps(index.mass_lines) << "\",\"mass\":";
+    write_runs(out, index.mass_values);
+    out << ",\"radius\":";
+    write_runs(out, index.mass_radii);
+    out << "},";
     out << "\n\"springs\":{\"lines\":\"" << line_steps(index.spring_lines)
-        << "\",\"unnamed\":" << encoded(index.unnamed_springs) << "},";
-    out << "\n\"triangles\":{\"lines\":\"" << line_steps(index.triangle_lines) << "\"}}";
+        << "\",\"unnamed\":" << encoded(index.unnamed_springs) << ",\"k\":";
+    write_runs(out, index.spring_k);
+    out << ",\"damp\":";
+    write_runs(out, index.spring_damp);
+    out << ",\"rest\":";
+    write_runs(out, index.spring_rest);
+    out << "},";
+    out << "\n\"triangles\":{\"lines\":\"" << line_steps(index.triangle_lines) << "\"},";
+    out << "\n\"vertices\":{\"names\":";
+    write_names(out, index.vertex_names);
+    out << ",\"masses\":\"" << line_steps(index.vertex_masses) << "\"},";
+    out << "\n\"constants\":[";
+    for (std::size_t k = 0; k < index.constants.size(); ++k) {
+        const ViewerIndex::Constant& c = index.constants[k];
+        out << (k == 0 ? "[" : ",[") << json_string(c.name) << ',' << c.line << ','
+            << (c.size == 0   ? "null"
+                : c.size == 1 ? number(c.value[0])
+                              : numbers(c.value, 3))
+            << ']';
+    }
+    out << "]}";
 }
 
 }  // namespace
@@ -288,8 +382,16 @@ std::string base64(const std::uint8_t* bytes, std::size_t size)
 std::string json_string(const std::string& text)
 {
     std::string out = "\"";
-    for (char c : text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const char c = text[at];
         const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80) {
+            const std::size_t length = utf8_sequence(text, at);
+            // A byte that starts no whole sequence stands for one character it cannot be.
+            out += length == 0 ? std::string_view("\xef\xbf\xbd") : std::string_view(text).substr(at, length);
+            at += length == 0 ? 1 : length;
+            continue;
+        }
         if (c == '"' || c == '\\') {
             out += '\\';
             out += c;
@@ -298,8 +400,9 @@ std::string json_string(const std::string& text)
             std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(byte));
             out += escape;
         } else {
-            out += c;  // bytes from 0x80 pass as they are: the page reads UTF-8
+            out += c;
         }
+        ++at;
     }
     return out + '"';
 }
