@@ -19,6 +19,7 @@
 #include "check/version.hpp"
 #include "common/atomic_file.hpp"
 #include "common/descriptors.hpp"
+#include "common/memory_return.hpp"
 #include "language/diagnostics.hpp"
 
 namespace {
@@ -161,6 +162,7 @@ int check_input(const check::CommandLine& line, const Input& input)
 
 int main(int argc, char** argv)
 {
+    common::fix_mapping_threshold();
     if (argc > 0 && argv[0] != nullptr) {
         program = argv[0];
     }

@@ -13,6 +13,7 @@
 
 #include "check/version.hpp"
 #include "common/descriptors.hpp"
+#include "common/memory_return.hpp"
 #include "common/options.hpp"
 #include "language/diagnostics.hpp"
 #include "merge/merge.hpp"
@@ -63,6 +64,7 @@ int fail(const std::string& message)
 
 int main(int argc, char** argv)
 {
+    common::fix_mapping_threshold();
     if (argc > 0 && argv[0] != nullptr) {
         program = argv[0];
     }

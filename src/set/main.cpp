@@ -1,21 +1,17 @@
 // ellipsoid-set: sets values of a scene document from the command line,
 // fits a body to simulate, renames a body for a second copy.
-#include <malloc.h>
-
 #include <csignal>
 #include <cstdio>
 
 #include "check/version.hpp"
+#include "common/memory_return.hpp"
 #include "language/diagnostics.hpp"
 #include "set/command_line.hpp"
 #include "set/set.hpp"
 
 int main(int argc, char** argv)
 {
-#ifdef __GLIBC__
-    // The lexers' pieces are large and short-lived, as in the checker.
-    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
-#endif
+    common::fix_mapping_threshold();
     // A file grown past the size limit is a failed write to report, with
     // the document left as it was, not a signal that ends the program.
     std::signal(SIGXFSZ, SIG_IGN);

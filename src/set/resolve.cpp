@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
+#include <unordered_map>
 
 #include "language/diagnostics.hpp"
 
@@ -412,14 +414,30 @@ std::vector<std::string> names_to_set(const Layout& layout)
     std::vector<const Entry*> constants = layout.first_of(Block::constant_vector);
     const std::vector<const Entry*> reals = layout.first_of(Block::constant_real);
     constants.insert(constants.end(), reals.begin(), reals.end());
+    // A constant is a body's when its name is the body's prefix, a space
+    // and more: the prefixes are looked up at its spaces, not tried one by
+    // one, and each body's name is given in the order of the bodies.
+    std::unordered_map<std::string_view, std::size_t> body_index;
+    for (std::size_t b = 0; b < bodies.size(); ++b) {
+        body_index.try_emplace(bodies[b], b);
+    }
+    std::vector<std::size_t> owners;
     for (const Entry* constant : constants) {
         const Entry& e = *constant;
         names.push_back(e.name);
-        for (const std::string& body : bodies) {
-            if (e.name.size() > body.size() + 1 && e.name.starts_with(body) && e.name[body.size()] == ' ') {
-                std::string& name = names.emplace_back(bodies.size() == 1 ? std::string() : body + ":");
-                name.append(e.name, body.size() + 1);
+        owners.clear();
+        for (std::size_t space = e.name.find(' '); space != std::string::npos && space + 1 < e.name.size();
+             space = e.name.find(' ', space + 1)) {
+            if (const auto found = body_index.find(std::string_view(e.name).substr(0, space));
+                found != body_index.end()) {
+                owners.push_back(found->second);
             }
+        }
+        std::sort(owners.begin(), owners.end());
+        for (const std::size_t b : owners) {
+            const std::string& body = bodies[b];
+            std::string& name = names.emplace_back(bodies.size() == 1 ? std::string() : body + ":");
+            name.append(e.name, body.size() + 1);
         }
     }
     return names;
