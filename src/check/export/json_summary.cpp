@@ -107,6 +107,8 @@ std::string json_summary(const CheckResult& result, const Diagnostics& diagnosti
     }
     j += "]";
 
+    j += ",\"simulation\":" + simulation_json(result.simulation);
+
     j += ",\"problems\":[";
     const auto& records = diagnostics.records();
     for (std::size_t i = 0; i < records.size(); ++i) {

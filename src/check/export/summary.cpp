@@ -207,7 +207,7 @@ std::string summary_text(const CheckResult& result, const std::string& document_
         text += body_name(bodies[b]) + ": " + radius_text(figures[b].radius, figures[b].shortest) +
                 "; time step: " + step_text(figures[b].step, result.physics.dt) + "\n";
     }
-    return text;
+    return text + simulation_text(result.simulation);
 }
 
 void write_summary(std::FILE* out, const CheckResult& result, const std::string& document_name, const Verdict& verdict)
