@@ -16,6 +16,10 @@ namespace {
 // many; the triangles likewise.
 constexpr std::size_t masses_per_block = 256;
 constexpr std::size_t triangles_per_block = 1024;
+// A mass of more spring ends than this gathers them in segments of this
+// many, each on the thread the partition gives it, and the segments' sums
+// are added in their order once the step's threads are done.
+constexpr std::uint32_t ends_per_segment = 2048;
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
@@ -29,6 +33,12 @@ struct alignas(64) MassBlock {
     double least = infinity;  // of L0 / L: the most stretched
     double most = 0.0;        // of L0 / L: the most compressed
     std::uint32_t least_at = MotionWatch::none, most_at = MotionWatch::none;  // spring ends
+};
+
+// One segment of the spring ends of a mass of many.
+struct alignas(64) Segment {
+    std::uint32_t mass = 0, begin = 0, end = 0;
+    double fx = 0.0, fy = 0.0, fz = 0.0, potential = 0.0, least = infinity, most = 0.0;
 };
 
 struct alignas(64) TriangleBlock {
@@ -68,9 +78,12 @@ struct Motion::Impl {
 
     std::vector<MassBlock> mass_blocks;
     std::vector<TriangleBlock> triangle_blocks;
+    // The segments of the masses of many spring ends, mass by mass.
+    std::vector<Segment> segments;
     // The blocks of each thread: thread t has mass blocks
-    // mass_split[t] up to mass_split[t + 1], and triangle blocks likewise.
-    std::vector<std::size_t> mass_split, triangle_split;
+    // mass_split[t] up to mass_split[t + 1], and segments and triangle
+    // blocks likewise.
+    std::vector<std::size_t> mass_split, segment_split, triangle_split;
     std::uint64_t target = 0;  // the steps to have run when the run stops
     const std::function<bool(std::uint64_t)>* after_step = nullptr;
     bool stop = false;
@@ -78,8 +91,14 @@ struct Motion::Impl {
 
 namespace {
 
+// The forces of a run of a mass's spring ends on it, with their share of
+// the potential energy and the least and most of rest length over length.
+struct Gathered {
+    double fx = 0.0, fy = 0.0, fz = 0.0, potential = 0.0, least = infinity, most = 0.0;
+};
+
 template <bool same_springs>
-void move_block(const MovingBody& body, Motion::Impl& m, double dt, std::size_t block)
+Gathered gather(const MovingBody& body, const Motion::Impl& m, std::size_t i, std::uint32_t begin, std::uint32_t end)
 {
     const double* x = body.x.data();
     const double* y = body.y.data();
@@ -87,67 +106,96 @@ void move_block(const MovingBody& body, Motion::Impl& m, double dt, std::size_t 
     const double* vx = body.vx.data();
     const double* vy = body.vy.data();
     const double* vz = body.vz.data();
-    const std::uint32_t* first = m.first.data();
     const std::uint32_t* other = m.other.data();
     const double* rest = m.rest.data();
     const double* ks = m.k.data();
     const double* damps = m.damp.data();
-    const double air = body.air;
+    const double xi = x[i], yi = y[i], zi = z[i], vxi = vx[i], vyi = vy[i], vzi = vz[i];
+    Gathered g;
+    for (std::uint32_t j = begin; j < end; ++j) {
+        const std::uint32_t n = other[j];
+        const double dx = x[n] - xi, dy = y[n] - yi, dz = z[n] - zi;
+        const EndLength l = end_length(dx, dy, dz);
+        const double k = same_springs ? m.same_k : ks[j];
+        const double damp = same_springs ? m.same_damp : damps[j];
+        const double stretch = l.length - rest[j];
+        const double lengthening = ((vx[n] - vxi) * dx + (vy[n] - vyi) * dy + (vz[n] - vzi) * dz) * l.inverse;
+        const double pull = (k * stretch + damp * lengthening) * l.inverse;
+        g.fx += pull * dx;
+        g.fy += pull * dy;
+        g.fz += pull * dz;
+        g.potential += k * stretch * stretch;
+        const double over = rest[j] * l.inverse;
+        g.least = std::min(g.least, over);
+        g.most = std::max(g.most, over);
+    }
+    return g;
+}
+
+// The first of the spring ends from `begin` up to `end` of mass i whose
+// rest length over length is `value`.
+std::uint32_t end_at(const MovingBody& body, const Motion::Impl& m, std::size_t i, std::uint32_t begin,
+                     std::uint32_t end, double value)
+{
+    for (std::uint32_t j = begin; j < end; ++j) {
+        const std::uint32_t n = m.other[j];
+        if (m.rest[j] * end_length(body.x[n] - body.x[i], body.y[n] - body.y[i], body.z[n] - body.z[i]).inverse ==
+            value) {
+            return j;
+        }
+    }
+    return begin;
+}
+
+// Moves mass i by the forces gathered on it, into the state the step makes.
+void move_mass(const MovingBody& body, Motion::Impl& m, double dt, std::size_t i, const Gathered& g, MassBlock& out)
+{
+    const double vxi = body.vx[i], vyi = body.vy[i], vzi = body.vz[i], air = body.air;
+    out.potential += g.potential;
+    out.kinetic += body.mass[i] * (vxi * vxi + vyi * vyi + vzi * vzi);
+    const double a = m.step_over_mass[i];
+    const double nvx = vxi + a * (g.fx - air * vxi);
+    const double nvy = vyi + a * (g.fy - air * vyi);
+    const double nvz = vzi + a * (g.fz - air * vzi);
+    m.vx[i] = nvx;
+    m.vy[i] = nvy;
+    m.vz[i] = nvz;
+    m.x[i] = body.x[i] + dt * nvx;
+    m.y[i] = body.y[i] + dt * nvy;
+    m.z[i] = body.z[i] + dt * nvz;
+    out.sx += m.x[i];
+    out.sy += m.y[i];
+    out.sz += m.z[i];
+}
+
+// Keeps the extremes of `g` in `out` where they beat its own; `at` finds
+// the spring end of an extreme.
+template <typename At>
+void keep_extremes(const Gathered& g, MassBlock& out, const At& at)
+{
+    if (g.least < out.least) {
+        out.least = g.least;
+        out.least_at = at(g.least);
+    }
+    if (g.most > out.most) {
+        out.most = g.most;
+        out.most_at = at(g.most);
+    }
+}
+
+template <bool same_springs>
+void move_block(const MovingBody& body, Motion::Impl& m, double dt, std::size_t block)
+{
     MassBlock out;
     const std::size_t begin = block * masses_per_block, end = std::min(begin + masses_per_block, body.masses());
     for (std::size_t i = begin; i < end; ++i) {
-        const double xi = x[i], yi = y[i], zi = z[i], vxi = vx[i], vyi = vy[i], vzi = vz[i];
-        double fx = 0.0, fy = 0.0, fz = 0.0, potential = 0.0, least = infinity, most = 0.0;
-        for (std::uint32_t j = first[i]; j < first[i + 1]; ++j) {
-            const std::uint32_t n = other[j];
-            const double dx = x[n] - xi, dy = y[n] - yi, dz = z[n] - zi;
-            const EndLength l = end_length(dx, dy, dz);
-            const double k = same_springs ? m.same_k : ks[j];
-            const double damp = same_springs ? m.same_damp : damps[j];
-            const double stretch = l.length - rest[j];
-            const double lengthening = ((vx[n] - vxi) * dx + (vy[n] - vyi) * dy + (vz[n] - vzi) * dz) * l.inverse;
-            const double pull = (k * stretch + damp * lengthening) * l.inverse;
-            fx += pull * dx;
-            fy += pull * dy;
-            fz += pull * dz;
-            potential += k * stretch * stretch;
-            const double over = rest[j] * l.inverse;
-            least = std::min(least, over);
-            most = std::max(most, over);
+        const std::uint32_t from = m.first[i], to = m.first[i + 1];
+        if (to - from > ends_per_segment) {
+            continue;  // a mass of many springs, moved once its segments are summed
         }
-        out.potential += potential;
-        // The first of the mass's spring ends that holds a new extreme.
-        const auto find = [&](double value) {
-            for (std::uint32_t j = first[i]; j < first[i + 1]; ++j) {
-                const std::uint32_t n = other[j];
-                if (rest[j] * end_length(x[n] - xi, y[n] - yi, z[n] - zi).inverse == value) {
-                    return j;
-                }
-            }
-            return first[i];
-        };
-        if (least < out.least) {
-            out.least = least;
-            out.least_at = find(least);
-        }
-        if (most > out.most) {
-            out.most = most;
-            out.most_at = find(most);
-        }
-        out.kinetic += body.mass[i] * (vxi * vxi + vyi * vyi + vzi * vzi);
-        const double a = m.step_over_mass[i];
-        const double nvx = vxi + a * (fx - air * vxi);
-        const double nvy = vyi + a * (fy - air * vyi);
-        const double nvz = vzi + a * (fz - air * vzi);
-        m.vx[i] = nvx;
-        m.vy[i] = nvy;
-        m.vz[i] = nvz;
-        m.x[i] = xi + dt * nvx;
-        m.y[i] = yi + dt * nvy;
-        m.z[i] = zi + dt * nvz;
-        out.sx += m.x[i];
-        out.sy += m.y[i];
-        out.sz += m.z[i];
+        const Gathered g = gather<same_springs>(body, m, i, from, to);
+        keep_extremes(g, out, [&](double value) { return end_at(body, m, i, from, to, value); });
+        move_mass(body, m, dt, i, g, out);
     }
     m.mass_blocks[block] = out;
 }
@@ -260,7 +308,18 @@ Motion::Motion(MovingBody body, double dt) : body_(std::move(body)), dt_(dt), im
     for (std::size_t t = 0; t < body_.triangles(); ++t) {
         m.outward[t] = faces_out(body_, t, m.cx, m.cy, m.cz) ? 1 : 0;
     }
-    m.mass_blocks.resize((masses + masses_per_block - 1) / masses_per_block);
+    for (std::size_t i = 0; i < masses; ++i) {
+        for (std::uint32_t j = m.first[i]; m.first[i + 1] - m.first[i] > ends_per_segment && j < m.first[i + 1];
+             j += ends_per_segment) {
+            Segment segment;
+            segment.mass = static_cast<std::uint32_t>(i);
+            segment.begin = j;
+            segment.end = std::min(j + ends_per_segment, m.first[i + 1]);
+            m.segments.push_back(segment);
+        }
+    }
+    // The last block's sums are those of the masses of many ends.
+    m.mass_blocks.resize((masses + masses_per_block - 1) / masses_per_block + 1);
     m.triangle_blocks.resize((body_.triangles() + triangles_per_block - 1) / triangles_per_block);
 }
 
@@ -289,6 +348,17 @@ void Motion::pass(unsigned thread)
             move_block<false>(body_, m, dt_, b);
         }
     }
+    for (std::size_t s = m.segment_split[thread]; s < m.segment_split[thread + 1]; ++s) {
+        Segment& segment = m.segments[s];
+        const Gathered g = m.same_springs ? gather<true>(body_, m, segment.mass, segment.begin, segment.end)
+                                          : gather<false>(body_, m, segment.mass, segment.begin, segment.end);
+        segment.fx = g.fx;
+        segment.fy = g.fy;
+        segment.fz = g.fz;
+        segment.potential = g.potential;
+        segment.least = g.least;
+        segment.most = g.most;
+    }
     for (std::size_t b = m.triangle_split[thread]; b < m.triangle_split[thread + 1]; ++b) {
         look_at_triangles(body_, m, b);
     }
@@ -299,8 +369,30 @@ void Motion::finish_step() noexcept
     Impl& m = *impl_;
     MotionWatch& w = watch_;
     const std::uint64_t state = steps_;
+    // The masses of many spring ends: their segments summed in order.
+    MassBlock many;
+    for (std::size_t s = 0; s < m.segments.size();) {
+        const std::uint32_t i = m.segments[s].mass;
+        Gathered g;
+        MassBlock extremes;
+        for (; s < m.segments.size() && m.segments[s].mass == i; ++s) {
+            const Segment& segment = m.segments[s];
+            g.fx += segment.fx;
+            g.fy += segment.fy;
+            g.fz += segment.fz;
+            g.potential += segment.potential;
+            const Gathered part{0.0, 0.0, 0.0, 0.0, segment.least, segment.most};
+            keep_extremes(part, extremes,
+                          [&](double value) { return end_at(body_, m, i, segment.begin, segment.end, value); });
+        }
+        g.least = extremes.least;
+        g.most = extremes.most;
+        keep_extremes(g, many, [&](double value) { return value == extremes.least ? extremes.least_at : extremes.most_at; });
+        move_mass(body_, m, dt_, i, g, many);
+    }
     double kinetic = 0.0, potential = 0.0, sx = 0.0, sy = 0.0, sz = 0.0;
     MassBlock extremes;
+    m.mass_blocks.back() = many;
     for (const MassBlock& block : m.mass_blocks) {
         kinetic += block.kinetic;
         potential += block.potential;
@@ -374,13 +466,19 @@ void Motion::run(std::uint64_t steps, unsigned threads, const std::function<bool
     if (steps == 0 || !watch_.bounded) {
         return;
     }
-    const std::size_t blocks = m.mass_blocks.size();
+    const std::size_t blocks = m.mass_blocks.size() - 1;
     unsigned count = threads == 0 ? language::usable_cpus() : threads;
     count = static_cast<unsigned>(std::clamp<std::size_t>(count, 1, std::max<std::size_t>(blocks, 1)));
     m.mass_split = split(blocks, count, [&](std::size_t b) {
         const std::size_t begin = b * masses_per_block, end = std::min(begin + masses_per_block, body_.masses());
-        return static_cast<double>(m.first[end] - m.first[begin]) + static_cast<double>(end - begin);
+        double ends = 0.0;
+        for (std::size_t i = begin; i < end; ++i) {
+            const std::uint32_t own = m.first[i + 1] - m.first[i];
+            ends += own > ends_per_segment ? 0.0 : static_cast<double>(own);
+        }
+        return ends + static_cast<double>(end - begin);
     });
+    m.segment_split = split(m.segments.size(), count, [](std::size_t) { return 1.0; });
     m.triangle_split = split(m.triangle_blocks.size(), count, [](std::size_t) { return 1.0; });
     m.target = steps_ + steps;
     m.after_step = &after_step;
