@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "check/cli/simulation_progress.hpp"
 #include "check/simulate/motion.hpp"
 #include "check/simulate/moving_body.hpp"
 #include "check/simulate/simulation.hpp"
@@ -173,7 +174,7 @@ TEST(Simulate, BoundedUnderTheCheckersStepAndUnboundedOver)
         }
         EXPECT_EQ(checked.warnings, 0u) << row.name << ": " << checked.diagnostics.front();
         EXPECT_EQ(s.run.status, 0) << row.name << ": " << s.run.err;
-        EXPECT_EQ(s.body_line.rfind("body \"ball\": bounded, its energy at most ", 0), 0u)
+        EXPECT_EQ(s.body_line.rfind("body \"ball\": bounded, its energy ", 0), 0u)
             << row.name << ": " << s.body_line;
         EXPECT_NE(s.body_line.find("; no triangle turned over"), std::string::npos) << row.name << ": " << s.body_line;
 
@@ -229,6 +230,51 @@ TEST(Simulate, ASurfaceThatTurnsOverIsWarnedOfAtItsFirstTriangle)
               std::string::npos)
         << json.run.out;
     EXPECT_NE(json.run.out.find("\"bounded\":true,\"unbounded\":null"), std::string::npos);
+}
+
+// The masses start with the velocities the document gives them: those of
+// the generated blocks (velocity + spin x (position - pivot)), read whole,
+// and an object's own, read field by field. Moving as a rigid body, the
+// 3 x 4 body's energy is the masses' kinetic energy, 1/2 m v^2 each.
+TEST(Simulate, TheMassesStartWithTheDocumentsVelocities)
+{
+    const std::string moving = check_test::replace_once(check_test::generate(3, 4),
+                                                        "\"ball velocity\" }\n\texpression\t{ vector { 0, 0, 0 } }",
+                                                        "\"ball velocity\" }\n\texpression\t{ vector { 1, 0, 0 } }");
+    const std::string centre_too = check_test::replace_once(
+        moving, "\tname\t\t{ \"ball center\" }", "\tvelocity\t{ vector { 1, 0, 0 } }\n\tname\t\t{ \"ball center\" }");
+    const std::regex energy(R"("start_energy":([0-9.e+-]+))");
+    for (const auto& [document, expected] : {std::pair{moving, 14 * 0.5 * 10.0}, std::pair{centre_too, 15 * 0.5 * 10.0}}) {
+        const Simulated s = simulate_command(document, 0.01, " --json");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(s.run.out, m, energy)) << s.run.out;
+        // The nudge moves each mass by up to 5e-4 per step here.
+        EXPECT_NEAR(std::stod(m[1]), expected, 0.05) << s.run.out;
+    }
+}
+
+// The progress line: the steps done, once its delay is past, at most ten
+// times a second, and cleared at the end; nothing where it is not shown.
+TEST(Simulate, ProgressIsOneLineRewrittenAndCleared)
+{
+    const auto written = [](bool shown) {
+        std::FILE* out = std::tmpfile();
+        {
+            check::SimulationProgressLine line(out, shown, "prog", std::chrono::milliseconds(0));
+            line.update(64, 256);
+            line.update(128, 256);  // within a tenth of a second: not written
+            line.update(130, 256);  // not at a 64th step: not looked at
+        }
+        std::rewind(out);
+        std::string text;
+        for (int c; (c = std::fgetc(out)) != EOF;) {
+            text.push_back(static_cast<char>(c));
+        }
+        std::fclose(out);
+        return text;
+    };
+    EXPECT_EQ(written(true), "\rprog: simulating, step 64 of 256 (25%)\033[K\r\033[K");
+    EXPECT_EQ(written(false), "");
 }
 
 }  // namespace

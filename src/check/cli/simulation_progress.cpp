@@ -2,8 +2,9 @@
 
 namespace check {
 
-SimulationProgressLine::SimulationProgressLine(std::FILE* out, bool shown, const char* program)
-    : out_(out), shown_(shown), program_(program)
+SimulationProgressLine::SimulationProgressLine(std::FILE* out, bool shown, const char* program,
+                                               std::chrono::milliseconds after)
+    : out_(out), shown_(shown), program_(program), after_(after)
 {
 }
 
@@ -22,7 +23,7 @@ void SimulationProgressLine::update(std::uint64_t done, std::uint64_t total)
         return;
     }
     const Clock::time_point now = Clock::now();
-    if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(100)) {
+    if (now - start_ < after_ || (written_ && now - last_ < std::chrono::milliseconds(100))) {
         return;
     }
     last_ = now;

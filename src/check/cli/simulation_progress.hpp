@@ -7,11 +7,12 @@
 namespace check {
 
 // Shows a simulation's progress on a terminal: nothing for the first
-// second, then the share done on one line, rewritten at most ten times a
-// second and cleared at the end.
+// second (`after`), then the steps done on one line, rewritten at most ten
+// times a second and cleared at the end. Not `shown`, it writes nothing.
 class SimulationProgressLine {
 public:
-    SimulationProgressLine(std::FILE* out, bool shown, const char* program);
+    SimulationProgressLine(std::FILE* out, bool shown, const char* program,
+                           std::chrono::milliseconds after = std::chrono::seconds(1));
     SimulationProgressLine(const SimulationProgressLine&) = delete;
     SimulationProgressLine& operator=(const SimulationProgressLine&) = delete;
     ~SimulationProgressLine();
@@ -23,6 +24,7 @@ private:
     std::FILE* out_;
     bool shown_;
     const char* program_;
+    std::chrono::milliseconds after_;
     Clock::time_point start_ = Clock::now(), last_{};
     bool written_ = false;
 };

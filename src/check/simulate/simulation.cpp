@@ -92,6 +92,13 @@ SimulationReport simulate(const CheckResult& result, const Diagnostics& diagnost
         const SceneBodies::Body& body = scene.bodies[net.body];
         MovingBody moving = moving_body(net, networks.air);
         moving.corners = triangles[n].corners;
+        for (std::size_t i = 0; i < net.objects.size(); ++i) {
+            if (const auto v = model.velocities.find(net.objects[i]); v != model.velocities.end()) {
+                moving.vx[i] = v->second.x;
+                moving.vy[i] = v->second.y;
+                moving.vz[i] = v->second.z;
+            }
+        }
         nudge(moving, report.dt);
         BodyMotion motion;
         motion.name = body_text(body);

@@ -19,9 +19,10 @@ std::string body_line(const SimulationReport& report, const BodyMotion& body)
     const MotionWatch& w = body.watch;
     std::string text = body.name + ": ";
     if (w.bounded) {
-        text += "bounded, its energy at most " +
-                (w.start_energy > 0.0 ? brief(w.largest_energy / w.start_energy) : std::string("0")) +
-                " times its start";
+        // Damped, the energy only falls: then it never passes its start.
+        const double most = w.start_energy > 0.0 ? w.largest_energy / w.start_energy : 0.0;
+        text += most <= 1.0 ? std::string("bounded, its energy never above its start")
+                            : "bounded, its energy at most " + brief(most) + " times its start";
     } else {
         text += "unbounded at " + at_time(report, w.unbounded_state) +
                 ", its energy more than a million times its start";
