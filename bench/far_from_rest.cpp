@@ -49,7 +49,7 @@ std::string generated(const std::string& program, int stacks, int slices)
 }
 
 struct Generated {
-    check::MovingBody body;  // its triangles with it
+    check::MovingBody body;         // its triangles with it
     std::vector<double> positions;  // 3 by mass, as the time step takes them
     std::vector<double> lengths;    // of the springs at the start
 };

@@ -83,7 +83,8 @@ double bandwidth(unsigned threads)
             workers.emplace_back([&, t] {
                 const std::size_t begin = doubles * t / threads, end = doubles * (t + 1) / threads;
                 std::copy(from.begin() + static_cast<std::ptrdiff_t>(begin),
-                          from.begin() + static_cast<std::ptrdiff_t>(end), to.begin() + static_cast<std::ptrdiff_t>(begin));
+                          from.begin() + static_cast<std::ptrdiff_t>(end),
+                          to.begin() + static_cast<std::ptrdiff_t>(begin));
             });
         }
         workers.clear();
@@ -120,7 +121,8 @@ Rate measure(const Body& body, std::uint64_t steps, unsigned threads)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: simulation_benchmark ELLIPSOID-GEN [STEPS [STACKS SLICES [BIG_STACKS BIG_SLICES]]]\n");
+        std::fprintf(
+            stderr, "usage: simulation_benchmark ELLIPSOID-GEN [STEPS [STACKS SLICES [BIG_STACKS BIG_SLICES]]]\n");
         return 2;
     }
     const std::uint64_t steps = argc > 2 ? std::stoull(argv[2]) : 1000;

@@ -119,8 +119,9 @@ int check_input(const check::CommandLine& line, const Input& input)
     }
     if (line.simulate) {
         check::SimulationProgressLine progress(stderr, !line.quiet && ::isatty(2) == 1, program);
-        result->simulation = check::simulate(*result, diagnostics, *line.simulate, 0,
-                                             [&](std::uint64_t done, std::uint64_t total) { progress.update(done, total); });
+        result->simulation =
+            check::simulate(*result, diagnostics, *line.simulate, 0,
+                            [&](std::uint64_t done, std::uint64_t total) { progress.update(done, total); });
         check::report_simulation(result->simulation, diagnostics);
     }
     const check::Verdict verdict = check::judge(diagnostics, line.strict);

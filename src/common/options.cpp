@@ -29,10 +29,9 @@ std::optional<Argument> OptionReader::take(std::size_t option, std::string_view 
     }
     std::optional<std::string>& earlier = given_[option];
     if (earlier) {
-        const std::string values =
-            known.value.empty() || known.value_optional
-                ? std::string()
-                : " (" + *earlier + ", then " + std::string(*value) + ")";
+        const std::string values = known.value.empty() || known.value_optional
+                                       ? std::string()
+                                       : " (" + *earlier + ", then " + std::string(*value) + ")";
         return fail(std::string(typed) + " is given twice" + values + ": give it once");
     }
     earlier = std::string(value.value_or(std::string_view()));

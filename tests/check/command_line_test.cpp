@@ -282,8 +282,8 @@ INSTANTIATE_TEST_SUITE_P(
               ": --simulate=long: the time must be a number above 0, as --simulate=2\n"},
         Usage{"SimulateForEver", " --simulate=inf", 2, false,
               ": --simulate=inf: the time must be a number above 0, as --simulate=2\n"},
-        Usage{"SimulateGivenTwice", " --simulate --simulate=2", 2, false,
-              ": --simulate is given twice: give it once\n"},
+        Usage{
+            "SimulateGivenTwice", " --simulate --simulate=2", 2, false, ": --simulate is given twice: give it once\n"},
         // Without an equals sign the time is not taken: 2 is the document.
         Usage{"SimulateTakesNoSeparateTime", " --simulate 2 3", 2, false, ": only one document at a time\n"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -908,10 +908,9 @@ TEST_P(SimulateProblemKind, IsReportedOnItsLine)
     EXPECT_EQ(still.err.find(p.message), std::string::npos) << still.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Simulate, SimulateProblemKind, ::testing::ValuesIn(simulate_problems()),
-                         [](const auto& info) {
-                             return std::string(language::row_of(info.param.id).id) + "_" + info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Simulate, SimulateProblemKind, ::testing::ValuesIn(simulate_problems()), [](const auto& info) {
+    return std::string(language::row_of(info.param.id).id) + "_" + info.param.name;
+});
 
 void PrintTo(const Problem& p, std::ostream* os)
 {

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -50,6 +49,37 @@ std::string line_text(const std::string& t, std::uint32_t line)
         at = at == std::string::npos ? at : at + 1;
     }
     return at == std::string::npos ? std::string() : t.substr(at, t.find('\n', at) - at);
+}
+
+// The diagnostic of standard error `err` that holds `fragment`: its line
+// (0 when there is none) and its text after the fragment.
+struct Said {
+    std::uint32_t line = 0;
+    std::string after;
+};
+
+Said said_in(const std::string& err, const std::string& fragment)
+{
+    const std::size_t at = err.find(fragment);
+    if (at == std::string::npos) {
+        return {};
+    }
+    const std::string head = err.substr(0, at);
+    const std::size_t end = err.find('\n', at);
+    return {static_cast<std::uint32_t>(std::stoul(head.substr(head.rfind(':') + 1))),
+            err.substr(at + fragment.size(), end - at - fragment.size())};
+}
+
+// The word of `text` just after `key`: up to a space, a comma, a closing
+// parenthesis or a brace.
+std::string word_after(const std::string& text, const std::string& key)
+{
+    const std::size_t at = text.find(key);
+    if (at == std::string::npos) {
+        return {};
+    }
+    const std::size_t from = at + key.size();
+    return text.substr(from, text.find_first_of(" ,)}", from) - from);
 }
 
 bool same_bits(const std::vector<double>& a, const std::vector<double>& b)
@@ -174,25 +204,27 @@ TEST(Simulate, BoundedUnderTheCheckersStepAndUnboundedOver)
         }
         EXPECT_EQ(checked.warnings, 0u) << row.name << ": " << checked.diagnostics.front();
         EXPECT_EQ(s.run.status, 0) << row.name << ": " << s.run.err;
-        EXPECT_EQ(s.body_line.rfind("body \"ball\": bounded, its energy ", 0), 0u)
-            << row.name << ": " << s.body_line;
+        EXPECT_EQ(s.body_line.rfind("body \"ball\": bounded, its energy ", 0), 0u) << row.name << ": " << s.body_line;
         EXPECT_NE(s.body_line.find("; no triangle turned over"), std::string::npos) << row.name << ": " << s.body_line;
 
         // dt set a tenth over: the checker warns, and the motion grows.
         const std::string over = with_dt(generated, 1.1 * step);
         const Simulated grown = simulate_command(over, 3000 * 1.1 * step);
         EXPECT_EQ(grown.run.status, 1) << row.name;
-        EXPECT_EQ(grown.body_line.rfind("body \"ball\": unbounded at t ", 0), 0u) << row.name << ": " << grown.body_line;
-        const std::regex problem(R"(doc:(\d+): error: the motion of body "ball" grows without bound: at t ([0-9.e-]+) )"
-                                 R"(\(step (\d+)\) its energy is more than a million times its start; dt [0-9.e-]+ is )"
-                                 R"(too long for it: ellipsoid-set -i --fit .*doc fits dt to the body\n)");
-        std::smatch m;
-        ASSERT_TRUE(std::regex_search(grown.run.err, m, problem)) << row.name << ": " << grown.run.err;
-        EXPECT_EQ(std::stoul(m[1]), check_test::line_of(over, "\tname\t\t{ \"ball\" }")) << row.name;
-        EXPECT_NE(grown.body_line.find("t " + m[2].str() + " (step " + m[3].str() + ")"), std::string::npos)
-            << grown.body_line;
-        EXPECT_GT(std::stoul(m[3]), 0u) << row.name;
-        EXPECT_LT(std::stoul(m[3]), 3000u) << row.name;
+        EXPECT_EQ(grown.body_line.rfind("body \"ball\": unbounded at t ", 0), 0u)
+            << row.name << ": " << grown.body_line;
+        const Said said = said_in(grown.run.err, ": error: the motion of body \"ball\" grows without bound: at t ");
+        ASSERT_NE(said.line, 0u) << row.name << ": " << grown.run.err;
+        EXPECT_EQ(said.line, check_test::line_of(over, "\tname\t\t{ \"ball\" }")) << row.name;
+        const std::string time = word_after(said.after, ""), steps = word_after(said.after, "(step ");
+        EXPECT_NE(said.after.find(") its energy is more than a million times its start; dt " +
+                                  language::brief(1.1 * step) + " is too long for it: ellipsoid-set -i --fit "),
+                  std::string::npos)
+            << said.after;
+        EXPECT_TRUE(said.after.ends_with("/doc fits dt to the body")) << said.after;
+        EXPECT_NE(grown.body_line.find("t " + time + " (step " + steps + ")"), std::string::npos) << grown.body_line;
+        EXPECT_GT(std::stoul(steps), 0u) << row.name;
+        EXPECT_LT(std::stoul(steps), 3000u) << row.name;
     }
 }
 
@@ -205,28 +237,30 @@ TEST(Simulate, ASurfaceThatTurnsOverIsWarnedOfAtItsFirstTriangle)
     const double dt = *check_test::check_text(t).result->physics.dt;
     const Simulated s = simulate_command(t, 0.3);
     EXPECT_EQ(s.run.status, 0) << s.run.err;
-    const std::regex warning(R"(doc:(\d+): warning: the surface of body "ball" turns over as it moves: this triangle )"
-                             R"(faces inward at t ([0-9.e-]+) \(step (\d+)\), (\d+) triangles? at most at once; give )"
-                             R"(the springs rest lengths near their lengths at the start\n)");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(s.run.err, m, warning)) << s.run.err;
-    const std::uint32_t line = static_cast<std::uint32_t>(std::stoul(m[1]));
-    EXPECT_EQ(line_text(t, line), "\ttriangle") << line;
+    const Said said = said_in(s.run.err, ": warning: the surface of body \"ball\" turns over as it moves: this "
+                                         "triangle faces inward at t ");
+    ASSERT_NE(said.line, 0u) << s.run.err;
+    EXPECT_EQ(line_text(t, said.line), "\ttriangle") << said.line;
+    const std::string line = std::to_string(said.line), time = word_after(said.after, ""),
+                      steps = word_after(said.after, "(step "), most = word_after(said.after, "), ");
+    EXPECT_NE(said.after.find(" at most at once; give the springs rest lengths near their lengths at the start"),
+              std::string::npos)
+        << said.after;
     // Beside the springs far from rest, which the checker warns of itself.
     EXPECT_TRUE(s.run.out.substr(0, s.run.out.find('\n')).ends_with("/doc: sound, 2 warnings")) << s.run.out;
     EXPECT_EQ(s.body_line.rfind("body \"ball\": bounded, ", 0), 0u) << s.body_line;
-    EXPECT_NE(s.body_line.find(m[4].str() + " triangles turned over at most at once, the first at line " + m[1].str() +
-                               " at t " + m[2].str() + " (step " + m[3].str() + ")"),
+    EXPECT_NE(s.body_line.find(most + " triangles turned over at most at once, the first at line " + line + " at t " +
+                               time + " (step " + steps + ")"),
               std::string::npos)
         << s.body_line;
-    const double when = std::stod(m[2]);
-    EXPECT_NEAR(when, std::stod(m[3]) * dt, 1e-5 * when);
+    const double when = std::stod(time);
+    EXPECT_NEAR(when, std::stod(steps) * dt, 1e-5 * when);
 
     const Simulated strict = simulate_command(t, 0.3, " --strict");
     EXPECT_EQ(strict.run.status, 1);
     const Simulated json = simulate_command(t, 0.3, " --json");
-    EXPECT_NE(json.run.out.find("\"turned_over\":{\"most_at_once\":" + m[4].str() + ",\"first_line\":" + m[1].str() +
-                                ",\"step\":" + m[3].str() + ","),
+    EXPECT_NE(json.run.out.find("\"turned_over\":{\"most_at_once\":" + most + ",\"first_line\":" + line +
+                                ",\"step\":" + steps + ","),
               std::string::npos)
         << json.run.out;
     EXPECT_NE(json.run.out.find("\"bounded\":true,\"unbounded\":null"), std::string::npos);
@@ -243,13 +277,13 @@ TEST(Simulate, TheMassesStartWithTheDocumentsVelocities)
                                                         "\"ball velocity\" }\n\texpression\t{ vector { 1, 0, 0 } }");
     const std::string centre_too = check_test::replace_once(
         moving, "\tname\t\t{ \"ball center\" }", "\tvelocity\t{ vector { 1, 0, 0 } }\n\tname\t\t{ \"ball center\" }");
-    const std::regex energy(R"("start_energy":([0-9.e+-]+))");
-    for (const auto& [document, expected] : {std::pair{moving, 14 * 0.5 * 10.0}, std::pair{centre_too, 15 * 0.5 * 10.0}}) {
+    for (const auto& [document, expected] :
+         {std::pair{moving, 14 * 0.5 * 10.0}, std::pair{centre_too, 15 * 0.5 * 10.0}}) {
         const Simulated s = simulate_command(document, 0.01, " --json");
-        std::smatch m;
-        ASSERT_TRUE(std::regex_search(s.run.out, m, energy)) << s.run.out;
+        const std::string energy = word_after(s.run.out, "\"start_energy\":");
+        ASSERT_FALSE(energy.empty()) << s.run.out;
         // The nudge moves each mass by up to 5e-4 per step here.
-        EXPECT_NEAR(std::stod(m[1]), expected, 0.05) << s.run.out;
+        EXPECT_NEAR(std::stod(energy), expected, 0.05) << s.run.out;
     }
 }
 

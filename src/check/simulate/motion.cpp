@@ -30,8 +30,8 @@ struct alignas(64) MassBlock {
     double kinetic = 0.0;    // sum of m v^2
     double potential = 0.0;  // sum over spring ends of k (L - L0)^2
     double sx = 0.0, sy = 0.0, sz = 0.0;
-    double least = infinity;  // of L0 / L: the most stretched
-    double most = 0.0;        // of L0 / L: the most compressed
+    double least = infinity;                                                  // of L0 / L: the most stretched
+    double most = 0.0;                                                        // of L0 / L: the most compressed
     std::uint32_t least_at = MotionWatch::none, most_at = MotionWatch::none;  // spring ends
 };
 
@@ -217,7 +217,8 @@ bool faces_out(const MovingBody& body, std::size_t t, double cx, double cy, doub
 void look_at_triangles(const MovingBody& body, Motion::Impl& m, std::size_t block)
 {
     TriangleBlock out;
-    const std::size_t begin = block * triangles_per_block, end = std::min(begin + triangles_per_block, body.triangles());
+    const std::size_t begin = block * triangles_per_block,
+                      end = std::min(begin + triangles_per_block, body.triangles());
     for (std::size_t t = begin; t < end; ++t) {
         if (m.outward[t] != 0 && !faces_out(body, t, m.cx, m.cy, m.cz)) {
             ++out.turned;
@@ -382,12 +383,13 @@ void Motion::finish_step() noexcept
             g.fz += segment.fz;
             g.potential += segment.potential;
             const Gathered part{0.0, 0.0, 0.0, 0.0, segment.least, segment.most};
-            keep_extremes(part, extremes,
-                          [&](double value) { return end_at(body_, m, i, segment.begin, segment.end, value); });
+            keep_extremes(
+                part, extremes, [&](double value) { return end_at(body_, m, i, segment.begin, segment.end, value); });
         }
         g.least = extremes.least;
         g.most = extremes.most;
-        keep_extremes(g, many, [&](double value) { return value == extremes.least ? extremes.least_at : extremes.most_at; });
+        keep_extremes(
+            g, many, [&](double value) { return value == extremes.least ? extremes.least_at : extremes.most_at; });
         move_mass(body_, m, dt_, i, g, many);
     }
     double kinetic = 0.0, potential = 0.0, sx = 0.0, sy = 0.0, sz = 0.0;

@@ -163,17 +163,16 @@ void report_simulation(const SimulationReport& report, Diagnostics& diagnostics)
     }
     if (first != nullptr) {
         const MotionWatch& w = first->watch;
-        diagnostics.report<Diag::motion_unbounded>(first->line, first->name,
-                                                   brief(static_cast<double>(w.unbounded_state) * report.dt),
-                                                   w.unbounded_state, "a million", brief(report.dt),
-                                                   fit_advice(diagnostics.document_name()));
+        diagnostics.report<Diag::motion_unbounded>(
+            first->line, first->name, brief(static_cast<double>(w.unbounded_state) * report.dt), w.unbounded_state,
+            "a million", brief(report.dt), fit_advice(diagnostics.document_name()));
     }
     for (const BodyMotion& body : report.bodies) {
         const MotionWatch& w = body.watch;
         if (w.bounded && w.first_turned != MotionWatch::none && body.first_turned_line != 0) {
-            diagnostics.report<Diag::surface_turns_over>(
-                body.first_turned_line, body.name, brief(static_cast<double>(w.first_turned_state) * report.dt),
-                w.first_turned_state, triangles_text(w.most_turned));
+            diagnostics.report<Diag::surface_turns_over>(body.first_turned_line, body.name,
+                                                         brief(static_cast<double>(w.first_turned_state) * report.dt),
+                                                         w.first_turned_state, triangles_text(w.most_turned));
         }
     }
 }

@@ -52,8 +52,8 @@ using SimulationProgress = std::function<void(std::uint64_t done, std::uint64_t 
 // nudge()), for `time` at the document's dt, on `threads` threads (0: every
 // CPU the process may use). Nothing is run for a document with problems,
 // or without a known dt.
-SimulationReport simulate(const CheckResult& result, const Diagnostics& diagnostics, double time,
-                          unsigned threads = 0, const SimulationProgress& progress = {});
+SimulationReport simulate(const CheckResult& result, const Diagnostics& diagnostics, double time, unsigned threads = 0,
+                          const SimulationProgress& progress = {});
 
 // Reports what the motion showed: a body whose motion grows without bound
 // is a problem at its line, the first that did; a surface that turns over,

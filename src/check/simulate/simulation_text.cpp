@@ -24,8 +24,8 @@ std::string body_line(const SimulationReport& report, const BodyMotion& body)
         text += most <= 1.0 ? std::string("bounded, its energy never above its start")
                             : "bounded, its energy at most " + brief(most) + " times its start";
     } else {
-        text += "unbounded at " + at_time(report, w.unbounded_state) +
-                ", its energy more than a million times its start";
+        text +=
+            "unbounded at " + at_time(report, w.unbounded_state) + ", its energy more than a million times its start";
     }
     if (w.farthest_spring != MotionWatch::none) {
         text += "; farthest from rest: the spring at line " + std::to_string(body.farthest_line) + " (" +
@@ -38,8 +38,8 @@ std::string body_line(const SimulationReport& report, const BodyMotion& body)
         text += "; no triangle turned over";
     } else {
         text += "; " + std::to_string(w.most_turned) + (w.most_turned == 1 ? " triangle" : " triangles") +
-                " turned over at most at once, the first at line " + std::to_string(body.first_turned_line) +
-                " at " + at_time(report, w.first_turned_state);
+                " turned over at most at once, the first at line " + std::to_string(body.first_turned_line) + " at " +
+                at_time(report, w.first_turned_state);
     }
     return text + "\n";
 }
@@ -83,9 +83,8 @@ std::string simulation_json(const SimulationReport& report)
     if (!report.asked) {
         return "null";
     }
-    std::string j = "{\"time\":" + number(report.time) +
-                    ",\"run\":" + (report.ran() ? "true" : "false") + ",\"not_run\":" +
-                    (report.ran() ? std::string("null") : view::json_string(report.not_run));
+    std::string j = "{\"time\":" + number(report.time) + ",\"run\":" + (report.ran() ? "true" : "false") +
+                    ",\"not_run\":" + (report.ran() ? std::string("null") : view::json_string(report.not_run));
     j += ",\"dt\":" + (report.ran() ? number(report.dt) : std::string("null")) +
          ",\"steps\":" + (report.ran() ? std::to_string(report.steps) : std::string("null"));
     j += ",\"energy_limit\":" + number(unbounded_energy_multiple) + ",\"bodies\":[";
@@ -106,12 +105,11 @@ std::string simulation_json(const SimulationReport& report)
                        ",\"step\":" + std::to_string(w.farthest_state) +
                        ",\"time\":" + time_of(report, w.farthest_state) + "}";
         j += ",\"turned_over\":";
-        j += w.first_turned == MotionWatch::none
-                 ? std::string("null")
-                 : "{\"most_at_once\":" + std::to_string(w.most_turned) +
-                       ",\"first_line\":" + std::to_string(body.first_turned_line) +
-                       ",\"step\":" + std::to_string(w.first_turned_state) +
-                       ",\"time\":" + time_of(report, w.first_turned_state) + "}";
+        j += w.first_turned == MotionWatch::none ? std::string("null")
+                                                 : "{\"most_at_once\":" + std::to_string(w.most_turned) +
+                                                       ",\"first_line\":" + std::to_string(body.first_turned_line) +
+                                                       ",\"step\":" + std::to_string(w.first_turned_state) +
+                                                       ",\"time\":" + time_of(report, w.first_turned_state) + "}";
         j += "}";
     }
     return j + "]}";
