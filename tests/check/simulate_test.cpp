@@ -3,6 +3,7 @@
 // a surface that turns over, and what the command says of them.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -123,8 +124,10 @@ TEST(Simulate, SameBitForBitOnOneThreadAndOnMany)
                 EXPECT_TRUE(same_bits(one.now().*member, many.now().*member)) << row.name << ", " << threads;
             }
             const check::MotionWatch &a = one.watch(), &b = many.watch();
-            EXPECT_EQ(std::memcmp(&a.start_energy, &b.start_energy, sizeof(double)), 0) << row.name;
-            EXPECT_EQ(std::memcmp(&a.largest_energy, &b.largest_energy, sizeof(double)), 0) << row.name;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(a.start_energy), std::bit_cast<std::uint64_t>(b.start_energy))
+                << row.name;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(a.largest_energy), std::bit_cast<std::uint64_t>(b.largest_energy))
+                << row.name;
             EXPECT_EQ(a.bounded, b.bounded) << row.name;
             EXPECT_EQ(a.unbounded_state, b.unbounded_state) << row.name;
             EXPECT_EQ(a.farthest_spring, b.farthest_spring) << row.name;
@@ -222,7 +225,9 @@ TEST(Simulate, BoundedUnderTheCheckersStepAndUnboundedOver)
                   std::string::npos)
             << said.after;
         EXPECT_TRUE(said.after.ends_with("/doc fits dt to the body")) << said.after;
-        EXPECT_NE(grown.body_line.find("t " + time + " (step " + steps + ")"), std::string::npos) << grown.body_line;
+        std::string when = "t ";
+        when.append(time).append(" (step ").append(steps).append(")");
+        EXPECT_NE(grown.body_line.find(when), std::string::npos) << grown.body_line;
         EXPECT_GT(std::stoul(steps), 0u) << row.name;
         EXPECT_LT(std::stoul(steps), 3000u) << row.name;
     }

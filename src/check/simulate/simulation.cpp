@@ -122,8 +122,9 @@ SimulationReport simulate(const CheckResult& result, const Diagnostics& diagnost
             const std::uint32_t ordinal = net.ordinals[w.farthest_spring];
             motion.farthest_line = model.connection_lines.at(ordinal);
             const NameTable& objects = model.names[Kind::object];
-            motion.farthest_ends = quoted(objects.name(net.objects[net.springs[2 * w.farthest_spring]])) + " and " +
-                                   quoted(objects.name(net.objects[net.springs[2 * w.farthest_spring + 1]]));
+            motion.farthest_ends =
+                quoted(objects.name(net.objects[net.springs[std::size_t{2} * w.farthest_spring]])) + " and " +
+                quoted(objects.name(net.objects[net.springs[std::size_t{2} * w.farthest_spring + 1]]));
         }
         if (w.first_turned != MotionWatch::none) {
             const std::uint64_t index = triangles[n].index[w.first_turned];
