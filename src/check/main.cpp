@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,6 +20,7 @@
 #include "check/version.hpp"
 #include "common/atomic_file.hpp"
 #include "common/descriptors.hpp"
+#include "language/diagnostics.hpp"
 
 namespace {
 
@@ -27,9 +29,11 @@ constexpr int status_failure = 2;  // usage error, or a file that cannot be read
 
 const char* program = "ellipsoid-check";
 
+// Every message shows the names in it (the document's, the files') as
+// language::visible() does.
 int fail(const std::string& message)
 {
-    std::fprintf(stderr, "%s: %s\n", program, message.c_str());
+    std::fprintf(stderr, "%s: %s\n", program, language::visible(message).c_str());
     return status_failure;
 }
 
@@ -45,7 +49,7 @@ std::vector<check::ExportTarget> export_targets(const check::CommandLine& line)
     const auto kinds = check::export_kinds();
     for (std::size_t row = 0; row < kinds.size(); ++row) {
         if (line.exports[row]) {
-            targets.push_back({kinds[row].flag, *line.exports[row]});
+            targets.push_back({kinds[row].flag, *line.exports[row], &kinds[row]});
         }
     }
     return targets;
@@ -64,16 +68,17 @@ bool write_exports(const check::CommandLine& line, const check::ExportInput& inp
         const std::string nothing =
             kinds[row].nothing_to_write != nullptr ? kinds[row].nothing_to_write(input) : std::string();
         if (!nothing.empty()) {
-            std::fprintf(stderr, "%s: %s not written: %s\n", program, path.c_str(), nothing.c_str());
+            std::fprintf(stderr, "%s: %s not written: %s\n", program, language::visible(path).c_str(), nothing.c_str());
             continue;
         }
         const common::WholeFile outcome =
             common::write_file_whole(path, [&](std::ostream& out) { kinds[row].write(input, out); });
         if (!outcome.written()) {
-            fail("cannot write " + path + ": " + check::reason(outcome.error));
+            fail("cannot write " + path + ": " + common::failure_reason(outcome));
             written = false;
         } else if (outcome.other_links != 0) {
-            std::fprintf(stderr, "%s: warning: %s\n", program, common::split_links_warning(path, outcome).c_str());
+            std::fprintf(stderr, "%s: warning: %s\n", program,
+                         language::visible(common::split_links_warning(path, outcome)).c_str());
         }
     }
     return written;
@@ -134,7 +139,7 @@ int check_input(const check::CommandLine& line, const Input& input)
         const std::string json = check::json_summary(*result, diagnostics, input.name, verdict);
         std::fwrite(json.data(), 1, json.size(), stdout);
     } else if (!line.quiet) {
-        check::write_summary(stdout, *result, input.name, verdict);
+        check::write_summary(stdout, *result, language::visible(input.name), verdict);
     }
     // A summary that did not reach its reader is no success.
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
@@ -150,6 +155,9 @@ int main(int argc, char** argv)
     if (argc > 0 && argv[0] != nullptr) {
         program = argv[0];
     }
+    // A file grown past the size limit (ulimit -f) is a write that failed,
+    // reported as any other, not a signal that ends the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     // A closed standard input or output is held with /dev/null, so that the
     // document opened later does not take its number.
     const bool stdin_closed = common::closed_and_held(0, O_RDONLY);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstring>
 #include <streambuf>
 #include <vector>
 
@@ -78,7 +79,25 @@ int write_through(int fd, const std::function<void(std::ostream&)>& write)
 constexpr std::size_t pending_slots = 8;
 std::array<std::atomic<const char*>, pending_slots> pending{};
 static_assert(std::atomic<const char*>::is_always_lock_free, "the signal handler reads the slots");
-constexpr std::array<int, 3> cleaned_signals = {SIGINT, SIGTERM, SIGHUP};
+
+// The signals whose default action ends the program: every one of them
+// removes the temporary files first.
+std::vector<int> ending_signals()
+{
+    std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                                SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                                SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS};
+#ifdef SIGSTKFLT
+    signals.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGPWR
+    signals.push_back(SIGPWR);
+#endif
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+        signals.push_back(signal);
+    }
+    return signals;
+}
 
 extern "C" void remove_pending_and_end(int signal)
 {
@@ -97,7 +116,8 @@ extern "C" void remove_pending_and_end(int signal)
 }
 
 // Handles the signals that end a program, once, except those ignored (as
-// nohup leaves SIGHUP) or already handled otherwise.
+// nohup leaves SIGHUP, and every program here SIGXFSZ) or already handled
+// otherwise.
 void handle_ending_signals()
 {
     static bool handled = false;
@@ -105,7 +125,7 @@ void handle_ending_signals()
         return;
     }
     handled = true;
-    for (const int signal : cleaned_signals) {
+    for (const int signal : ending_signals()) {
         struct sigaction before {};
         if (::sigaction(signal, nullptr, &before) != 0 || (before.sa_flags & SA_SIGINFO) != 0 ||
             before.sa_handler != SIG_DFL) {
@@ -113,10 +133,7 @@ void handle_ending_signals()
         }
         struct sigaction action {};
         action.sa_handler = remove_pending_and_end;
-        sigemptyset(&action.sa_mask);
-        for (const int other : cleaned_signals) {
-            sigaddset(&action.sa_mask, other);
-        }
+        sigfillset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
         ::sigaction(signal, &action, nullptr);
     }
@@ -207,86 +224,190 @@ WholeFile write_in_place(const std::string& path, const std::function<bool(int f
     return outcome;
 }
 
+// The path of the file a descriptor stands for, as the kernel keeps it;
+// empty with errno set where it cannot tell (no /proc).
+std::string descriptor_path(int fd)
+{
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    std::string path(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(link.c_str(), path.data(), path.size());
+    if (n < 0) {
+        return {};
+    }
+    if (static_cast<std::size_t>(n) >= path.size()) {
+        errno = ENAMETOOLONG;
+        return {};
+    }
+    path.resize(static_cast<std::size_t>(n));
+    return path;
+}
+
+// Where a write to a path goes, as the kernel resolves the path.
+struct Target {
+    std::string path;       // the file replaced or made
+    bool exists = false;    // a file was there before
+    struct stat status {};  // its status, where it exists
+    bool made = false;      // an empty file made where a dangling link names it
+    int error = 0;          // why it cannot be written, or 0
+};
+
+// The path of the regular file open as `fd`: its own, as the kernel tells
+// it, or the name given where that is no link (and the kernel cannot tell).
+bool take_descriptor_path(int fd, const std::string& given, Target& target)
+{
+    target.path = descriptor_path(fd);
+    if (!target.path.empty()) {
+        return true;
+    }
+    const int error = errno != 0 ? errno : ENOENT;
+    struct stat link {};
+    if (::lstat(given.c_str(), &link) == 0 && !S_ISLNK(link.st_mode)) {
+        target.path = given;
+        return true;
+    }
+    target.error = error;
+    return false;
+}
+
+// The file a write to `path` goes to. The kernel follows the links, by its
+// own rules (fs.protected_symlinks refuses a link of another owner in a
+// sticky folder that anyone may write to), and the descriptor it gives
+// says which file that is. A dangling link makes the file it names, empty,
+// to be replaced as any other.
+Target resolve(const std::string& path)
+{
+    Target target;
+    int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        struct stat link {};
+        if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+            target.path = path;  // a new file (or a missing folder, which making it says)
+            return target;
+        }
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        target.made = fd >= 0;
+    }
+    if (fd < 0) {
+        target.error = errno;
+        return target;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        target.error = errno;
+    } else if (S_ISDIR(status.st_mode)) {
+        target.error = EISDIR;
+    } else if (!S_ISREG(status.st_mode)) {
+        // A device or a pipe is written in place by the name given: the
+        // kernel's own links to them (/dev/stdout) name no file of a folder.
+        target.path = path;
+        target.exists = true;
+        target.status = status;
+    } else if (take_descriptor_path(fd, path, target) && !target.made) {
+        target.exists = true;
+        target.status = status;
+    }
+    ::close(fd);
+    if (target.made && target.error != 0 && !target.path.empty()) {
+        ::unlink(target.path.c_str());
+    }
+    return target;
+}
+
+// Gives the new file the owner, group and permissions of the file it
+// replaces; false, with the reason, where it cannot.
+bool keep_owner_and_mode(int fd, const std::string& given, const struct stat& existing, WholeFile& outcome)
+{
+    struct stat made {};
+    if (::fstat(fd, &made) != 0) {
+        outcome.error = errno;
+        return false;
+    }
+    // The owner first: a change of owner clears the set-user-ID and
+    // set-group-ID bits, which the mode then gives back.
+    if ((made.st_uid != existing.st_uid || made.st_gid != existing.st_gid) &&
+        ::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+        outcome.error = errno;
+        outcome.why = "the new file cannot be given the owner and group of " + given + " (" +
+                      std::to_string(existing.st_uid) + ":" + std::to_string(existing.st_gid) +
+                      "): " + std::strerror(outcome.error) + "; " + given + " is left as it was";
+        return false;
+    }
+    if (::fchmod(fd, existing.st_mode & 07777) != 0) {
+        outcome.error = errno;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
-// The file that `path` names after every symbolic link of a chain, so that
-// a link is written through rather than replaced: the path itself where
-// it is no link or names no file yet. A relative link is read from its own
-// folder. Gives an empty text with errno set at a loop of links.
 std::string written_path(const std::string& path)
 {
-    // A device or a pipe is written in place by the name given: the
-    // kernel's own links to them (/dev/stdout) name no file of a folder.
-    struct stat file {};
-    if (::stat(path.c_str(), &file) == 0 && !S_ISREG(file.st_mode)) {
-        return path;
+    const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (fd < 0) {
+        return errno == ENOENT ? path : std::string();
     }
-    std::string at = path;
-    for (int hop = 0; hop < 40; ++hop) {
-        struct stat link {};
-        if (::lstat(at.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
-            return at;  // a file, or none yet (or a folder that cannot be read: the write says why)
-        }
-        std::string target(PATH_MAX, '\0');
-        const ssize_t n = ::readlink(at.c_str(), target.data(), target.size());
-        if (n < 0 || static_cast<std::size_t>(n) >= target.size()) {
-            return at;  // the write says what is wrong with it
-        }
-        target.resize(static_cast<std::size_t>(n));
-        const std::size_t slash = at.rfind('/');
-        if (target.starts_with('/') || slash == std::string::npos) {
-            at = target;
-        } else {
-            at.resize(slash + 1);
-            at += target;
-        }
+    std::string written = path;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        Target target;
+        written = take_descriptor_path(fd, path, target) ? target.path : std::string();
+        ::close(fd);
+        errno = target.error;
+        return written;
     }
-    errno = ELOOP;
-    return {};
+    ::close(fd);
+    return written;
 }
 
 WholeFile write_descriptor_whole(const std::string& path, const std::function<bool(int fd)>& write)
 {
     WholeFile outcome;
-    const std::string target = written_path(path);
-    if (target.empty()) {
-        outcome.error = errno;
+    const Target target = resolve(path);
+    if (target.error != 0) {
+        outcome.error = target.error;
         return outcome;
     }
-    struct stat existing {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (exists && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
-        return write_in_place(target, write);
+    if (target.exists && !S_ISREG(target.status.st_mode)) {
+        return write_in_place(target.path, write);
+    }
+    // The empty file made for a dangling link goes when nothing replaces it.
+    Pending made;
+    if (target.made) {
+        made.list(target.path);
     }
     std::string temporary;
     Pending listed;
-    const int fd = create_beside(target, temporary, listed);
+    const int fd = create_beside(target.path, temporary, listed);
     if (fd < 0) {
         outcome.error = errno;
-        return outcome;
+    } else {
+        if (target.exists) {
+            keep_owner_and_mode(fd, path, target.status, outcome);
+        }
+        if (outcome.error == 0) {
+            outcome.abandoned = !write(fd);
+        }
+        if (outcome.written() && ::fsync(fd) != 0) {
+            outcome.error = errno;
+        }
+        if (::close(fd) != 0 && outcome.written()) {
+            outcome.error = errno;
+        }
+        if (outcome.written() && ::rename(temporary.c_str(), target.path.c_str()) != 0) {
+            outcome.error = errno;
+        }
+        if (!outcome.written()) {
+            ::unlink(temporary.c_str());
+        }
+        listed.release();
     }
-    // A replaced file keeps its permissions.
-    if (exists && S_ISREG(existing.st_mode) && ::fchmod(fd, existing.st_mode & 07777) != 0) {
-        outcome.error = errno;
+    if (!outcome.written() && target.made) {
+        ::unlink(target.path.c_str());
     }
-    if (outcome.error == 0) {
-        outcome.abandoned = !write(fd);
-    }
-    if (outcome.written() && ::fsync(fd) != 0) {
-        outcome.error = errno;
-    }
-    if (::close(fd) != 0 && outcome.written()) {
-        outcome.error = errno;
-    }
-    if (outcome.written() && ::rename(temporary.c_str(), target.c_str()) != 0) {
-        outcome.error = errno;
-    }
-    if (!outcome.written()) {
-        ::unlink(temporary.c_str());
-    }
-    listed.release();
-    if (outcome.written() && exists && S_ISREG(existing.st_mode) && existing.st_nlink > 1) {
-        outcome.other_links = existing.st_nlink - 1;
+    made.release();
+    if (outcome.written() && target.exists && target.status.st_nlink > 1) {
+        outcome.other_links = target.status.st_nlink - 1;
     }
     return outcome;
 }
@@ -299,9 +420,14 @@ WholeFile write_file_whole(const std::string& path, const std::function<void(std
         return error == 0;
     });
     if (outcome.abandoned) {
-        outcome = {error, false, 0};
+        outcome = {error, false, 0, {}};
     }
     return outcome;
+}
+
+std::string failure_reason(const WholeFile& outcome)
+{
+    return !outcome.why.empty() ? outcome.why : std::strerror(outcome.error != 0 ? outcome.error : EIO);
 }
 
 std::string split_links_warning(const std::string& path, const WholeFile& outcome)

@@ -41,9 +41,11 @@ void Diagnostics::emit(Diag id, std::uint64_t line, std::string_view message, Su
     text += severity == Severity::error ? ": error: " : ": warning: ";
     text += message;
     if (write) {
-        text += '\n';
-        std::fwrite(text.data(), 1, text.size(), out_);
-        text.pop_back();
+        // The terminal is shown the document's name and the message as
+        // visible() shows them; the records keep the text as it is, for
+        // each export to write as it writes text.
+        const std::string shown = visible(text) + '\n';
+        std::fwrite(shown.data(), 1, shown.size(), out_);
     }
     if (keep) {
         records_.push_back({line, id, severity, subject, within, false, std::move(text)});
@@ -97,27 +99,98 @@ void Diagnostics::finish()
     }
     const std::string overflow = overflow_line();
     if (!overflow.empty()) {
-        std::fprintf(out_, "%s\n", overflow.c_str());
+        std::fprintf(out_, "%s\n", visible(overflow).c_str());
     }
     std::fflush(out_);
 }
 
-std::string quoted(std::string_view name)
+namespace {
+
+// The length of the valid UTF-8 sequence at the start of `bytes` and the
+// character it encodes, or 0 where it is not one (a stray continuation
+// byte, a sequence cut short, an overlong form, a surrogate or a value
+// beyond U+10FFFF).
+std::size_t utf8_sequence(std::string_view bytes, char32_t& character)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    char32_t least = 0;
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+        character = lead & 0x1fU;
+        least = 0x80;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        character = lead & 0x0fU;
+        least = 0x800;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        character = lead & 0x07U;
+        least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length) {
+        return 0;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(k) & 0xc0U) != 0x80) {
+            return 0;
+        }
+        character = (character << 6U) | (byte(k) & 0x3fU);
+    }
+    const bool surrogate = character >= 0xd800 && character <= 0xdfff;
+    return character < least || surrogate || character > 0x10ffff ? 0 : length;
+}
+
+// Characters that a terminal acts on, or that turn or hide the text
+// around them: the C1 controls, the bidirectional marks, embeddings,
+// overrides and isolates, and the line and paragraph separators.
+bool acts_on_text(char32_t c)
+{
+    return (c >= 0x80 && c <= 0x9f) || c == 0x061c || c == 0x200e || c == 0x200f || (c >= 0x2028 && c <= 0x202e) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
+void append_escape(std::string& text, const char* form, unsigned value)
+{
+    char escape[16];
+    std::snprintf(escape, sizeof escape, form, value);
+    text += escape;
+}
+
+}  // namespace
+
+std::string visible(std::string_view name)
 {
     std::string text;
-    text.reserve(name.size() + 2);
-    text += '"';
-    for (char c : name) {
-        // Names come from the document; keep a message on one line whatever
-        // bytes they hold.
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-            text += '?';
+    text.reserve(name.size());
+    for (std::size_t at = 0; at < name.size();) {
+        const auto byte = static_cast<unsigned char>(name[at]);
+        if (byte >= 0x20 && byte < 0x7f) {
+            text += name[at++];
+            continue;
+        }
+        char32_t character = 0;
+        const std::size_t length = byte < 0x80 ? 0 : utf8_sequence(name.substr(at), character);
+        if (length == 0) {
+            append_escape(text, "\\x%02x", byte);
+            ++at;
+        } else if (acts_on_text(character)) {
+            append_escape(text, "\\u%04x", static_cast<unsigned>(character));
+            at += length;
         } else {
-            text += c;
+            text.append(name.substr(at, length));
+            at += length;
         }
     }
-    text += '"';
     return text;
+}
+
+std::string quoted(std::string_view name)
+{
+    return '"' + visible(name) + '"';
 }
 
 std::string reason(int error)

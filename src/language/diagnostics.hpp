@@ -36,8 +36,9 @@ struct DiagnosticRecord {
 
 // Collects the problems found in one document. The first `limit` are written
 // as they are found, one a line, in the compiler form
-// "DOCUMENT:LINE: error: message" (or "warning:"); the rest are only
-// counted, and finish() writes how many were left out.
+// "DOCUMENT:LINE: error: message" (or "warning:"), as visible() shows
+// them; the rest are only counted, and finish() writes how many were left
+// out.
 class Diagnostics {
 public:
     static constexpr std::uint64_t default_limit = 100;
@@ -174,7 +175,18 @@ void Diagnostics::report(Subject subject, std::uint64_t line, const Values&... v
     emit(id, line, message<id>(values...), subject);
 }
 
-// Quotes a name for a message: "ball 0_1" with its double quotes.
+// A name from a document, or a file name, as a message shows it on a
+// terminal: every byte that would act on the terminal or hide what the
+// name holds is written as an escape. A control byte (C0 and DEL) and a
+// byte that is not part of valid UTF-8 are shown as \xHH; a valid
+// character that controls the terminal or the direction of the text (the
+// C1 controls, the bidirectional marks and overrides, the line and
+// paragraph separators) as \uHHHH. Anything else is as it is, a
+// backslash too, so that a text shown once is shown again unchanged.
+std::string visible(std::string_view name);
+
+// Quotes a name for a message: "ball 0_1" with its double quotes, its
+// bytes as visible() shows them.
 std::string quoted(std::string_view name);
 
 // A number written briefly: up to six significant digits, no trailing

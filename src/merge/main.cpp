@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -48,13 +49,13 @@ void write_usage(std::FILE* out)
 
 int usage_error(const std::string& message)
 {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program, message.c_str(), program);
+    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program, language::visible(message).c_str(), program);
     return merge::status_failure;
 }
 
 int fail(const std::string& message)
 {
-    std::fprintf(stderr, "%s: %s\n", program, message.c_str());
+    std::fprintf(stderr, "%s: %s\n", program, language::visible(message).c_str());
     return merge::status_failure;
 }
 
@@ -65,6 +66,9 @@ int main(int argc, char** argv)
     if (argc > 0 && argv[0] != nullptr) {
         program = argv[0];
     }
+    // A file grown past the size limit (ulimit -f) is a write that failed,
+    // reported as any other, not a signal that ends the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     const bool stdin_closed = common::closed_and_held(STDIN_FILENO, O_RDONLY);
     const bool stdout_closed = common::closed_and_held(STDOUT_FILENO, O_WRONLY);
     std::vector<std::string> paths;

@@ -118,7 +118,7 @@ public:
 private:
     int fail(const std::string& message)
     {
-        std::fprintf(errors_, "%s: %s\n", program_, message.c_str());
+        std::fprintf(errors_, "%s: %s\n", program_, language::visible(message).c_str());
         return status_failure;
     }
 
@@ -406,10 +406,11 @@ private:
             return fail(failure);
         }
         if (!outcome.written()) {
-            return fail("cannot write " + output + ": " + language::reason(outcome.error));
+            return fail("cannot write " + output + ": " + common::failure_reason(outcome));
         }
         if (outcome.other_links != 0) {
-            std::fprintf(errors_, "%s: warning: %s\n", program_, common::split_links_warning(output, outcome).c_str());
+            std::fprintf(errors_, "%s: warning: %s\n", program_,
+                         language::visible(common::split_links_warning(output, outcome)).c_str());
         }
         return status_merged;
     }

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "check/version.hpp"
+#include "language/diagnostics.hpp"
 #include "set/command_line.hpp"
 #include "set/set.hpp"
 
@@ -29,7 +30,7 @@ int main(int argc, char** argv)
             "ellipsoid-set %.*s\n", static_cast<int>(check::project_version.size()), check::project_version.data());
         return set::status_written;
     case set::CommandLine::Action::usage_error:
-        std::fprintf(stderr, "%s: %s\n", program, line.error.c_str());
+        std::fprintf(stderr, "%s: %s\n", program, language::visible(line.error).c_str());
         set::write_usage(stderr, program);
         return set::status_failure;
     case set::CommandLine::Action::set:

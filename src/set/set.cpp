@@ -143,13 +143,13 @@ public:
 private:
     int refuse(const std::string& message) const
     {
-        std::fprintf(stderr, "%s: %s\n", program_, message.c_str());
+        std::fprintf(stderr, "%s: %s\n", program_, language::visible(message).c_str());
         return status_refused;
     }
 
     int fail(const std::string& message) const
     {
-        std::fprintf(stderr, "%s: %s\n", program_, message.c_str());
+        std::fprintf(stderr, "%s: %s\n", program_, language::visible(message).c_str());
         return status_failure;
     }
 
@@ -457,13 +457,13 @@ private:
                 continue;
             }
             if (shown++ < language::Diagnostics::default_limit) {
-                std::fprintf(stderr, "%s\n", r.text.c_str());
+                std::fprintf(stderr, "%s\n", language::visible(r.text).c_str());
             } else {
                 ++more;
             }
         }
         if (more != 0) {
-            std::fprintf(stderr, "%s: %llu more not shown\n", diagnostics.document_name().c_str(),
+            std::fprintf(stderr, "%s: %llu more not shown\n", language::visible(diagnostics.document_name()).c_str(),
                          static_cast<unsigned long long>(more));
         }
     }
@@ -558,11 +558,11 @@ private:
                     [&](const char* bytes, std::size_t size) { out.write(bytes, static_cast<std::streamsize>(size)); });
             });
             if (!outcome.written()) {
-                return fail("cannot write " + target + ": " + language::reason(outcome.error));
+                return fail("cannot write " + target + ": " + common::failure_reason(outcome));
             }
             if (outcome.other_links != 0) {
-                std::fprintf(
-                    stderr, "%s: warning: %s\n", program_, common::split_links_warning(target, outcome).c_str());
+                std::fprintf(stderr, "%s: warning: %s\n", program_,
+                             language::visible(common::split_links_warning(target, outcome)).c_str());
             }
         } catch (const CopyUnread& e) {
             return fail("cannot read the result back to write it: " + language::reason(e.error));

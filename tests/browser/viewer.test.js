@@ -6,6 +6,7 @@ const { describe, it, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const h = require("./harness.js");
+const { blockAt, swapFirstTwoVertices, deleteTriangle } = require("./edits.js");
 
 const BACKGROUND = [32, 36, 43];
 const SELECTED = [255, 235, 0];
@@ -110,7 +111,7 @@ describe("the page of a sound body", () => {
     for (const [kind, count] of Object.entries(want.kinds)) {
       assert.match(kinds, new RegExp(`\\b${kind} ${count}\\b`));
     }
-    assert.equal(await page.$$eval("#problems li[data-subject]", (l) => l.length), 0);
+    assert.deepEqual(await page.$$eval("#problems li[data-subject]", (l) => l.map((e) => e.textContent)), made.problems);
   });
 
   for (const [name, reset] of [
@@ -281,14 +282,14 @@ describe("the page of a sound body", () => {
     const end1 = masses(doc).findIndex((m) => m.name === "ball end1");
     assert.equal(await page.evaluate(() => document.body.dataset.selected), `mass ${end1}`);
     assert.equal(await text(page, "#picked"),
-      `mass ${end1} "ball end1"\nat (0, 0, 1)\nline ${masses(doc)[end1].line}`);
+      `mass ${end1} "ball end1"\nat (0, 0, 1)\nline ${masses(doc)[end1].line}\nmass 10, radius 0.2`);
     await h.afterFrame(page, () => page.click("#layer-masses"));
     // Without the masses, the click finds a triangle about that pole.
     await h.afterFrame(page, middleOfView);
     const picked = await text(page, "#picked");
     const [, t] = /^triangle (\d+)\n/.exec(picked);
     const block = blockAt(doc, "\ttriangle\n\t{", Number(t));
-    assert.match(picked, new RegExp(`\\nline ${lineOf(doc, block + 1)}$`));
+    assert.match(picked, new RegExp(`\\nline ${lineOf(doc, block + 1)}\\n`));
     assert.match(picked, /corners .*"ball end1"/);
     assert.ok(doc.slice(block, doc.indexOf("\n\t}", block)).includes('"ball vx end1"'), "the triangle has that pole");
     await h.afterFrame(page, () => page.keyboard.press("Escape"));
@@ -310,7 +311,7 @@ describe("the page of a sound body", () => {
       await page.keyboard.type(query(doc));
       await h.afterFrame(page, () => page.keyboard.press("Enter"));
       assert.equal(await page.evaluate(() => document.body.dataset.selected), want(doc));
-      assert.match(await text(page, "#picked"), new RegExp(`^${want(doc)}\\b[^]*\\nline \\d+$`));
+      assert.match(await text(page, "#picked"), new RegExp(`^${want(doc)}\\b[^]*\\nline \\d+\\n`));
       assert.ok(await page.$$eval("#search-results li", (l) => l.length) >= 1);
       await page.click("#search", { clickCount: 3 });
       await page.keyboard.press("Backspace");
@@ -325,29 +326,10 @@ describe("the page of a sound body", () => {
 });
 
 // Damaged documents: each edit, the problem to click (by a fragment of its
-// line) and what the page must select. The k-th block of a kind in the
-// generated document is the element with index k, since every mass has a
-// place.
-function blockAt(text, head, k) {
-  let at = -1;
-  for (let i = 0; i <= k; i++) at = text.indexOf(head, at + 1);
-  assert.ok(at >= 0, `block ${k} of ${JSON.stringify(head)}`);
-  return at;
-}
-function swapFirstTwoVertices(text, k) {
-  const at = blockAt(text, "\ttriangle\n\t{", k);
-  const first = text.indexOf("\t\t\tvertex", at), second = text.indexOf("\t\t\tvertex", first + 1);
-  const end = text.indexOf("\n", second) + 1;
-  const a = text.slice(first, second), b = text.slice(second, end);
-  return text.slice(0, first) + b + a + text.slice(end);
-}
+// line) and what the page must select.
 function doubleField(text, k) {
   const at = text.indexOf("\n", blockAt(text, "\nobject\n{", k) + 8) + 1;  // after the template line
   return text.slice(0, at) + "\tmass\t\t{ 1 }\n\tmass\t\t{ 1 }\n" + text.slice(at);
-}
-function deleteTriangle(text, k) {
-  const at = blockAt(text, "\ttriangle\n\t{", k);
-  return text.slice(0, at) + text.slice(text.indexOf("\n\t}\n", at) + 4);
 }
 function setWidth(text, width) {
   return text.replace('name\t\t{ "ball width" }\n\texpression\t{ 1 }', `name\t\t{ "ball width" }\n\texpression\t{ ${width} }`);

@@ -488,6 +488,35 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"PageIsTheDocument",
                 [](const Folder& f) { return " --html " + quote(f.document()) + " " + quote(f.document()); },
                 "is the document being checked"},
+        // A file name given where the export's was forgotten: the document
+        // then comes from standard input, and the file is a scene document.
+        Refusal{"MeshOverASceneDocument",
+                [](const Folder& f) { return " --obj " + quote(f.document()) + " < /dev/null"; },
+                "doc.scene holds a scene document, not a mesh; give the mesh's own file name (--obj FILE.obj)"},
+        Refusal{"PictureOverASceneDocument",
+                [](const Folder& f) { return " --svg " + quote(f.document()) + " < /dev/null"; },
+                "doc.scene holds a scene document, not a picture; give the picture's own file name (--svg FILE.svg)"},
+        Refusal{"PageOverASceneDocument",
+                [](const Folder& f) { return " --html " + quote(f.document()) + " < /dev/null"; },
+                "doc.scene holds a scene document, not a page; give the page's own file name (--html FILE.html)"},
+        Refusal{"SceneDocumentByItsFirstBytes",
+                [](const Folder& f) {
+                    f.write("notes.txt", "\n# my own scene\n  constant real\n{\n");
+                    return " --obj " + quote(f.at("notes.txt")) + " " + quote(f.document());
+                },
+                "notes.txt holds a scene document, not a mesh"},
+        Refusal{"SceneDocumentByItsName",
+                [](const Folder& f) {
+                    f.write("draft.scene", "to be written\n");
+                    return " --svg " + quote(f.at("draft.scene")) + " " + quote(f.document());
+                },
+                "draft.scene holds a scene document, not a picture"},
+        Refusal{"SceneDocumentThroughALink",
+                [](const Folder& f) {
+                    std::filesystem::create_symlink("doc.scene", f.at("doc.obj"));
+                    return " --obj " + quote(f.at("doc.obj")) + " < /dev/null";
+                },
+                "doc.obj holds a scene document, not a mesh"},
         Refusal{"PageAndPictureOneFile",
                 [](const Folder& f) {
                     return " --svg " + quote(f.at("out")) + " --html " + quote(f.at("out")) + " " + quote(f.document());
@@ -545,19 +574,39 @@ TEST(CommandLine, APageThatCannotBeWrittenLeavesTheEarlierFile)
     EXPECT_EQ(read_file(target), "old\n");
 }
 
-// With no position known there is no body to show: the page is not
-// written and says so, and an earlier file stays as it was, while the
-// other exports and the summary still are.
-TEST(CommandLine, NoPageWithoutAKnownPosition)
+// With no mass there is no body to show: no export is written, each says
+// why, an earlier file stays as it was, and the summary still is.
+TEST(CommandLine, NoExportWithoutAMass)
 {
-    const Folder folder("page_without_positions");
-    const std::string target = folder.at("old.obj"), svg = folder.at("out.svg");
-    RunResult r = run(checker + " --html " + quote(target) + " --svg " + quote(svg), "dt { 0.001 }\n");
+    const Folder folder("exports_without_masses");
+    const std::string target = folder.at("old.obj"), svg = folder.at("out.svg"), obj = folder.at("out.obj");
+    RunResult r =
+        run(checker + " --html " + quote(target) + " --svg " + quote(svg) + " --obj " + quote(obj), "dt { 0.001 }\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(": " + target + " not written: no mass has a known position\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(": " + svg + " not written: the document has no mass\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(": " + obj + " not written: the document has no mass\n"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("<stdin>: "), std::string::npos);
     EXPECT_EQ(read_file(target), "old\n");
-    EXPECT_NE(read_file(svg).find("</svg>"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(svg));
+    EXPECT_FALSE(std::filesystem::exists(obj));
+}
+
+// Masses without a triangle give a page (it shows them) but no mesh and
+// no picture.
+TEST(CommandLine, NoMeshOrPictureWithoutATriangle)
+{
+    const Folder folder("exports_without_triangles");
+    const std::string svg = folder.at("out.svg"), obj = folder.at("out.obj"), html = folder.at("out.html");
+    std::string masses = generate(2, 3);
+    masses.erase(masses.find("\ncamera\n") + 1);
+    RunResult r = run(checker + " --html " + quote(html) + " --svg " + quote(svg) + " --obj " + quote(obj), masses);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(": " + svg + " not written: the document has no triangle\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(": " + obj + " not written: the document has no triangle\n"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(svg));
+    EXPECT_FALSE(std::filesystem::exists(obj));
+    EXPECT_EQ(read_file(html).rfind("<!doctype html>", 0), 0u);
 }
 
 TEST(CommandLine, AnExportReplacesAnEarlierFileWhole)
@@ -569,6 +618,37 @@ TEST(CommandLine, AnExportReplacesAnEarlierFileWhole)
     // The hard link still holds the file that was replaced.
     EXPECT_EQ(read_file(folder.at("old-link.obj")), "old\n");
 }
+
+struct Replaced {
+    const char* name;
+    const char* leaf;
+    const char* before;  // what the file held
+};
+
+class ExportReplaces : public ::testing::TestWithParam<Replaced> {};
+
+// What an export wrote, an empty file and a file that holds no scene
+// document are replaced, whatever their names.
+TEST_P(ExportReplaces, AFileThatHoldsNoSceneDocument)
+{
+    const Replaced& c = GetParam();
+    const Folder folder(std::string("replaces_") + c.name);
+    folder.write(c.leaf, c.before);
+    RunResult r = run(checker + " --obj " + quote(folder.at(c.leaf)), generate(2, 3));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(folder.at(c.leaf)).rfind("# surface written by ellipsoid-check\no ball\n", 0), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExportReplaces,
+    ::testing::Values(Replaced{"EarlierMeshUnderASceneName", "ball.scene", "# surface written by ellipsoid-check\n"},
+                      Replaced{"EarlierPictureUnderASceneName", "ball.scene",
+                               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg"},
+                      Replaced{"EarlierPageUnderASceneName", "ball.scene", "<!doctype html>\n<html"},
+                      Replaced{"EmptySceneName", "ball.scene", ""},
+                      Replaced{"AnotherProgramsMesh", "ball.obj", "# written by hand\no cube\nv 0 0 0\n"},
+                      Replaced{"TextThatIsNoDocument", "notes.txt", "airy words\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Any name the folder takes works as an export's file: the temporary file
 // beside it has a name of its own length, whatever the target's.

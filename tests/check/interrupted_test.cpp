@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,7 +37,8 @@ struct Interruption {
 // known to arrive in the middle of the write, whatever the machine's speed.
 // Then it is let go on and waited for. The program starts with SIGINT,
 // SIGTERM, SIGPIPE and SIGHUP at their defaults, whatever this process
-// has (nohup ignores SIGHUP), unless `hup` is Hup::as_here.
+// has (nohup ignores SIGHUP), unless `hup` is Hup::as_here; so do the
+// other signals tested here.
 enum class Hup { by_default, as_here };
 Interruption interrupt_write(const std::vector<std::string>& arguments, const std::string& input,
                              const std::string& folder, int signal, Hup hup)
@@ -57,9 +59,11 @@ Interruption interrupt_write(const std::vector<std::string>& arguments, const st
     posix_spawnattr_init(&attributes);
     sigset_t defaults;
     sigemptyset(&defaults);
-    for (const int s : {SIGINT, SIGTERM, SIGPIPE}) {
+    for (const int s : {SIGINT, SIGTERM, SIGPIPE, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGPROF, SIGVTALRM}) {
         sigaddset(&defaults, s);
     }
+    sigaddset(&defaults, SIGRTMIN);
+    sigaddset(&defaults, SIGRTMAX);
     if (hup == Hup::by_default) {
         sigaddset(&defaults, SIGHUP);
     }
@@ -174,6 +178,11 @@ class ExportInterrupted : public ::testing::TestWithParam<int> {};
 TEST_P(ExportInterrupted, LeavesNoTemporaryFileAndEndsByTheSignal)
 {
     const int signal = GetParam();
+    // A signal that dumps a core leaves none here.
+    rlimit core{};
+    ASSERT_EQ(getrlimit(RLIMIT_CORE, &core), 0);
+    core.rlim_cur = 0;
+    ASSERT_EQ(setrlimit(RLIMIT_CORE, &core), 0);
     const Folder folder("interrupted_export_" + std::to_string(signal));
     const std::string input = temp_path("interrupted_export_" + std::to_string(signal) + ".scene");
     std::ofstream(input, std::ios::binary) << generate(60, 60);
@@ -187,8 +196,15 @@ TEST_P(ExportInterrupted, LeavesNoTemporaryFileAndEndsByTheSignal)
     std::remove(input.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, ExportInterrupted, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+// Every signal whose default action ends the program, those that dump a
+// core (SIGQUIT, SIGXCPU) among them.
+INSTANTIATE_TEST_SUITE_P(Signals, ExportInterrupted,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU,
+                                           SIGPROF, SIGVTALRM, SIGRTMIN, SIGRTMAX),
+                         [](const auto& info) {
+                             const char* name = sigabbrev_np(info.param);
+                             return name != nullptr ? std::string(name) : "RealTime" + std::to_string(info.param);
+                         });
 
 // SIGHUP ignored, as under nohup, stays ignored: the export is written.
 TEST(ExportInterrupted, AnIgnoredSignalLetsTheExportFinish)

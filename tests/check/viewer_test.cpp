@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <sstream>
+#include <tuple>
 
 #include "check/export/html_export.hpp"
 #include "check/export/viewer_adapter.hpp"
@@ -47,7 +50,7 @@ TEST(PageText, WritesTheDataIntoThePageAsLittleEndianBase64)
     check::view::ViewerData data;
     data.title = "t</script>";
     data.positions = {1.0f, -2.0f, 0.5f};
-    data.triangles = {0, 1, 0x01020304};
+    data.triangles = {0, 1, 0x0102};
     data.springs = {0, 1};
     data.spring_kinds = {SpringKind::pole};
     data.spring_flags = {1};
@@ -60,7 +63,8 @@ TEST(PageText, WritesTheDataIntoThePageAsLittleEndianBase64)
     EXPECT_EQ(page.find("</script>"), page.find("</script>", page.find("id=\"viewer-data\"")));
     // 1.0f = 3f800000, -2.0f = c0000000, 0.5f = 3f000000, least byte first.
     EXPECT_NE(page.find("\"positions\":\"AACAPwAAAMAAAAA/\""), std::string::npos);
-    EXPECT_NE(page.find("\"triangles\":\"AAAAAAEAAAAEAwIB\""), std::string::npos);
+    // Mass indices in two bytes each while every mass fits in them.
+    EXPECT_NE(page.find("\"indexBytes\":2,\n\"triangles\":\"AAABAAIB\""), std::string::npos);
     EXPECT_NE(page.find("\"kinds\":\"BA==\""), std::string::npos);
     // The flags go as the list of flagged indices: spring 0.
     EXPECT_NE(page.find("\"springs\":\"AAAAAA==\",\"triangles\":\"\"}"), std::string::npos);
@@ -70,6 +74,25 @@ TEST(PageText, WritesTheDataIntoThePageAsLittleEndianBase64)
     std::ostringstream broken;
     broken.setstate(std::ios::badbit);
     EXPECT_FALSE(check::view::write_html(broken, data));
+}
+
+// Mass indices take the fewest bytes that hold the last mass's index.
+TEST(PageText, MassIndicesTakeTheFewestBytesThatHoldThem)
+{
+    const std::tuple<std::size_t, std::uint32_t, const char*> cases[] = {
+        {0x10000, 0xffff, "\"indexBytes\":2,\n\"triangles\":\"//8=\""},
+        {0x10001, 0x10000, "\"indexBytes\":3,\n\"triangles\":\"AAAB\""},
+        {0x1000001, 0x1000000, "\"indexBytes\":4,\n\"triangles\":\"AAAAAQ==\""},
+    };
+    for (const auto& [masses, last, text] : cases) {
+        check::view::ViewerData data;
+        data.positions.assign(3 * masses, 0.0f);
+        data.triangles = {last};
+        data.bodies.push_back({});
+        std::ostringstream out;
+        ASSERT_TRUE(check::view::write_html(out, data));
+        EXPECT_NE(out.str().find(text), std::string::npos) << masses;
+    }
 }
 
 TEST(SpringKinds, FromTheGeneratedPartsOfTheEndsNames)
@@ -265,6 +288,9 @@ TEST(PageText, WritesTheIndexApartFromTheData)
     // Runs of node names go as [prefix, i, j, count]; a name its parts do not write again stays whole.
     data.index.mass_names = {"ball center", "a \"b\"", "my ball 2_3", "my ball 2_4", "my ball 2_5", "x 1_01", "x 3_0"};
     data.index.mass_lines = {5, 9};
+    // Values go as runs of equal ones, [value, count], null for none.
+    data.index.mass_values = {10, 10, std::numeric_limits<float>::quiet_NaN()};
+    data.index.mass_radii = {0.5};
     std::ostringstream out;
     ASSERT_TRUE(check::view::write_html(out, data));
     const std::string page = out.str();
@@ -275,7 +301,7 @@ TEST(PageText, WritesTheIndexApartFromTheData)
     EXPECT_EQ(
         page.find("{\"masses\":{\"names\":[\"ball center\",\"a \\\"b\\\"\",[\"my ball\",2,3,3],\"x 1_01\",[\"x\",3,0,1]"
                   "],\n\"lines\":\"" +
-                  check::view::line_steps({5, 9}) + "\"}"),
+                  check::view::line_steps({5, 9}) + "\",\"mass\":[[10,2],[null,1]],\"radius\":[[0.5,1]]}"),
         index + std::string("id=\"viewer-index\">").size());
 }
 
@@ -376,6 +402,10 @@ TEST(ViewerData, ProblemsNameTheirRealSubjects)
         ASSERT_NE(euler, d.problems.end());
         EXPECT_TRUE(euler->piece);
         EXPECT_TRUE(euler->triangles.empty());
+        // The count is about the piece: the triangle it is reported at, at
+        // the pole, is not flagged; only those beside the hole are.
+        EXPECT_EQ(d.triangle_flags[euler->index], 0);
+        EXPECT_EQ(flags(d.triangle_flags), 3u);
         ASSERT_EQ(euler->edges.size(), 6u);
         std::vector<std::pair<std::uint32_t, std::uint32_t>> named;
         for (std::size_t k = 0; k < 6; k += 2) {
@@ -425,6 +455,107 @@ TEST(ViewerData, ProblemsNameTheirRealSubjects)
         ASSERT_NE(turned, v.data.problems.end());
         EXPECT_EQ(turned->body, 0u) << turned->text;
     }
+}
+
+// A problem no block took is about the element of the block at its line;
+// the radius's is about its template's masses, dt's about the body whose
+// springs limit the step; a depend of a pair no spring joins names that
+// pair.
+TEST(ViewerData, ProblemsOfNoElementFindTheirPlace)
+{
+    const std::string text = generate(3, 6);
+    const auto find = [](const check::view::ViewerData& d, const char* words) {
+        const auto p = std::find_if(d.problems.begin(), d.problems.end(), [&](const check::view::Problem& q) {
+            return q.text.find(words) != std::string::npos;
+        });
+        return p == d.problems.end() ? nullptr : &*p;
+    };
+    {
+        const Viewed v = view_of(
+            replace_once(text, "connect\t\t{ \"ball 0_1\", \"ball 1_2\" }", "connect\t\t{ \"ball 0_1\", \"b 10_O\" }"));
+        const auto& names = v.data.index.mass_names;
+        const auto end = static_cast<std::uint32_t>(std::find(names.begin(), names.end(), "ball 0_1") - names.begin());
+        for (const char* words : {"no object named \"b 10_O\"", "the length measures"}) {
+            const check::view::Problem* p = find(v.data, words);
+            ASSERT_NE(p, nullptr) << words;
+            EXPECT_EQ(p->masses, std::vector<std::uint32_t>{end}) << p->text;
+        }
+    }
+    {
+        // A radius that does not fit, and a dt longer than the step.
+        std::string big = replace_once(text, "radius\t\t{ 0.2 }", "radius\t\t{ 0.5 }");
+        big = replace_once(big, "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 0.1 }");
+        const Viewed v = view_of(big);
+        const check::view::Problem* radius = find(v.data, "the spheres of joined masses overlap");
+        ASSERT_NE(radius, nullptr);
+        EXPECT_EQ(radius->body, 0u);
+        EXPECT_TRUE(radius->body_masses);
+        const check::view::Problem* dt = find(v.data, "is longer than the longest stable step");
+        ASSERT_NE(dt, nullptr);
+        EXPECT_EQ(dt->body, 0u);
+        EXPECT_FALSE(dt->body_masses);
+    }
+    {
+        // The spring between two nodes gone: the depends that name it.
+        const Viewed whole = view_of(generate(6, 8));
+        const std::string cut = generate(6, 8);
+        const std::size_t name = cut.find("name\t\t{ \"ball 2_3->2_4\" }");
+        ASSERT_NE(name, std::string::npos);
+        const std::size_t start = cut.rfind("connection\n{", name), stop = cut.find("\n}\n", name) + 3;
+        const Viewed v = view_of(cut.substr(0, start) + cut.substr(stop));
+        const auto& names = v.data.index.mass_names;
+        const auto at = [&](const char* n) {
+            return static_cast<std::uint32_t>(std::find(names.begin(), names.end(), n) - names.begin());
+        };
+        const std::pair pair(std::min(at("ball 2_3"), at("ball 2_4")), std::max(at("ball 2_3"), at("ball 2_4")));
+        int named = 0;
+        for (const check::view::Problem& p : v.data.problems) {
+            if (p.text.find("which no connection joins") != std::string::npos) {
+                ++named;
+                ASSERT_EQ(p.edges.size(), 2u) << p.text;
+                EXPECT_EQ(std::pair(std::min(p.edges[0], p.edges[1]), std::max(p.edges[0], p.edges[1])), pair);
+            }
+        }
+        EXPECT_GT(named, 0);
+        for (const check::view::Problem& p : whole.data.problems) {
+            EXPECT_EQ(p.text.find("which no connection joins"), std::string::npos) << p.text;
+        }
+    }
+}
+
+// What a pick shows of an element, and what find reaches beside masses.
+TEST(ViewerData, ValuesVerticesAndConstants)
+{
+    const Viewed v = view_of(generate(3, 4));
+    const check::view::ViewerIndex& ix = v.data.index;
+    const std::size_t masses = v.data.positions.size() / 3, springs = v.data.spring_kinds.size();
+    ASSERT_EQ(ix.mass_values.size(), masses);
+    ASSERT_EQ(ix.mass_radii.size(), masses);
+    ASSERT_EQ(ix.spring_k.size(), springs);
+    ASSERT_EQ(ix.spring_damp.size(), springs);
+    ASSERT_EQ(ix.spring_rest.size(), springs);
+    for (std::size_t m = 0; m < masses; ++m) {
+        EXPECT_EQ(ix.mass_values[m], 10.0f);
+        EXPECT_EQ(ix.mass_radii[m], 0.2f);
+    }
+    for (std::size_t s = 0; s < springs; ++s) {
+        EXPECT_EQ(ix.spring_k[s], 10000.0f);
+        EXPECT_EQ(ix.spring_damp[s], 500.0f);
+        EXPECT_TRUE(std::isnan(ix.spring_rest[s])) << "a generated spring starts at rest";
+    }
+    // Each vertex "ball vx P" stands on the mass "ball P".
+    ASSERT_EQ(ix.vertex_names.size(), 3u * 4 + 2);
+    for (std::size_t k = 0; k < ix.vertex_names.size(); ++k) {
+        std::string object = ix.vertex_names[k];
+        object.replace(0, 8, "ball ");
+        EXPECT_EQ(ix.mass_names.at(ix.vertex_masses[k]), object) << ix.vertex_names[k];
+    }
+    const auto width = std::find_if(ix.constants.begin(), ix.constants.end(),
+                                    [](const check::view::ViewerIndex::Constant& c) { return c.name == "ball width"; });
+    ASSERT_NE(width, ix.constants.end());
+    EXPECT_EQ(width->size, 1);
+    EXPECT_EQ(width->value[0], 1.0f);
+    EXPECT_GT(width->line, 0u);
 }
 
 // Only an export that shows them keeps the records: a plain check keeps none.

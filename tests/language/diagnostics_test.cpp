@@ -76,4 +76,66 @@ TEST(BriefFigures, ApartShowsAsManyDigitsAsTellTheValuesApart)
     EXPECT_EQ(language::brief_apart(-0.0, 1.0), "0");
 }
 
+// A name from a document or a file name on a terminal: every byte that
+// would act on it, or hide what the name holds, is an escape that shows
+// it; printable text, valid UTF-8 and backslashes are as they are.
+TEST(VisibleNames, ShowEveryByteThatWouldActOnATerminal)
+{
+    struct Case {
+        const char* name;
+        std::string text, shown;
+    };
+    const Case cases[] = {
+        {"plain", "ball 0_1", "ball 0_1"},
+        {"escape sequence", "evil\x1b[2J", "evil\\x1b[2J"},
+        {"line end and tab", "a\nb\rc\td", "a\\x0ab\\x0dc\\x09d"},
+        {"delete", "a\x7f", "a\\x7f"},
+        {"raw C1 byte", "a\x9b[2J", "a\\x9b[2J"},
+        {"C1 character", "a\xc2\x9b[2J", "a\\u009b[2J"},
+        {"next character after C1", "a\xc2\xa0", "a\xc2\xa0"},
+        {"right-to-left override", "txt.\xe2\x80\xaegpj", "txt.\\u202egpj"},
+        {"isolate and mark", "\xe2\x81\xa6x\xe2\x80\x8f", "\\u2066x\\u200f"},
+        {"line separator", "a\xe2\x80\xa8z", "a\\u2028z"},
+        {"valid UTF-8", "caf\xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x8c\x8d", "caf\xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x8c\x8d"},
+        {"stray continuation", "a\x80z", "a\\x80z"},
+        {"cut short", "a\xe6\x97", "a\\xe6\\x97"},
+        {"cut short before ASCII", "\xe6z", "\\xe6z"},
+        {"overlong", "\xc0\xaf\xe0\x80\xaf", "\\xc0\\xaf\\xe0\\x80\\xaf"},
+        {"surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
+        {"beyond U+10FFFF", "\xf4\x90\x80\x80\xf5", "\\xf4\\x90\\x80\\x80\\xf5"},
+        {"not a byte", std::string("a\0b", 3), "a\\x00b"},
+        {"backslash", "a\\x1b", "a\\x1b"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(language::visible(c.text), c.shown) << c.name;
+        // Shown once, a text is shown again as it is.
+        EXPECT_EQ(language::visible(c.shown), c.shown) << c.name;
+        EXPECT_EQ(language::quoted(c.text), '"' + c.shown + '"') << c.name;
+    }
+}
+
+// The collector shows the document's name and the message on the
+// terminal as visible() does, and keeps them as they are for the exports.
+TEST(VisibleNames, DiagnosticsShowTheDocumentAndTheMessageVisibly)
+{
+    std::FILE* sink = std::tmpfile();
+    ASSERT_NE(sink, nullptr);
+    {
+        language::Diagnostics d("evil\x1b[2J.scene", sink, 1);
+        d.keep_records();
+        d.emit(Diag::unexpected_character, 3, "x \xe2\x80\xae y");
+        d.emit(Diag::unexpected_character, 4, "x");
+        d.finish();
+        ASSERT_EQ(d.records().size(), 2u);
+        EXPECT_EQ(d.records()[0].text, "evil\x1b[2J.scene:3: error: x \xe2\x80\xae y");
+    }
+    std::rewind(sink);
+    std::string written;
+    for (int c; (c = std::fgetc(sink)) != EOF;) {
+        written += static_cast<char>(c);
+    }
+    std::fclose(sink);
+    EXPECT_EQ(written, "evil\\x1b[2J.scene:3: error: x \\u202e y\nevil\\x1b[2J.scene: 1 more errors not shown\n");
+}
+
 }  // namespace

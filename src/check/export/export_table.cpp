@@ -13,19 +13,34 @@ namespace check {
 namespace {
 
 const std::array<ExportKind, 3> table = {{
-    {"--obj", "write the evaluated surface as a Wavefront OBJ file",
-     [](const ExportInput& input, std::ostream& out) { write_obj(out, input.result.model); }, unknown_positions},
-    {"--svg", "write a picture of the body as the document's camera sees it",
-     [](const ExportInput& input, std::ostream& out) { write_svg(out, input.result.model); }, unknown_positions},
-    {"--html", "write an interactive page of the body, its springs and problems",
-     [](const ExportInput& input, std::ostream& out) {
-         view::write_html(out, viewer_data(input.result, input.diagnostics, input.verdict));
-     },
+    {.flag = "--obj",
+     .help = "write the evaluated surface as a Wavefront OBJ file",
+     .thing = "mesh",
+     .extension = "obj",
+     .heading = obj_heading,
+     .write = [](const ExportInput& input, std::ostream& out) { write_obj(out, input.result.model); },
+     .nothing_to_write = nothing_to_draw},
+    {.flag = "--svg",
+     .help = "write a picture of the body as the document's camera sees it",
+     .thing = "picture",
+     .extension = "svg",
+     .heading = svg_heading,
+     .write = [](const ExportInput& input, std::ostream& out) { write_svg(out, input.result.model); },
+     .nothing_to_write = nothing_to_draw},
+    {.flag = "--html",
+     .help = "write an interactive page of the body, its springs and problems",
+     .thing = "page",
+     .extension = "html",
+     .heading = view::page_heading,
+     .write =
+         [](const ExportInput& input, std::ostream& out) {
+             view::write_html(out, viewer_data(input.result, input.diagnostics, input.verdict));
+         },
      // The page shows the problems too: only a body with no place at all has nothing to show.
-     [](const ExportInput& input) -> std::string {
+     .nothing_to_write = [](const ExportInput& input) -> std::string {
          return mass_extent(input.result.model).any ? std::string() : "no mass has a known position";
      },
-     true},
+     .keeps_records = true},
 }};
 
 }  // namespace
@@ -49,6 +64,30 @@ std::string unknown_positions(const ExportInput& input)
                " unknown";
     }
     return {};
+}
+
+std::string nothing_to_draw(const ExportInput& input)
+{
+    if (std::string unknown = unknown_positions(input); !unknown.empty()) {
+        return unknown;
+    }
+    if (!mass_extent(input.result.model).any) {
+        return "the document has no mass";
+    }
+    if (input.result.model.corners.size() == 0) {
+        return "the document has no triangle";
+    }
+    return {};
+}
+
+const ExportKind* export_that_wrote(std::string_view head)
+{
+    for (const ExportKind& kind : table) {
+        if (head.starts_with(kind.heading)) {
+            return &kind;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace check

@@ -59,6 +59,25 @@ std::string encoded(const std::vector<T>& values)
     return '"' + base64(bytes.data(), bytes.size()) + '"';
 }
 
+// The fewest bytes that hold every mass index: 2, 3 or 4.
+int index_width(std::size_t masses)
+{
+    return masses <= 0x10000 ? 2 : masses <= 0x1000000 ? 3 : 4;
+}
+
+// Mass indices in `width` bytes each, little-endian.
+std::string packed(const std::vector<std::uint32_t>& values, int width)
+{
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(values.size() * static_cast<std::size_t>(width));
+    for (const std::uint32_t value : values) {
+        for (int k = 0; k < width; ++k) {
+            bytes.push_back(static_cast<std::uint8_t>(value >> (8 * k)));
+        }
+    }
+    return '"' + base64(bytes.data(), bytes.size()) + '"';
+}
+
 // The indices whose flag is set, as 32-bit integers.
 std::string flagged(const std::vector<std::uint8_t>& flags)
 {
@@ -134,9 +153,11 @@ void write_data(std::ostream& out, const ViewerData& data)
     out << ",\n\"camera\":{\"given\":" << (data.have_camera ? "true" : "false")
         << ",\"mount\":" << numbers(data.mount, 3) << ",\"lookat\":" << numbers(data.lookat, 3)
         << ",\"window\":" << numbers(data.window, 2) << '}';
+    const int width = index_width(data.positions.size() / 3);
     out << ",\n\"positions\":" << encoded(data.positions);
-    out << ",\n\"triangles\":" << encoded(data.triangles);
-    out << ",\n\"springs\":" << encoded(data.springs);
+    out << ",\n\"indexBytes\":" << width;
+    out << ",\n\"triangles\":" << packed(data.triangles, width);
+    out << ",\n\"springs\":" << packed(data.springs, width);
     out << ",\n\"kinds\":" << encoded(data.spring_kinds);
     out << ",\n\"open\":" << encoded(data.open_edges);
     out << ",\n\"document\":{\"masses\":" << data.document_masses << ",\"springs\":" << data.document_springs
@@ -167,6 +188,12 @@ void write_data(std::ostream& out, const ViewerData& data)
         }
         if (p.piece) {
             out << ",\"piece\":true";
+        }
+        if (p.body_masses) {
+            out << ",\"bodyMasses\":true";
+        }
+        if (!p.masses.empty()) {
+            out << ",\"masses\":" << integers(p.masses);
         }
         if (p.body != Problem::no_body) {
             out << ",\"body\":" << p.body;
@@ -224,14 +251,54 @@ void write_names(std::ostream& out, const std::vector<std::string>& names)
     out << ']';
 }
 
+// Values as runs of equal ones, [value, count] each, null for NaN: the
+// masses of one template and the springs of one share theirs.
+void write_runs(std::ostream& out, const std::vector<float>& values)
+{
+    out << '[';
+    for (std::size_t k = 0; k < values.size();) {
+        std::size_t count = 1;
+        const bool nan = std::isnan(values[k]);
+        while (k + count < values.size() && (nan ? std::isnan(values[k + count]) : values[k + count] == values[k])) {
+            ++count;
+        }
+        out << (k == 0 ? "[" : ",[") << number(values[k]) << ',' << count << ']';
+        k += count;
+    }
+    out << ']';
+}
+
 void write_index(std::ostream& out, const ViewerIndex& index)
 {
     out << "{\"masses\":{\"names\":";
     write_names(out, index.mass_names);
-    out << ",\n\"lines\":\"" << line_steps(index.mass_lines) << "\"},";
+    out << ",\n\"lines\":\"" << line_steps(index.mass_lines) << "\",\"mass\":";
+    write_runs(out, index.mass_values);
+    out << ",\"radius\":";
+    write_runs(out, index.mass_radii);
+    out << "},";
     out << "\n\"springs\":{\"lines\":\"" << line_steps(index.spring_lines)
-        << "\",\"unnamed\":" << encoded(index.unnamed_springs) << "},";
-    out << "\n\"triangles\":{\"lines\":\"" << line_steps(index.triangle_lines) << "\"}}";
+        << "\",\"unnamed\":" << encoded(index.unnamed_springs) << ",\"k\":";
+    write_runs(out, index.spring_k);
+    out << ",\"damp\":";
+    write_runs(out, index.spring_damp);
+    out << ",\"rest\":";
+    write_runs(out, index.spring_rest);
+    out << "},";
+    out << "\n\"triangles\":{\"lines\":\"" << line_steps(index.triangle_lines) << "\"},";
+    out << "\n\"vertices\":{\"names\":";
+    write_names(out, index.vertex_names);
+    out << ",\"masses\":\"" << line_steps(index.vertex_masses) << "\"},";
+    out << "\n\"constants\":[";
+    for (std::size_t k = 0; k < index.constants.size(); ++k) {
+        const ViewerIndex::Constant& c = index.constants[k];
+        out << (k == 0 ? "[" : ",[") << json_string(c.name) << ',' << c.line << ','
+            << (c.size == 0   ? "null"
+                : c.size == 1 ? number(c.value[0])
+                              : numbers(c.value, 3))
+            << ']';
+    }
+    out << "]}";
 }
 
 }  // namespace

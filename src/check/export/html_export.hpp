@@ -4,6 +4,7 @@
 #include <limits>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "check/front_end.hpp"
@@ -28,7 +29,11 @@ struct Problem {
     std::vector<std::uint32_t> triangles;
     std::vector<std::uint32_t> edges;
     std::uint32_t body = no_body;
-    bool piece = false;  // about the piece its triangle is on rather than that triangle
+    bool piece = false;        // about the piece its triangle is on rather than that triangle
+    bool body_masses = false;  // about the masses of `body` (their template's field), not the body's shape
+    // The masses it is about when its block's own element is not drawn: the
+    // placed ends of a connection whose other end has no place.
+    std::vector<std::uint32_t> masses;
 };
 
 // One body of the scene: ranges into the arrays of ViewerData.
@@ -50,6 +55,23 @@ struct ViewerIndex {
     // The springs whose name is not the generator's "A->B" of their ends,
     // which the page then names by their ends.
     std::vector<std::uint32_t> unnamed_springs;
+    // The values a pick shows, one per mass or spring, NaN where the
+    // document gives none: each mass's mass and radius, each spring's k,
+    // damp and rest length (NaN too where the rest length is the length at
+    // the start).
+    std::vector<float> mass_values, mass_radii;
+    std::vector<float> spring_k, spring_damp, spring_rest;
+    // The vertices that stand on a drawn mass, by name, and that mass.
+    std::vector<std::string> vertex_names;
+    std::vector<std::uint64_t> vertex_masses;
+    // The constants, by name, with their line and value.
+    struct Constant {
+        std::string name;
+        std::uint64_t line = 0;
+        int size = 0;  // 1 a real, 3 a vector, 0 of no known value
+        float value[3] = {0, 0, 0};
+    };
+    std::vector<Constant> constants;
 };
 
 struct ViewerData {
@@ -76,6 +98,9 @@ struct ViewerData {
 // apart, which the page parses only when asked to name or find an
 // element. Returns false on a stream error.
 bool write_html(std::ostream& out, const ViewerData& data);
+
+// The first bytes of every page written: the viewer's own first line.
+inline constexpr std::string_view page_heading = "<!doctype html>";
 
 // Lines as the page reads them, in base64: runs of equal steps from the
 // line before (the first from 0), each as the step, a zigzag varint (seven

@@ -35,7 +35,7 @@ void write_obj(std::ostream& out, const Model& model)
 {
     // One object per body, in the order its first vertex comes; each is
     // followed by its own vertices and faces.
-    out << "# surface written by ellipsoid-check\n";
+    out << obj_heading;
     std::vector<Id> order;                        // of the bodies' templates
     std::unordered_map<Id, ObjBody> bodies;       // by template
     std::unordered_map<Id, std::uint64_t> index;  // mass -> 1-based v index

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ostream>
+#include <string_view>
 
 #include "check/model/model.hpp"
 
@@ -11,5 +12,8 @@ namespace check {
 // follow them), one f line per triangle in its own vertex order. Triangles
 // with a corner that has no place are left out.
 void write_obj(std::ostream& out, const Model& model);
+
+// The first line of every mesh written.
+inline constexpr std::string_view obj_heading = "# surface written by ellipsoid-check\n";
 
 }  // namespace check

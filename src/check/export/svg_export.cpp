@@ -152,7 +152,7 @@ void write_svg(std::ostream& out, const Model& model)
     const double width = view.width, height = view.height;
     const double scale = reach > 0.0 ? 0.45 * std::min(width, height) / reach : 1.0;
     char text[256];
-    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    out << svg_heading;
     std::snprintf(text, sizeof text,
                   "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%g\" height=\"%g\" "
                   "viewBox=\"0 0 %g %g\">\n",

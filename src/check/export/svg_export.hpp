@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ostream>
+#include <string_view>
 
 #include "check/model/model.hpp"
 
@@ -15,5 +16,8 @@ namespace check {
 // the far side is hidden, and the faces are painted far to near. Whatever
 // the camera leaves unknown takes the generator's own view.
 void write_svg(std::ostream& out, const Model& model);
+
+// The first line of every picture written.
+inline constexpr std::string_view svg_heading = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
 }  // namespace check

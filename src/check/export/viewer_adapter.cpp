@@ -1,11 +1,14 @@
 #include "check/export/viewer_adapter.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
 
+#include "check/export/block_starts.hpp"
 #include "check/export/summary.hpp"
 #include "check/verify/scene_bodies.hpp"
 #include "check/verify/vertex_place.hpp"
@@ -224,10 +227,11 @@ constexpr std::size_t subject_limit = 20000;
 // What a problem about a triangle is about beside it: for a piece's
 // V - E + F, the piece's open edges (or, when it has none, its
 // triangles); for a faulty edge, which the message names by its
-// vertices, that edge and the other triangles on it.
+// vertices, that edge and the other triangles on it; for a depend of a
+// pair no spring joins as an edge, that pair.
 void triangle_subjects(const Model& model, SurfaceEdges& edges, std::uint32_t triangle,
-                       const std::vector<std::uint32_t>& vertex_mass, const std::vector<std::uint32_t>& shown_triangle,
-                       Diag id, view::Problem& problem)
+                       const std::vector<std::uint32_t>& vertex_mass, const std::vector<std::uint32_t>& mass_of_object,
+                       const std::vector<std::uint32_t>& shown_triangle, Diag id, view::Problem& problem)
 {
     const Triangle& t = model.triangles[triangle];
     const auto mass = [&](Id vertex) { return vertex < vertex_mass.size() ? vertex_mass[vertex] : none; };
@@ -261,6 +265,21 @@ void triangle_subjects(const Model& model, SurfaceEdges& edges, std::uint32_t tr
                     edges.piece(model.triangles[other].vertex[0]) == piece) {
                     add_triangle(other);
                 }
+            }
+        }
+        return;
+    }
+    if (id == Diag::depend_not_joined || id == Diag::depend_not_an_edge) {
+        // The pair the depend names, which should be a spring along an edge.
+        const NameTable& objects = model.names[Kind::object];
+        for (int k = 0; k < t.depend_count && k < 3; ++k) {
+            const Id a = t.depend[k].a, b = t.depend[k].b;
+            if (a < mass_of_object.size() && b < mass_of_object.size() && mass_of_object[a] != none &&
+                mass_of_object[b] != none && problem.text.find(quoted(objects.name(a))) != std::string::npos &&
+                problem.text.find(quoted(objects.name(b))) != std::string::npos) {
+                problem.edges.push_back(mass_of_object[a]);
+                problem.edges.push_back(mass_of_object[b]);
+                return;
             }
         }
         return;
@@ -309,6 +328,52 @@ std::uint32_t constant_body(const Model& model, const SceneBodies& scene, Line l
         }
     }
     return best;
+}
+
+// A known field's value, or NaN.
+float value_of(const Cell* cell)
+{
+    return cell != nullptr && cell->known() ? static_cast<float>(cell->value.v.x)
+                                            : std::numeric_limits<float>::quiet_NaN();
+}
+
+// The body whose masses a radius that does not fit belongs to: that of the
+// template (or the object) whose radius is defined at `line`.
+std::uint32_t radius_body(const Model& model, const SceneBodies& scene, Line line)
+{
+    constexpr auto radius_slot = static_cast<std::size_t>(TemplateField::radius);
+    for (Id templ = 0; templ < model.object_templates.size(); ++templ) {
+        if (model.object_templates[templ].field[radius_slot].line != line) {
+            continue;
+        }
+        for (std::uint32_t b = 0; b < scene.bodies.size(); ++b) {
+            if (scene.bodies[b].templ == templ) {
+                return b;
+            }
+        }
+    }
+    for (const OwnObjectFields& own : model.own_objects) {
+        if (own.field[radius_slot].line == line && own.object < scene.of_mass.size() &&
+            scene.of_mass[own.object] != SceneBodies::none) {
+            return scene.of_mass[own.object];
+        }
+    }
+    return view::Problem::no_body;
+}
+
+// The body whose springs limit the time step: the one the message names,
+// or the only one.
+std::uint32_t step_body(const SceneBodies& scene, const std::string& text)
+{
+    if (scene.bodies.size() == 1) {
+        return 0;
+    }
+    for (std::uint32_t b = 0; b < scene.bodies.size(); ++b) {
+        if (text.find("the springs of body " + quoted(scene.bodies[b].name)) != std::string::npos) {
+            return b;
+        }
+    }
+    return view::Problem::no_body;
 }
 
 }  // namespace
@@ -375,6 +440,8 @@ view::ViewerData viewer_data(const CheckResult& result, const Diagnostics& diagn
         mass_of_object[id] = static_cast<std::uint32_t>(data.positions.size() / 3);
         data.index.mass_names.push_back(objects.name(id));
         data.index.mass_lines.push_back(model.masses[id].line);
+        data.index.mass_values.push_back(value_of(model.object_field(id, TemplateField::mass)));
+        data.index.mass_radii.push_back(value_of(model.object_field(id, TemplateField::radius)));
         const Vec3* p = known_position(model, id);
         for (double x : {p->x, p->y, p->z}) {
             data.positions.push_back(static_cast<float>(x));
@@ -414,6 +481,12 @@ view::ViewerData viewer_data(const CheckResult& result, const Diagnostics& diagn
             placed_springs.push_back(s);
         }
     }
+    std::vector<float> rest_of(pair_of_spring.size(), std::numeric_limits<float>::quiet_NaN());
+    for (const RestLength& rest : model.rest_lengths) {
+        if (rest.spring < rest_of.size()) {
+            rest_of[rest.spring] = static_cast<float>(rest.length);
+        }
+    }
     std::vector<std::uint32_t> shown_spring(pair_of_spring.size(), none);
     for (const std::uint32_t s : by_body(std::move(placed_springs), scene.of_spring)) {
         const auto a = static_cast<Id>(pair_of_spring[s] >> 32), b = static_cast<Id>(pair_of_spring[s]);
@@ -425,6 +498,9 @@ view::ViewerData viewer_data(const CheckResult& result, const Diagnostics& diagn
         data.springs.push_back(mass_of_object[a]);
         data.springs.push_back(mass_of_object[b]);
         data.spring_kinds.push_back(spring_kind(objects, a, b));
+        data.index.spring_k.push_back(value_of(model.spring_field(s, SpringField::k)));
+        data.index.spring_damp.push_back(value_of(model.spring_field(s, SpringField::damp)));
+        data.index.spring_rest.push_back(rest_of[s]);
     }
 
     data.document_masses = model.object_count;
@@ -436,6 +512,30 @@ view::ViewerData viewer_data(const CheckResult& result, const Diagnostics& diagn
     for (Id v = 0; v < vertex_mass.size(); ++v) {
         if (const VertexPlace place = place_vertex(model, v); place.placed && place.mass < mass_of_object.size()) {
             vertex_mass[v] = mass_of_object[place.mass];
+        }
+    }
+    const NameTable& vertex_table = model.names[Kind::vertex];
+    for (Id v = 0; v < vertex_mass.size(); ++v) {
+        if (vertex_mass[v] != none && vertex_table.defined(v)) {
+            data.index.vertex_names.push_back(vertex_table.name(v));
+            data.index.vertex_masses.push_back(vertex_mass[v]);
+        }
+    }
+    for (const Kind kind : {Kind::constant_real, Kind::constant_vector}) {
+        const NameTable& table = model.names[kind];
+        const auto& cells = kind == Kind::constant_vector ? model.vector_constants : model.real_constants;
+        for (Id id = 0; id < table.size(); ++id) {
+            if (!table.defined(id)) {
+                continue;
+            }
+            view::ViewerIndex::Constant constant{table.name(id), table.def_line(id), 0, {0, 0, 0}};
+            if (id < cells.size() && cells[id].known()) {
+                const Vec3& v = cells[id].value.v;
+                constant.size = kind == Kind::constant_vector ? 3 : 1;
+                constant.value[0] = static_cast<float>(v.x), constant.value[1] = static_cast<float>(v.y);
+                constant.value[2] = static_cast<float>(v.z);
+            }
+            data.index.constants.push_back(std::move(constant));
         }
     }
     SurfaceEdges edges(model, scene);
@@ -453,11 +553,25 @@ view::ViewerData viewer_data(const CheckResult& result, const Diagnostics& diagn
     const auto element = [](const std::vector<std::uint32_t>& shown, std::uint64_t index) {
         return index < shown.size() ? shown[index] : none;
     };
+    // A name that nothing defines, or a length that measures other
+    // objects, is about the element of the block that uses it.
+    std::optional<BlockStarts> starts;
+    const auto referred = [&](const DiagnosticRecord& record) {
+        const bool of_a_name = record.id == Diag::unresolved || record.id == Diag::unresolved_near ||
+                               record.id == Diag::unresolved_other_kind || record.id == Diag::length_measures_others;
+        if (record.subject.kind != SubjectKind::none || !of_a_name || record.line == 0) {
+            return record.subject;
+        }
+        if (!starts) {
+            starts.emplace(model);
+        }
+        return starts->element_at(record.line);
+    };
     for (const DiagnosticRecord& record : diagnostics.records()) {
         view::Problem problem;
         problem.text = record.text;
         problem.warning = record.severity == Severity::warning;
-        const Subject& subject = record.subject;
+        const Subject subject = referred(record);
         std::uint32_t index = none;
         std::vector<std::uint8_t>* flags = nullptr;
         switch (subject.kind) {
@@ -479,12 +593,30 @@ view::ViewerData viewer_data(const CheckResult& result, const Diagnostics& diagn
         if (flags != nullptr && index != none) {
             problem.subject = subject.kind;
             problem.index = index;
-            (*flags)[index] = 1;
+            // A count of a piece is about the piece, not the triangle it is
+            // reported at.
+            if (record.id != Diag::not_a_sphere) {
+                (*flags)[index] = 1;
+            }
+        } else if (subject.kind == SubjectKind::spring && subject.index < pair_of_spring.size()) {
+            // A spring not drawn, for an end with no place: its placed end.
+            for (const Id end : {static_cast<Id>(pair_of_spring[subject.index] >> 32),
+                                 static_cast<Id>(pair_of_spring[subject.index])}) {
+                if (end < mass_of_object.size() && mass_of_object[end] != none) {
+                    problem.masses.push_back(mass_of_object[end]);
+                }
+            }
+        }
+        if (record.id == Diag::spheres_overlap) {
+            problem.body = radius_body(model, scene, record.line);
+            problem.body_masses = problem.body != view::Problem::no_body;
+        } else if (record.id == Diag::dt_too_long || record.id == Diag::step_below_double) {
+            problem.body = step_body(scene, record.text);
         }
         if (record.shown) {
             if (subject.kind == SubjectKind::triangle && subject.index < model.triangles.size()) {
-                triangle_subjects(model, edges, static_cast<std::uint32_t>(subject.index), vertex_mass, shown_triangle,
-                                  record.id, problem);
+                triangle_subjects(model, edges, static_cast<std::uint32_t>(subject.index), vertex_mass, mass_of_object,
+                                  shown_triangle, record.id, problem);
                 for (const std::uint32_t t : problem.triangles) {
                     data.triangle_flags[t] = 1;
                 }
