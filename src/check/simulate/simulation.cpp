@@ -140,7 +140,7 @@ namespace {
 // The advice that fits dt to the bodies, for the document as it was read.
 std::string fit_advice(const std::string& document)
 {
-    return document == "<stdin>" ? std::string("ellipsoid-set --fit") : "ellipsoid-set -i --fit " + document;
+    return document == "<stdin>" ? std::string("ellipsoid-set --fit") : "ellipsoid-set -i --fit " + visible(document);
 }
 
 std::string triangles_text(std::uint64_t count)
