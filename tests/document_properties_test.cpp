@@ -45,7 +45,7 @@ protected:
         ASSERT_EQ(result.exit_status, 0);
         text = result.out;
         const testing_support::ProgramResult checked = testing_support::check_document(ELLIPSOID_CHECK_PATH, text);
-        EXPECT_EQ(checked.exit_status, 0) << checked.err;
+        EXPECT_EQ(checked.exit_status, testing_support::default_status(checked.err)) << checked.err;
         EXPECT_EQ(testing_support::beyond_default_warnings(checked.err), "");
         document = scan_document(text);
         nodes = static_cast<std::size_t>(size.stacks) * static_cast<std::size_t>(size.slices);

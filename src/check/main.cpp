@@ -55,10 +55,11 @@ std::vector<check::ExportTarget> export_targets(const check::CommandLine& line)
     return targets;
 }
 
-// Writes every export asked for; gives false when one could not be written.
-bool write_exports(const check::CommandLine& line, const check::ExportInput& input)
+// Writes every export asked for; gives why the first that could not be
+// written was not, or empty when all were.
+std::string write_exports(const check::CommandLine& line, const check::ExportInput& input)
 {
-    bool written = true;
+    std::string failure;
     const auto kinds = check::export_kinds();
     for (std::size_t row = 0; row < kinds.size(); ++row) {
         if (!line.exports[row]) {
@@ -74,14 +75,17 @@ bool write_exports(const check::CommandLine& line, const check::ExportInput& inp
         const common::WholeFile outcome =
             common::write_file_whole(path, [&](std::ostream& out) { kinds[row].write(input, out); });
         if (!outcome.written()) {
-            fail("cannot write " + path + ": " + common::failure_reason(outcome));
-            written = false;
+            const std::string message = "cannot write " + path + ": " + common::failure_reason(outcome);
+            fail(message);
+            if (failure.empty()) {
+                failure = message;
+            }
         } else if (outcome.other_links != 0) {
             std::fprintf(stderr, "%s: warning: %s\n", program,
                          language::visible(common::split_links_warning(path, outcome)).c_str());
         }
     }
-    return written;
+    return failure;
 }
 
 // Whether an export asked for shows the diagnostics, or the JSON summary
@@ -100,13 +104,26 @@ bool records_wanted(const check::CommandLine& line)
     return false;
 }
 
+// A run that cannot check its document: the message, and under --json the
+// object that says so, so that a script reads the reason where it reads
+// the verdict.
+int fail_check(const check::CommandLine& line, const std::string& document, const std::string& message)
+{
+    if (line.json) {
+        const std::string json = check::json_failure(document, message);
+        std::fwrite(json.data(), 1, json.size(), stdout);
+        std::fflush(stdout);
+    }
+    return fail(message);
+}
+
 int check_input(const check::CommandLine& line, const Input& input)
 {
     struct stat document {};
     const bool have_status = ::fstat(input.fd, &document) == 0;
     const std::string refusal = check::refuse_targets(export_targets(line), have_status ? &document : nullptr);
     if (!refusal.empty()) {
-        return fail(refusal);
+        return fail_check(line, input.name, refusal);
     }
     check::FdSource source(input.fd);
     check::Diagnostics diagnostics(input.name, stderr);
@@ -120,32 +137,34 @@ int check_input(const check::CommandLine& line, const Input& input)
         check::check_document(source, diagnostics, {.keep_triangles = exports || line.simulate.has_value()});
     if (result->read_failed()) {
         diagnostics.finish();
-        return fail("cannot read " + input.name + ": " + check::reason(result->read_error));
+        return fail_check(line, input.name, "cannot read " + input.name + ": " + check::reason(result->read_error));
     }
     if (line.simulate) {
         check::SimulationProgressLine progress(stderr, !line.quiet && ::isatty(2) == 1, program);
         result->simulation =
             check::simulate(*result, diagnostics, *line.simulate, 0,
                             [&](std::uint64_t done, std::uint64_t total) { progress.update(done, total); });
-        check::report_simulation(result->simulation, diagnostics);
+        check::report_simulation(*result, diagnostics);
     }
-    const check::Verdict verdict = check::judge(diagnostics, line.strict);
-    int status = verdict.status();
-    if (!write_exports(line, {*result, diagnostics, verdict})) {
-        status = status_failure;
+    // One report, whatever renders it.
+    check::Report report =
+        check::make_report(*result, diagnostics, input.name, check::judge(*result, diagnostics, line.strict));
+    report.failure = write_exports(line, {*result, diagnostics, report});
+    if (!report.failure.empty()) {
+        report.status = status_failure;
     }
     diagnostics.finish();
     if (line.json) {
-        const std::string json = check::json_summary(*result, diagnostics, input.name, verdict);
+        const std::string json = check::json_summary(report);
         std::fwrite(json.data(), 1, json.size(), stdout);
     } else if (!line.quiet) {
-        check::write_summary(stdout, *result, language::visible(input.name), verdict);
+        check::write_summary(stdout, report);
     }
     // A summary that did not reach its reader is no success.
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         return fail(std::string("cannot write standard output: ") + check::reason(errno));
     }
-    return status;
+    return report.status;
 }
 
 }  // namespace
@@ -182,7 +201,7 @@ int main(int argc, char** argv)
         return fail("cannot write standard output: " + check::reason(EBADF));
     }
     if (stdin_closed && line.document == "-") {
-        return fail("cannot read <stdin>: " + check::reason(EBADF));
+        return fail_check(line, "<stdin>", "cannot read <stdin>: " + check::reason(EBADF));
     }
     Input input;
     if (line.document == "-" && ::isatty(0) == 1) {
@@ -195,7 +214,7 @@ int main(int argc, char** argv)
         input.name = line.document;
         input.fd = ::open(input.name.c_str(), O_RDONLY | O_CLOEXEC);
         if (input.fd < 0) {
-            return fail("cannot open " + input.name + ": " + check::reason(errno));
+            return fail_check(line, input.name, "cannot open " + input.name + ": " + check::reason(errno));
         }
     }
     const int status = check_input(line, input);

@@ -131,10 +131,10 @@ enum class Severity : std::uint8_t { error, warning };
     X(springs_hold_nothing, warning,                                                                                   \
       "no spring has a k or a damp above zero: nothing holds the masses together and the time step cannot be "         \
       "estimated; give the springs a k")                                                                               \
-    X(step_below_double, warning,                                                                                      \
+    X(step_below_double, error,                                                                                        \
       "dt {} is longer than the longest stable step, {}, of {} ({}): no time step can follow them; make the springs "  \
       "softer or the masses heavier")                                                                                  \
-    X(dt_too_long, warning, "dt {} is longer than the longest stable step {} of {} ({}); make dt at most {}, or {}")   \
+    X(dt_too_long, error, "dt {} is longer than the longest stable step {} of {} ({}); make dt at most {}, or {}")     \
     X(springs_far_from_rest, warning,                                                                                  \
       "{} far from rest, more than {}% longer or shorter than at rest; the farthest, this one, starts at length {}, "  \
       "{} times its rest length {}: the body may fold or burst as the springs let go; give the springs rest lengths "  \

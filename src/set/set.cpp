@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "check/checker.hpp"
+#include "check/verdict.hpp"
 #include "common/atomic_file.hpp"
 #include "language/diagnostics.hpp"
 #include "merge/input_document.hpp"
@@ -51,16 +52,27 @@ struct Checked {
     }
 };
 
-// The errors of a check by catalogue id.
+// The errors of a check by catalogue id. A dt longer than the longest
+// stable step is not among them: a value set may shorten the step, and
+// the step is fitted with --fit, as the checker's verdict says.
 std::map<Diag, std::uint64_t> errors_by_id(const language::Diagnostics& diagnostics)
 {
     std::map<Diag, std::uint64_t> count;
     for (const language::DiagnosticRecord& r : diagnostics.records()) {
-        if (r.severity == language::Severity::error) {
+        if (r.severity == language::Severity::error && !check::unstable_step(r.id)) {
             ++count[r.id];
         }
     }
     return count;
+}
+
+// The errors of a check but a step too long.
+std::uint64_t errors_but_the_step(const language::Diagnostics& diagnostics)
+{
+    const auto& records = diagnostics.records();
+    const auto step = std::count_if(
+        records.begin(), records.end(), [](const language::DiagnosticRecord& r) { return check::unstable_step(r.id); });
+    return diagnostics.count() - static_cast<std::uint64_t>(step);
 }
 
 // A file with no name in a folder, for the checked result: it goes away
@@ -473,7 +485,7 @@ private:
     int compare_errors()
     {
         const language::Diagnostics& result = *checked_.diagnostics;
-        if (result.count() == 0) {
+        if (errors_but_the_step(result) == 0) {
             return status_written;
         }
         checked_.result.reset();  // one model at a time
@@ -497,14 +509,15 @@ private:
                 added += count - old_count;
             }
         }
-        if (grew.empty() && result.count() <= before.count()) {
+        if (grew.empty() && errors_but_the_step(result) <= errors_but_the_step(before)) {
             return status_written;
         }
         show(result, [&](const language::DiagnosticRecord& r) {
-            return r.severity == language::Severity::error && (grew.empty() || grew.count(r.id) != 0);
+            return r.severity == language::Severity::error && !check::unstable_step(r.id) &&
+                   (grew.empty() || grew.count(r.id) != 0);
         });
         if (added == 0) {
-            added = result.count() - before.count();
+            added = errors_but_the_step(result) - errors_but_the_step(before);
         }
         return refuse(input_->name() + " not written: the result would have " + std::to_string(added) +
                       (added == 1 ? " error" : " errors") + " that the document does not have");

@@ -64,10 +64,16 @@ async function drag(page, from, to, shift = false) {
   if (shift) await page.keyboard.up("Shift");
 }
 
+// A generated body at a dt its springs are stable at up to 8 x 16.
+function stable(text) {
+  return text.replace("dt\t\t\t{ 0.001 }", "dt\t\t\t{ 0.0005 }");
+}
+
 describe("the page of a sound body", () => {
   let page, trouble, made, first;
   before(async () => {
-    made = h.makePage(h.generate(8, 16), "ball.scene");
+    // At a dt it is stable at: the 8 x 16 body as generated is unstable.
+    made = h.makePage(stable(h.generate(8, 16)), "ball.scene");
     ({ page, trouble } = await h.open(browser, made.html));
     first = await h.picture(page);
   });
@@ -513,10 +519,10 @@ describe("the sides of a surface, its light and its shading", () => {
 
 describe("a scene of two bodies", () => {
   it("is framed whole and centred", async () => {
-    const moon = h.generate(6, 12, "moon").replace(
+    const moon = stable(h.generate(6, 12, "moon")).replace(
       'name\t\t{ "moon position" }\n\texpression\t{ vector { 0, 0, 0 } }',
       'name\t\t{ "moon position" }\n\texpression\t{ vector { 3, 0, 0 } }');
-    const made = h.makePage(h.merge([h.generate(8, 16), moon]), "scene.scene");
+    const made = h.makePage(h.merge([stable(h.generate(8, 16)), moon]), "scene.scene");
     assert.equal(made.status, 0, made.problems.join("\n"));
     const { page, trouble } = await h.open(browser, made.html);
     try {

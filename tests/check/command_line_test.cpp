@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include "check/export/html_export.hpp"
+#include "strict_json.hpp"
 #include "support.hpp"
 
 using namespace check_test;
@@ -73,8 +75,8 @@ TEST(CommandLine, StandardInputIsReadWhenNoDocumentOrDash)
 // A warning leaves the status alone unless --strict makes it a problem.
 TEST(CommandLine, StrictCountsWarningsAsProblems)
 {
-    const std::string doc = replace_once(generate(2, 3), "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 0.1 }");
-    const std::string warning = "<stdin>:2: warning: dt 0.1 is longer than the longest stable step";
+    const std::string doc = replace_once(generate(2, 3), "radius\t\t{ 0.2 }", "radius\t\t{ 0.6 }");
+    const std::string warning = "<stdin>:84: warning: the radius 0.6 of template object \"ball\" is more than half";
     RunResult lenient = run(checker, doc);
     EXPECT_EQ(lenient.status, 0);
     EXPECT_EQ(lenient.err.rfind(warning, 0), 0u) << lenient.err;
@@ -115,6 +117,45 @@ TEST(CommandLine, JsonSummaryIsReadByAJsonParser)
     EXPECT_EQ(parsed.out, "1 problem 1 15 ball None 0.001 None " + std::to_string(line) +
                               " error breaks_rule the mass of object \"ball 0_0\" is -5; it must be above zero 0\n");
     std::remove(json.c_str());
+}
+
+// A run that cannot check its document, or cannot write an export, gives
+// status 2 and, under --json, still one JSON object: the verdict and the
+// reason, so that a script need not read standard error. Names that are
+// not UTF-8 come out as U+FFFD.
+TEST(CommandLine, JsonOfAFailedRunIsOneObjectWithTheReason)
+{
+    const ScratchFolder folder("json_failure");
+    const std::string document = folder.write("ball.scene", generate(3, 4));
+    struct Row {
+        const char* name;
+        std::string command;
+        std::string failure;
+        bool checked;  // the document was checked: its verdict stands
+    };
+    const std::string missing = folder.at("gone\xff.scene");
+    const Row rows[] = {
+        {"no such document", checker + " --json '" + missing + "'",
+         "cannot open " + folder.at("gone\xef\xbf\xbd.scene") + ": No such file or directory", false},
+        {"standard input closed", "(exec 0<&-; " + checker + " --json)", "cannot read <stdin>: Bad file descriptor",
+         false},
+        {"an export refused", checker + " --json --obj '" + document + "' '" + document + "'",
+         "--obj " + document + " is the document being checked", false},
+        {"an export that cannot be written",
+         checker + " --json --obj '" + folder.at("none/out.obj") + "' '" + document + "'",
+         "cannot write " + folder.at("none/out.obj") + ": No such file or directory", true},
+    };
+    for (const Row& row : rows) {
+        const RunResult r = run(row.command);
+        EXPECT_EQ(r.status, 2) << row.name << ": " << r.err;
+        std::string error;
+        const std::optional<Json> j = parse_json(r.out, error);
+        ASSERT_TRUE(j.has_value()) << row.name << ": " << error << "\n" << r.out;
+        EXPECT_EQ((*j)["status"].number, 2) << row.name;
+        EXPECT_EQ((*j)["failure"].text.rfind(row.failure, 0), 0u) << row.name << ": " << (*j)["failure"].text;
+        EXPECT_EQ((*j)["verdict"]["sound"].boolean, row.checked) << row.name;
+        EXPECT_EQ((*j)["verdict"]["text"].text, row.checked ? "sound" : "not checked") << row.name;
+    }
 }
 
 // --quiet leaves the problems and the status and prints no summary.
@@ -163,7 +204,7 @@ TEST(CommandLine, ATerminalWithoutADocumentIsToldWhatIsRead)
 TEST(CommandLine, ThePageTakesTheTerminalsVerdict)
 {
     const std::string html = temp_path("strict.html");
-    const std::string doc = replace_once(generate(2, 3), "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 0.1 }");
+    const std::string doc = replace_once(generate(2, 3), "radius\t\t{ 0.2 }", "radius\t\t{ 0.6 }");
     for (const std::string flags : {"", " --strict"}) {
         std::string command = checker;
         command.append(flags).append(" --html '").append(html).append("'");
@@ -545,8 +586,9 @@ TEST_P(FailedExport, LeavesNoHalfFileAndGivesStatusTwo)
     RunResult r = run(std::string(c.shell_setup) + checker + " --obj " + quote(target), generate(20, 20));
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(": cannot write " + target + ": " + c.reason + "\n"), std::string::npos) << r.err;
-    // A 20 x 20 body outgrows the default radius and dt: two warnings.
-    EXPECT_EQ(r.out.rfind("<stdin>: sound, 2 warnings\n", 0), 0u) << r.out;
+    // A 20 x 20 body outgrows the default radius (a warning) and dt (unstable).
+    EXPECT_EQ(r.out.rfind("<stdin>: unstable, 1 warning: dt 0.001 is 4.78 times the longest stable step", 0), 0u)
+        << r.out;
     EXPECT_EQ(folder.names(), before);
     EXPECT_EQ(read_file(folder.at("old.obj")), "old\n");
 }
@@ -569,7 +611,7 @@ TEST(CommandLine, APageThatCannotBeWrittenLeavesTheEarlierFile)
     RunResult r = run("trap '' XFSZ; ulimit -f 2; " + checker + " --html " + quote(target), generate(20, 20));
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(": cannot write " + target + ": File too large\n"), std::string::npos) << r.err;
-    EXPECT_EQ(r.out.rfind("<stdin>: sound", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.rfind("<stdin>: unstable", 0), 0u) << r.out;
     EXPECT_EQ(folder.names(), before);
     EXPECT_EQ(read_file(target), "old\n");
 }

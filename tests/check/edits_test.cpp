@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "check/export/summary.hpp"
+#include "check/verify/body_size.hpp"
 #include "support.hpp"
 
 using namespace check_test;

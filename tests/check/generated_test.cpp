@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "check/export/summary.hpp"
+#include "check/verify/body_size.hpp"
 #include "support.hpp"
 #include "support/run_program.hpp"
 
@@ -28,15 +29,15 @@ TEST_P(GeneratedDocument, IsSoundWithTheCountsOfItsLattice)
     const auto [stacks, slices] = GetParam();
     const std::string text = generate(stacks, slices);
     Checked c = check_text(text);
-    EXPECT_EQ(c.problems, 0u);
-    // Fine lattices warn of the radius and dt they keep from coarse ones;
-    // nothing else.
+    // Fine lattices warn of the radius they keep from coarse ones, and are
+    // unstable at their dt; nothing else.
     std::string diagnostics;
     for (const std::string& line : c.diagnostics) {
         diagnostics += line + "\n";
     }
     EXPECT_EQ(testing_support::beyond_default_warnings(diagnostics), "");
-    EXPECT_EQ(c.warnings, c.diagnostics.size());
+    EXPECT_EQ(c.problems, static_cast<std::uint64_t>(testing_support::default_status(diagnostics)));
+    EXPECT_EQ(c.warnings + c.problems, c.diagnostics.size());
 
     const std::uint64_t nodes = static_cast<std::uint64_t>(stacks) * slices;
     const std::uint64_t masses = nodes + 3;  // lattice, centre, two poles
@@ -58,9 +59,10 @@ TEST_P(GeneratedDocument, IsSoundWithTheCountsOfItsLattice)
                                ", triangles " + std::to_string(triangles) + ", vertices " + std::to_string(vertices) +
                                "\n";
     EXPECT_NE(c.summary.find(counts), std::string::npos) << c.summary;
-    const std::string verdict = c.warnings == 0 ? "doc: sound\n"
-                                                : "doc: sound, " + std::to_string(c.warnings) +
-                                                      (c.warnings == 1 ? " warning\n" : " warnings\n");
+    const std::string warnings =
+        c.warnings == 0 ? "" : ", " + std::to_string(c.warnings) + (c.warnings == 1 ? " warning" : " warnings");
+    const std::string verdict =
+        c.problems == 0 ? "doc: sound" + warnings + "\n" : "doc: unstable" + warnings + ": dt 0.001 is ";
     EXPECT_EQ(c.summary.rfind(verdict, 0), 0u) << c.summary;
 
     // An inscribed polyhedron of the unit sphere: less than the sphere.

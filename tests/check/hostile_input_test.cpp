@@ -243,7 +243,10 @@ TEST(HostileInput, AConstantBeyondThirtyTwoBitsOfLinesKeepsItsBody)
     diagnostics.keep_records();
     const auto result = check::check_document(source, diagnostics);
     diagnostics.finish();
-    const check::view::ViewerData data = check::viewer_data(*result, diagnostics, check::judge(diagnostics, false));
+    const check::view::ViewerData data =
+        check::viewer_data(*result, diagnostics,
+                           check::make_report(*result, diagnostics, diagnostics.document_name(),
+                                              check::judge(*result, diagnostics, false)));
     const auto negative = std::find_if(data.problems.begin(), data.problems.end(), [](const check::view::Problem& p) {
         return p.subject == check::SubjectKind::constant;
     });

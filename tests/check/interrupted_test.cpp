@@ -220,7 +220,8 @@ TEST(ExportInterrupted, AnIgnoredSignalLetsTheExportFinish)
         {ELLIPSOID_CHECK_PATH, "--html", folder.at("old.out"), input}, input, folder, SIGHUP, Hup::as_here);
     sigaction(SIGHUP, &before, nullptr);
     ASSERT_TRUE(r.in_write);
-    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.status << " " << r.err;
+    // Ended as it ends unsignalled: the 60 x 60 body, as generated, is unstable.
+    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 1) << r.status << " " << r.err;
     EXPECT_EQ(folder.names(), std::vector<std::string>{"old.out"});
     EXPECT_EQ(read_file(folder.at("old.out")).rfind("<!doctype html>", 0), 0u);
     std::remove(input.c_str());

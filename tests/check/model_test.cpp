@@ -117,7 +117,9 @@ TEST(ConnectionTemplates, EachSpringHasItsOwn)
 {
     const std::string stiff = "template connection\n{\n\tdamp\t\t{ 5E2 }\n\tk\t\t\t{ 1E9 }\n\ttolerance\t{ 9E9 }\n"
                               "\tname\t\t{ \"stiff\" }\n}\n\n";
-    std::string t = replace_once(generate(2, 3), "# ball calculations", stiff + "# ball calculations");
+    // A dt that the stiff springs take: the body stays sound.
+    std::string t = replace_once(replace_once(generate(2, 3), "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 0.0001 }"),
+                                 "# ball calculations", stiff + "# ball calculations");
     t = replace_once(t, "\ttemplate\t{ \"ball\" }\n\tconnect\t\t{ \"ball 0_0\", \"ball 1_1\" }",
                      "\ttemplate\t{ \"stiff\" }\n\tconnect\t\t{ \"ball 0_0\", \"ball 1_1\" }");
     const Checked c = check_text(t);

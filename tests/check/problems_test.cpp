@@ -9,11 +9,15 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 
+#include "check/export/json_summary.hpp"
 #include "language/block_vector.hpp"
+#include "language/source.hpp"
+#include "strict_json.hpp"
 #include "support.hpp"
 
 using namespace check_test;
@@ -739,6 +743,13 @@ std::vector<Problem> problems()
          },
          [](const std::string& t) { return line_of(t, "\ttemplate\t{ \"moon\" }") - 2; },
          "the body \"moon\" has no triangles"},
+        // A dt longer than the longest stable step makes the body unstable.
+        {Diag::dt_too_long, "TimeStepTooLong",
+         [](const std::string& t) { return replace_once(t, "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 0.1 }"); },
+         [](const std::string&) { return 2u; }, "dt 0.1 is longer than the longest stable step 0.00"},
+        {Diag::step_below_double, "StepBelowADouble",
+         [](const std::string& t) { return replace_once(t, "\tmass\t\t{ 10 }", "\tmass\t\t{ 1e-306 }"); },
+         [](const std::string&) { return 2u; }, "the longest stable step, below 2.22507e-308,"},
     };
 }
 
@@ -867,9 +878,14 @@ struct SimulateProblem {
 std::vector<SimulateProblem> simulate_problems()
 {
     return {
-        {Diag::motion_unbounded, "TimeStepTooLongForTheMotion",
-         [] { return replace_once(generate(2, 3), "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 0.1 }"); }, 5.0,
-         [](const std::string& t, std::uint32_t line) { return line == line_of(t, "\tname\t\t{ \"ball\" }"); },
+        // Every spring of a rest length near 0: the body falls together,
+        // at a dt a twentieth under the step of its start.
+        {Diag::motion_unbounded, "BodyFallingTogether",
+         [] {
+             const std::string t = every_length(generate(8, 16), [](int) { return "0.001 + 0 * "; });
+             return with_dt(t, 0.95 * longest_step(t));
+         },
+         1.0, [](const std::string& t, std::uint32_t line) { return line == line_of(t, "\tname\t\t{ \"ball\" }"); },
          "error: the motion of body \"ball\" grows without bound: at t "},
         {Diag::surface_turns_over, "SurfaceFoldsAsTheSpringsLetGo", [] { return folding_body(); }, 0.1,
          // The first triangle turned over, which only the motion tells.
@@ -1146,9 +1162,6 @@ std::vector<Problem> warnings()
          },
          [](const std::string& t) { return line_of(t, "\tconnect\t\t{ \"ball 0_0\", \"ball 0_1\" }"); },
          "1 spring starts far from rest, more than 5% longer or shorter than at rest"},
-        {Diag::dt_too_long, "TimeStepTooLong",
-         [](const std::string& t) { return replace_once(t, "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 0.1 }"); },
-         [](const std::string&) { return 2u; }, "dt 0.1 is longer than the longest stable step 0.00"},
         {Diag::centre_left_behind, "CentreLeftBehindByTheVelocity",
          [](const std::string& t) {
              return replace_once(t, "\"ball velocity\" }\n\texpression\t{ vector { 0, 0, 0 } }",
@@ -1204,9 +1217,6 @@ std::vector<Problem> warnings()
          },
          [](const std::string& t) { return line_of(t, "\tmass { 1e308 }"); },
          "the masses add up to more than 1.79769e+308"},
-        {Diag::step_below_double, "StepBelowADouble",
-         [](const std::string& t) { return replace_once(t, "\tmass\t\t{ 10 }", "\tmass\t\t{ 1e-306 }"); },
-         [](const std::string&) { return 2u; }, "the longest stable step, below 2.22507e-308,"},
         {Diag::camera_sees_nothing, "CameraLooksAwayFromTheBody",
          [](const std::string& t) {
              return replace_once(t, "lookat\t\t{ vector { 0, 0, 0 } }", "lookat\t\t{ vector { 0, 0, 20 } }");
@@ -1791,7 +1801,7 @@ TEST(TimeStepAdvice, FollowedItSilencesTheWarning)
 {
     const auto dt_warning = [](const Checked& c) {
         const auto found = std::find_if(c.diagnostics.begin(), c.diagnostics.end(), [](const std::string& d) {
-            return d.find(": warning: dt ") != std::string::npos;
+            return d.find(": error: dt ") != std::string::npos;
         });
         return found == c.diagnostics.end() ? std::string() : *found;
     };
@@ -1804,6 +1814,9 @@ TEST(TimeStepAdvice, FollowedItSilencesTheWarning)
         const std::string limit = warning.substr(at + advice.size(), warning.find(',', at) - at - advice.size());
         Checked followed = check_text(replace_once(t, "dt\t\t\t{ 1 }", "dt\t\t\t{ " + limit + " }"));
         EXPECT_EQ(dt_warning(followed), "") << size << ": dt " << limit;
+        // And the body is no longer unstable: its only problem is gone.
+        EXPECT_EQ(followed.problems, 0u) << size << ": dt " << limit;
+        EXPECT_EQ(followed.summary.rfind("doc: sound", 0), 0u) << followed.summary;
     }
 }
 
@@ -1838,11 +1851,11 @@ TEST(TimeStepAdvice, NamesTheAirWhereItShortensTheStep)
 {
     const std::string t = replace_once(generate(3, 4), "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 0.01 }");
     const Checked light = check_text(t);
-    EXPECT_TRUE(reports(light, 2, "mass 10 of template object \"ball\"); make dt at most 0.00578013,", "warning"))
+    EXPECT_TRUE(reports(light, 2, "mass 10 of template object \"ball\"); make dt at most 0.00578013,", "error"))
         << light.diagnostics.front();
     const Checked heavy = check_text(replace_once(t, "air\t\t\t{ 0.1 }", "air\t\t\t{ 1000 }"));
     EXPECT_TRUE(
-        reports(heavy, 2, "mass 10 of template object \"ball\", air 1000); make dt at most 0.00452591,", "warning"))
+        reports(heavy, 2, "mass 10 of template object \"ball\", air 1000); make dt at most 0.00452591,", "error"))
         << heavy.diagnostics.front();
 }
 
@@ -1868,14 +1881,14 @@ TEST(OwnFields, StandForTheirObjectOrSpring)
         replace_once(sound, "\tname\t\t{ \"ball 0_0\" }", "\tmass { 1e-9 }\n\tname\t\t{ \"ball 0_0\" }");
     Checked c = check_text(light);
     EXPECT_NE(c.summary.find("total mass 140\n"), std::string::npos) << c.summary;
-    EXPECT_TRUE(reports(c, 2, "mass 1e-09 of object \"ball 0_0\")", "warning")) << c.diagnostics.front();
+    EXPECT_TRUE(reports(c, 2, "mass 1e-09 of object \"ball 0_0\")", "error")) << c.diagnostics.front();
 
     const std::string stiff = replace_once(sound, spring_0_0_to_0_1, spring_0_0_to_0_1 + "\n\tk { 1e9 }");
     Checked s = check_text(stiff);
     ASSERT_TRUE(s.result->physics.step.known);
     Checked base = check_text(sound);
     EXPECT_LT(s.result->physics.step.longest_step, base.result->physics.step.longest_step / 10.0);
-    EXPECT_TRUE(reports(s, 2, "of connection \"ball 0_0->0_1\"", "warning")) << s.diagnostics.front();
+    EXPECT_TRUE(reports(s, 2, "of connection \"ball 0_0->0_1\"", "error")) << s.diagnostics.front();
 
     const std::string wide =
         replace_once(sound, "\tname\t\t{ \"ball 0_1\" }", "\tradius { 0.5 }\n\tname\t\t{ \"ball 0_1\" }");
@@ -1944,6 +1957,40 @@ TEST(ProblemTable, EveryDiagnosticHasARow)
 }
 
 // A row that names its diagnostic names one whose severity it expects.
+// Every row's document with its names made hostile (a byte that is no
+// UTF-8, an escape sequence, a lead byte cut short), read under a hostile
+// name: its JSON summary is read by a strict parser, every string valid
+// UTF-8, and lists the row's diagnostic.
+TEST(ProblemTable, EveryRowGivesJsonThatParsesWhateverTheNames)
+{
+    const std::string hostile = "\"b\xff\x1b[2J\xc3(\x01 ball";
+    const std::string name = "doc\xfe\x1b]0;x\x07\xe2\x82";
+    for (const std::vector<Problem>& rows : {problems(), warnings()}) {
+        for (const Problem& p : rows) {
+            std::string text = p.edit(generate(2, 3));
+            for (std::size_t at = text.find("\"ball"); at != std::string::npos;
+                 at = text.find("\"ball", at + hostile.size())) {
+                text.replace(at, 5, hostile);
+            }
+            check::MemorySource source(text);
+            check::Diagnostics diagnostics(name, nullptr);
+            diagnostics.keep_records();
+            const auto result = check::check_document(source, diagnostics);
+            diagnostics.finish();
+            const std::string json = check::json_summary(
+                check::make_report(*result, diagnostics, name, check::judge(*result, diagnostics, false)));
+            std::string error;
+            const std::optional<Json> j = parse_json(json, error);
+            ASSERT_TRUE(j.has_value()) << row_name(p) << ": " << error;
+            const std::vector<Json>& listed = (*j)["problems"].items;
+            EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [&](const Json& d) {
+                return d["id"].text == language::row_of(p.id).id;
+            })) << row_name(p);
+            EXPECT_EQ((*j)["document"].text, "doc\xef\xbf\xbd\x1b]0;x\x07\xef\xbf\xbd\xef\xbf\xbd") << row_name(p);
+        }
+    }
+}
+
 TEST(ProblemTable, RowsExpectTheirDiagnosticsSeverity)
 {
     for (const Problem& p : problems()) {

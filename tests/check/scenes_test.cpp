@@ -247,8 +247,14 @@ TEST(Scene, EachBodyIsJudgedWithItsOwnFigures)
     };
 
     const Checked fine = scene_with(8, 16);
-    const std::vector<std::string> dt = lines_with(fine, ": warning: dt 0.001 is longer");
+    const std::vector<std::string> dt = lines_with(fine, ": error: dt 0.001 is longer");
     ASSERT_EQ(dt.size(), 1u) << fine.summary;
+    // The scene is unstable, and its first line names the body that limits it.
+    EXPECT_EQ(fine.summary.rfind("scene: unstable, 2 warnings: dt 0.001 is 1.43 times the longest stable step "
+                                 "0.000696806 of body \"ball\"; ellipsoid-set -i --fit scene fits it\n",
+                                 0),
+              0u)
+        << fine.summary;
     EXPECT_NE(dt[0].find("longest stable step 0.000696806 of the springs of body \"ball\" (k 10000 and damp 500 of "
                          "template connection \"ball\", mass 10 of template object \"ball\")"),
               std::string::npos)
@@ -262,7 +268,8 @@ TEST(Scene, EachBodyIsJudgedWithItsOwnFigures)
         << fine.summary;
 
     const Checked coarse = scene_with(3, 4);
-    EXPECT_TRUE(lines_with(coarse, ": warning: dt ").empty()) << coarse.diagnostics.front();
+    EXPECT_TRUE(lines_with(coarse, ": error: dt ").empty()) << coarse.diagnostics.front();
+    EXPECT_EQ(coarse.summary.rfind("scene: sound, 1 warning\n", 0), 0u) << coarse.summary;
     EXPECT_NE(coarse.summary.find("body \"ball\": radius 0.2, shortest spring 0.765367: a radius up to 0.382683 fits; "
                                   "time step: longest stable 0.00578013, margin 5.78013\n"),
               std::string::npos)

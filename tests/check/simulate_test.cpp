@@ -160,15 +160,37 @@ Simulated simulate_command(const std::string& document, double time, const std::
     return s;
 }
 
+// The problem of a motion that grows without bound, in the command's
+// standard error: at the body's template, with the time and step that the
+// summary's line of the body gives too, and the advice.
+void expect_unbounded_problem(const Simulated& s, const std::string& document, double dt, const std::string& name)
+{
+    const Said said = said_in(s.run.err, ": error: the motion of body \"ball\" grows without bound: at t ");
+    ASSERT_NE(said.line, 0u) << name << ": " << s.run.err;
+    EXPECT_EQ(said.line, check_test::line_of(document, "\tname\t\t{ \"ball\" }")) << name;
+    const std::string time = word_after(said.after, ""), steps = word_after(said.after, "(step ");
+    EXPECT_NE(said.after.find(") its energy is more than a million times its start; dt " + language::brief(dt) +
+                              " is too long for it: ellipsoid-set -i --fit "),
+              std::string::npos)
+        << said.after;
+    EXPECT_TRUE(said.after.ends_with("/doc fits dt to the body")) << said.after;
+    std::string when = "t ";
+    when.append(time).append(" (step ").append(steps).append(")");
+    EXPECT_NE(s.body_line.find(when), std::string::npos) << s.body_line;
+    EXPECT_GT(std::stoul(steps), 0u) << name;
+    EXPECT_LT(std::stoul(steps), 3000u) << name;
+}
+
 // The generated body, edited, simulated by the command for 3000 steps.
-// Where the checker calls it stable (no warning at a dt a twentieth under
-// its longest stable step) the motion stays bounded; at a dt it warns of (a
-// tenth over) the motion grows without bound, and that is a problem at the
-// body's template. Each edit is a case the step was once wrong for:
-// springs started away from rest, damping alone, the air. A body whose
-// springs start far from rest is warned of as such, and may need a shorter
-// step than its start's as it falls together: the one here goes unbounded
-// at once.
+// Where the checker calls it stable (a dt a twentieth under its longest
+// stable step) the motion stays bounded; where it calls it unstable (a
+// tenth over) the motion grows without bound, and the unstable step is the
+// one problem, the body's line says when it went. Each edit is a case the
+// step was once wrong for: springs started away from rest, damping alone,
+// the air. A body whose springs start far from rest is warned of as such,
+// and may need a shorter step than its start's as it falls together: the
+// one here goes unbounded at once, which the motion alone shows, a problem
+// at the body's template.
 TEST(Simulate, BoundedUnderTheCheckersStepAndUnboundedOver)
 {
     struct Row {
@@ -203,6 +225,7 @@ TEST(Simulate, BoundedUnderTheCheckersStepAndUnboundedOver)
             EXPECT_EQ(checked.records.front().id, language::Diag::springs_far_from_rest) << row.name;
             EXPECT_EQ(s.run.status, 1) << row.name;
             EXPECT_EQ(s.body_line.rfind("body \"ball\": unbounded at t ", 0), 0u) << row.name << ": " << s.body_line;
+            expect_unbounded_problem(s, under, 0.95 * step, row.name);
             continue;
         }
         EXPECT_EQ(checked.warnings, 0u) << row.name << ": " << checked.diagnostics.front();
@@ -210,26 +233,16 @@ TEST(Simulate, BoundedUnderTheCheckersStepAndUnboundedOver)
         EXPECT_EQ(s.body_line.rfind("body \"ball\": bounded, its energy ", 0), 0u) << row.name << ": " << s.body_line;
         EXPECT_NE(s.body_line.find("; no triangle turned over"), std::string::npos) << row.name << ": " << s.body_line;
 
-        // dt set a tenth over: the checker warns, and the motion grows.
+        // dt set a tenth over: the checker finds it unstable, and the motion grows.
         const std::string over = with_dt(generated, 1.1 * step);
         const Simulated grown = simulate_command(over, 3000 * 1.1 * step);
         EXPECT_EQ(grown.run.status, 1) << row.name;
+        EXPECT_NE(grown.run.out.find("/doc: unstable"), std::string::npos) << grown.run.out;
         EXPECT_EQ(grown.body_line.rfind("body \"ball\": unbounded at t ", 0), 0u)
             << row.name << ": " << grown.body_line;
-        const Said said = said_in(grown.run.err, ": error: the motion of body \"ball\" grows without bound: at t ");
-        ASSERT_NE(said.line, 0u) << row.name << ": " << grown.run.err;
-        EXPECT_EQ(said.line, check_test::line_of(over, "\tname\t\t{ \"ball\" }")) << row.name;
-        const std::string time = word_after(said.after, ""), steps = word_after(said.after, "(step ");
-        EXPECT_NE(said.after.find(") its energy is more than a million times its start; dt " +
-                                  language::brief(1.1 * step) + " is too long for it: ellipsoid-set -i --fit "),
-                  std::string::npos)
-            << said.after;
-        EXPECT_TRUE(said.after.ends_with("/doc fits dt to the body")) << said.after;
-        std::string when = "t ";
-        when.append(time).append(" (step ").append(steps).append(")");
-        EXPECT_NE(grown.body_line.find(when), std::string::npos) << grown.body_line;
-        EXPECT_GT(std::stoul(steps), 0u) << row.name;
-        EXPECT_LT(std::stoul(steps), 3000u) << row.name;
+        EXPECT_NE(grown.run.err.find(": error: dt "), std::string::npos) << grown.run.err;
+        // One root cause, reported once.
+        EXPECT_EQ(grown.run.err.find("grows without bound"), std::string::npos) << grown.run.err;
     }
 }
 
@@ -264,11 +277,11 @@ TEST(Simulate, ASurfaceThatTurnsOverIsWarnedOfAtItsFirstTriangle)
     const Simulated strict = simulate_command(t, 0.3, " --strict");
     EXPECT_EQ(strict.run.status, 1);
     const Simulated json = simulate_command(t, 0.3, " --json");
-    EXPECT_NE(json.run.out.find("\"turned_over\":{\"most_at_once\":" + most + ",\"first_line\":" + line +
-                                ",\"step\":" + steps + ","),
+    EXPECT_NE(json.run.out.find("\"turned\":" + most + ",\"first_turned_line\":" + line +
+                                ",\"first_turned_step\":" + steps + ","),
               std::string::npos)
         << json.run.out;
-    EXPECT_NE(json.run.out.find("\"bounded\":true,\"unbounded\":null"), std::string::npos);
+    EXPECT_NE(json.run.out.find("\"simulation\":{\"bounded\":true,\"unbounded_step\":null,"), std::string::npos);
 }
 
 // The masses start with the velocities the document gives them: those of

@@ -67,6 +67,8 @@ Checked check_text(const std::string& text, const std::string& name, const check
         c.problems = diagnostics.count();
         c.warnings = diagnostics.warnings();
         c.records = diagnostics.records();
+        c.summary = check::summary_text(
+            check::make_report(*c.result, diagnostics, name, check::judge(*c.result, diagnostics, false)));
     }
     std::rewind(sink);
     std::string line;
@@ -79,13 +81,6 @@ Checked check_text(const std::string& text, const std::string& name, const check
         }
     }
     std::fclose(sink);
-    std::FILE* out = std::tmpfile();
-    check::write_summary(out, *c.result, name, {c.problems, c.warnings});
-    std::rewind(out);
-    for (int ch; (ch = std::fgetc(out)) != EOF;) {
-        c.summary += static_cast<char>(ch);
-    }
-    std::fclose(out);
     return c;
 }
 

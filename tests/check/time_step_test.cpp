@@ -907,7 +907,7 @@ TEST(TimeStep, GeneratedBodiesAtTheirStartAgreeWithTheDenseComputation)
                                     "dt 0.001 is longer than the longest stable step 0.000701661 of the springs (k 0 "
                                     "and damp 500 of template connection \"ball\", mass 10 of template object "
                                     "\"ball\"); make dt at most 0.000701661, or the damping lighter",
-                                    "warning"))
+                                    "error"))
         << alone.diagnostics.front();
 }
 
@@ -1150,7 +1150,7 @@ TEST(SpringNetwork, TheFirstOfEqualValuesNamesThem)
     EXPECT_TRUE(check_test::reports(c, 2,
                                     "(k 10000 and damp 500 of template connection \"ball\", mass 10 of template "
                                     "object \"ball\")",
-                                    "warning"))
+                                    "error"))
         << first_of(c, language::Diag::dt_too_long);
 
     const check_test::ScratchFolder folder("network_tie");
@@ -1165,7 +1165,7 @@ TEST(SpringNetwork, TheFirstOfEqualValuesNamesThem)
     ASSERT_EQ(bodies.size(), 2u);
     ASSERT_TRUE(bodies[0].step.known);
     ASSERT_EQ(bodies[0].step.longest_step, bodies[1].step.longest_step);
-    EXPECT_TRUE(check_test::reports(scene, 2, "of the springs of body \"ball\" (", "warning"))
+    EXPECT_TRUE(check_test::reports(scene, 2, "of the springs of body \"ball\" (", "error"))
         << first_of(scene, language::Diag::dt_too_long);
 }
 

@@ -136,7 +136,9 @@ Viewed view_of(const std::string& text, std::uint64_t limit = 100)
     check::Diagnostics diagnostics("doc", nullptr, limit);
     diagnostics.keep_records();
     auto result = check::check_document(source, diagnostics);
-    v.data = check::viewer_data(*result, diagnostics, check::judge(diagnostics, false));
+    v.data = check::viewer_data(*result, diagnostics,
+                                check::make_report(*result, diagnostics, diagnostics.document_name(),
+                                                   check::judge(*result, diagnostics, false)));
     v.records = diagnostics.records();
     return v;
 }

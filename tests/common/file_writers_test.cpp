@@ -33,12 +33,16 @@ const std::string setter = quote(ELLIPSOID_SET_PATH);
 const std::string generator = quote(ELLIPSOID_GEN_PATH);
 
 // A folder with two bodies' documents, large enough that every writer's
-// file outgrows a limit of two blocks of 512 bytes.
+// file outgrows a limit of two blocks of 512 bytes, at a dt that their
+// springs are stable at (the 20 x 20 body as generated is unstable).
 class Documents : public ScratchFolder {
 public:
     explicit Documents(const std::string& name) : ScratchFolder(name)
     {
-        static const std::string ball = generate(20, 20, "ball"), moon = generate(20, 20, "moon");
+        const auto stable = [](const std::string& text) {
+            return replace_once(text, "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 0.0002 }");
+        };
+        static const std::string ball = stable(generate(20, 20, "ball")), moon = stable(generate(20, 20, "moon"));
         write("ball.scene", ball);
         write("moon.scene", moon);
     }

@@ -143,7 +143,7 @@ std::string beyond_default_warnings(const std::string& err)
         const bool overlap = line.find(": warning: the radius 0.2 of template object") != std::string_view::npos &&
                              line.find("the spheres of joined masses overlap") != std::string_view::npos;
         const bool step =
-            line.find(": warning: dt 0.001 is longer than the longest stable step") != std::string_view::npos;
+            line.find(": error: dt 0.001 is longer than the longest stable step") != std::string_view::npos;
         if (!overlap && !step) {
             rest.append(line);
             rest += '\n';
@@ -151,6 +151,11 @@ std::string beyond_default_warnings(const std::string& err)
         start = end + 1;
     }
     return rest;
+}
+
+int default_status(const std::string& err)
+{
+    return err.find(": error: dt 0.001 is longer than the longest stable step") != std::string::npos ? 1 : 0;
 }
 
 }  // namespace testing_support

@@ -32,9 +32,14 @@ ProgramResult run_program(const std::string& path, const ProgramRun& run);
 // file, so that its diagnostics name a file).
 ProgramResult check_document(const std::string& checker_path, const std::string& text);
 
-// The lines of a checker's standard error other than the two warnings a
-// generated document earns on fine lattices, where its fixed radius (0.2)
-// outgrows half the spacing and its fixed dt (0.001) the stable step.
+// The lines of a checker's standard error other than the two a generated
+// document earns on fine lattices: the warning that its fixed radius (0.2)
+// outgrows half the spacing, and the error that its fixed dt (0.001)
+// outgrows the stable step, which makes it unstable.
 std::string beyond_default_warnings(const std::string& err);
+
+// The status the checker gives a generated document with those lines on
+// its standard error: 1 when it is unstable, else 0.
+int default_status(const std::string& err);
 
 }  // namespace testing_support

@@ -7,6 +7,7 @@
 #include "check/export/summary.hpp"
 #include "check/export/svg_export.hpp"
 #include "check/export/viewer_adapter.hpp"
+#include "check/verify/body_size.hpp"
 
 namespace check {
 
@@ -34,7 +35,7 @@ const std::array<ExportKind, 3> table = {{
      .heading = view::page_heading,
      .write =
          [](const ExportInput& input, std::ostream& out) {
-             view::write_html(out, viewer_data(input.result, input.diagnostics, input.verdict));
+             view::write_html(out, viewer_data(input.result, input.diagnostics, input.report));
          },
      // The page shows the problems too: only a body with no place at all has nothing to show.
      .nothing_to_write = [](const ExportInput& input) -> std::string {

@@ -7,18 +7,18 @@
 
 #include "check/checker.hpp"
 #include "check/front_end.hpp"
-#include "check/verdict.hpp"
+#include "check/report.hpp"
 #include "language/diagnostics.hpp"
 
 namespace check {
 
-// What an export is written from: the checked document, and the
-// diagnostics that checked it (their records are kept when some export
-// asked for keeps_records).
+// What an export is written from: the checked document, the diagnostics
+// that checked it (their records are kept when some export asked for
+// keeps_records) and the report of both.
 struct ExportInput {
     const CheckResult& result;
     const Diagnostics& diagnostics;
-    const Verdict& verdict;
+    const Report& report;
 };
 
 // One way of writing a checked document to a file, chosen on the command

@@ -207,6 +207,33 @@ void write_data(std::ostream& out, const ViewerData& data)
     out << "]}";
 }
 
+// The length of the well-formed UTF-8 sequence that starts at `at`, or 0:
+// no overlong form, no surrogate, nothing above U+10FFFF.
+std::size_t utf8_sequence(const std::string& text, std::size_t at)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
+    const unsigned lead = byte(0);
+    const std::size_t length = lead >= 0xc2 && lead <= 0xdf   ? 2
+                               : lead >= 0xe0 && lead <= 0xef ? 3
+                               : lead >= 0xf0 && lead <= 0xf4 ? 4
+                                                              : 0;
+    if (length == 0 || at + length > text.size()) {
+        return 0;
+    }
+    // The second byte's range depends on the first; the others are 80..BF.
+    const unsigned low = lead == 0xe0 ? 0xa0 : lead == 0xf0 ? 0x90 : 0x80;
+    const unsigned high = lead == 0xed ? 0x9f : lead == 0xf4 ? 0x8f : 0xbf;
+    if (byte(1) < low || byte(1) > high) {
+        return 0;
+    }
+    for (std::size_t k = 2; k < length; ++k) {
+        if (byte(k) < 0x80 || byte(k) > 0xbf) {
+            return 0;
+        }
+    }
+    return length;
+}
+
 // A name of the generator's node form, "P i_j", as its prefix and indices.
 bool node_name(const std::string& name, std::string_view& prefix, unsigned long& i, unsigned long& j)
 {
@@ -355,8 +382,16 @@ std::string base64(const std::uint8_t* bytes, std::size_t size)
 std::string json_string(const std::string& text)
 {
     std::string out = "\"";
-    for (char c : text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const char c = text[at];
         const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80) {
+            const std::size_t length = utf8_sequence(text, at);
+            // A byte that starts no whole sequence stands for one character it cannot be.
+            out += length == 0 ? std::string_view("\xef\xbf\xbd") : std::string_view(text).substr(at, length);
+            at += length == 0 ? 1 : length;
+            continue;
+        }
         if (c == '"' || c == '\\') {
             out += '\\';
             out += c;
@@ -365,8 +400,9 @@ std::string json_string(const std::string& text)
             std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(byte));
             out += escape;
         } else {
-            out += c;  // bytes from 0x80 pass as they are: the page reads UTF-8
+            out += c;
         }
+        ++at;
     }
     return out + '"';
 }

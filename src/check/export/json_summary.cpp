@@ -5,8 +5,7 @@
 #include <optional>
 
 #include "check/export/html_export.hpp"
-#include "check/export/summary.hpp"
-#include "check/verify/body_size.hpp"
+#include "check/simulate/motion.hpp"
 
 namespace check {
 
@@ -24,20 +23,35 @@ std::string number(std::optional<double> x)
     return text;
 }
 
-std::string number(bool known, double x)
-{
-    return known ? number(std::optional<double>(x)) : "null";
-}
-
 std::string count(std::uint64_t n)
 {
     return std::to_string(n);
 }
 
-std::string counts(std::uint64_t masses, std::uint64_t springs, std::uint64_t triangles, std::uint64_t vertices)
+std::string truth(bool x)
 {
-    return "{\"masses\":" + count(masses) + ",\"springs\":" + count(springs) + ",\"triangles\":" + count(triangles) +
-           ",\"vertices\":" + count(vertices) + "}";
+    return x ? "true" : "false";
+}
+
+std::string truth(std::optional<bool> x)
+{
+    return x ? truth(*x) : "null";
+}
+
+std::string string_or_null(const std::optional<std::string>& text)
+{
+    return text ? view::json_string(*text) : "null";
+}
+
+std::string index_or_null(const std::optional<std::size_t>& index)
+{
+    return index ? count(*index) : "null";
+}
+
+std::string counts(const Counts& c)
+{
+    return "{\"masses\":" + count(c.masses) + ",\"springs\":" + count(c.springs) +
+           ",\"triangles\":" + count(c.triangles) + ",\"vertices\":" + count(c.vertices) + "}";
 }
 
 std::string vec(Vec3 v)
@@ -48,84 +62,137 @@ std::string vec(Vec3 v)
     return text;
 }
 
+std::string step(const StepFigures& s)
+{
+    return "\"longest_stable\":" + number(s.longest) + ",\"below_double\":" + truth(s.below_double) +
+           ",\"margin\":" + number(s.margin);
+}
+
+std::string verdict(const Verdict& v)
+{
+    std::string j = "{\"text\":" + view::json_string(v.text()) + ",\"sound\":" + truth(v.sound()) +
+                    ",\"stable\":" + truth(v.stable) + ",\"status\":" + std::to_string(v.status()) +
+                    ",\"problems\":" + count(v.problems) + ",\"warnings\":" + count(v.warnings);
+    j += ",\"unstable\":";
+    if (v.unstable) {
+        const Instability& u = *v.unstable;
+        j += "{\"dt\":" + number(u.dt) + ",\"longest_stable\":" + number(u.longest) +
+             ",\"body\":" + (u.body.empty() ? std::string("null") : view::json_string(u.body)) +
+             ",\"reason\":" + view::json_string(u.text()) + "}";
+    } else {
+        j += "null";
+    }
+    return j + "}";
+}
+
+std::string simulation(const BodySimulation& s)
+{
+    return "{\"bounded\":" + truth(s.bounded) +
+           ",\"unbounded_step\":" + (s.bounded ? std::string("null") : count(s.unbounded_step)) +
+           ",\"unbounded_time\":" + (s.bounded ? std::string("null") : number(s.unbounded_time)) +
+           ",\"start_energy\":" + number(s.start_energy) + ",\"largest_energy\":" + number(s.largest_energy) +
+           ",\"largest_stretch\":" + (s.stretched ? number(s.largest_stretch) : std::string("null")) +
+           ",\"stretched_spring_line\":" + (s.stretched ? count(s.stretched_spring) : std::string("null")) +
+           ",\"stretched_spring_objects\":" +
+           (s.stretched ? "[" + view::json_string(s.stretched_from) + "," + view::json_string(s.stretched_to) + "]"
+                        : std::string("null")) +
+           ",\"stretch_step\":" + (s.stretched ? count(s.stretch_step) : std::string("null")) +
+           ",\"stretch_time\":" + (s.stretched ? number(s.stretch_time) : std::string("null")) +
+           ",\"turned\":" + count(s.turned) +
+           ",\"first_turned_line\":" + (s.turned == 0 ? std::string("null") : count(s.first_turned)) +
+           ",\"first_turned_step\":" + (s.turned == 0 ? std::string("null") : count(s.first_turned_step)) +
+           ",\"first_turned_time\":" + (s.turned == 0 ? std::string("null") : number(s.first_turned_time)) + "}";
+}
+
+std::string simulation_run(const SimulationFigures& s)
+{
+    const bool ran = s.not_run.empty();
+    return "{\"time\":" + number(s.time) + ",\"dt\":" + (ran ? number(s.dt) : std::string("null")) +
+           ",\"steps\":" + (ran ? count(s.steps) : std::string("null")) +
+           ",\"not_run\":" + (ran ? std::string("null") : view::json_string(s.not_run)) +
+           ",\"energy_limit\":" + number(unbounded_energy_multiple) + "}";
+}
+
+std::string body(const BodyReport& b)
+{
+    return "{\"name\":" + string_or_null(b.name) + ",\"counts\":" + counts(b.counts) +
+           ",\"radius\":" + number(b.radius) + ",\"shortest_spring\":" + number(b.shortest) +
+           ",\"fitting_radius\":" + number(b.fitting_radius) + ",\"time_step\":{" + step(b.step) +
+           "},\"simulation\":" + (b.simulation ? simulation(*b.simulation) : std::string("null")) + "}";
+}
+
 }  // namespace
 
-std::string json_summary(const CheckResult& result, const Diagnostics& diagnostics, const std::string& document_name,
-                         const Verdict& verdict)
+std::string json_summary(const Report& report)
 {
-    const Model& model = result.model;
-    const PhysicsReport& physics = result.physics;
-    std::string j = "{\"document\":" + view::json_string(document_name);
-    j += ",\"verdict\":{\"text\":" + view::json_string(verdict.text()) +
-         ",\"sound\":" + (verdict.sound() ? "true" : "false") + ",\"status\":" + std::to_string(verdict.status()) +
-         ",\"problems\":" + count(verdict.problems) + ",\"warnings\":" + count(verdict.warnings) + "}";
-    j += ",\"counts\":" + counts(model.object_count, model.connection_count, model.triangle_count, model.vertex_count);
+    std::string j =
+        "{\"schema\":" + std::to_string(Report::schema) + ",\"document\":" + view::json_string(report.document);
+    j += ",\"verdict\":" + verdict(report.verdict);
+    j += ",\"status\":" + std::to_string(report.status) +
+         ",\"failure\":" + (report.failure.empty() ? std::string("null") : view::json_string(report.failure));
+    j += ",\"counts\":" + counts(report.counts);
 
     j += ",\"bodies\":[";
-    for (std::size_t b = 0; b < result.surface.bodies.size(); ++b) {
-        const SceneBodies::Body& body = result.surface.bodies[b];
-        j += (b == 0 ? "{" : ",{");
-        j += "\"name\":" + (body.templ == no_id ? std::string("null") : view::json_string(body.name));
-        j += ",\"counts\":" + counts(body.masses, body.springs, body.triangles, body.vertices) + "}";
+    for (std::size_t b = 0; b < report.bodies.size(); ++b) {
+        j += (b == 0 ? "" : ",") + body(report.bodies[b]);
     }
     j += "]";
 
-    j += ",\"total_mass\":" + number(physics.total_mass);
-    const Extent e = mass_extent(model);
+    j += ",\"total_mass\":" + number(report.total_mass) +
+         ",\"total_mass_out_of_range\":" + truth(report.total_mass_out_of_range);
     j += ",\"bounding_box\":";
-    j += e.unknown == 0 && e.any ? "{\"low\":" + vec(e.low) + ",\"high\":" + vec(e.high) + "}" : std::string("null");
-    const LengthStats& s = model.lengths;
-    const bool lengths = s.unknown == 0 && s.measured != 0;
+    j += report.box ? "{\"low\":" + vec(report.box->first) + ",\"high\":" + vec(report.box->second) + "}"
+                    : std::string("null");
+    j += ",\"masses_unplaced\":" + count(report.unplaced_masses);
+    const bool lengths = report.unknown_lengths == 0 && report.measured_lengths != 0;
     j += ",\"rest_lengths\":";
-    j += lengths ? "{\"least\":" + number(s.least) + ",\"mean\":" + number(s.sum / static_cast<double>(s.measured)) +
-                       ",\"greatest\":" + number(s.greatest) + "}"
+    j += lengths ? "{\"least\":" + number(report.least_length) + ",\"mean\":" + number(report.mean_length) +
+                       ",\"greatest\":" + number(report.greatest_length) + "}"
                  : std::string("null");
-    j += ",\"radius\":" + number(physics.radius) + ",\"shortest_spring\":" + number(physics.shortest);
-    j += ",\"fitting_radius\":" +
-         number(physics.shortest ? std::optional<double>(*physics.shortest / 2.0) : std::nullopt);
-
-    const bool longest = physics.step.known;
-    const bool margin = longest && physics.dt && *physics.dt > 0.0;
-    j += ",\"time_step\":{\"dt\":" + number(physics.dt) +
-         ",\"longest_stable\":" + number(longest, physics.step.longest_step) +
-         ",\"margin\":" + number(margin, margin ? physics.step.longest_step / *physics.dt : 0.0) + "}";
-
-    const SurfaceReport& surface = result.surface;
-    const bool placed = surface.measured && surface.placed == model.triangles.size();
-    j += ",\"surface\":{\"area\":" + number(placed ? std::optional<double>(surface.area) : std::nullopt) +
-         ",\"enclosed_volume\":" + number(placed ? std::optional<double>(surface.volume) : std::nullopt) + "}";
+    j += ",\"rest_lengths_unknown\":" + count(report.unknown_lengths);
+    j += ",\"radius\":" + number(report.radius) + ",\"shortest_spring\":" + number(report.shortest);
+    j += ",\"fitting_radius\":" + number(report.fitting_radius);
+    j += ",\"time_step\":{\"dt\":" + number(report.dt) + "," + step(report.step) +
+         ",\"limiting_body\":" + index_or_null(report.limiting_body) + "}";
+    j += ",\"surface\":{\"measured\":" + truth(report.surface_measured) + ",\"area\":" + number(report.area) +
+         ",\"enclosed_volume\":" + number(report.enclosed_volume) +
+         ",\"unplaced_triangles\":" + count(report.unplaced_triangles) + "}";
 
     j += ",\"ellipsoids\":[";
     bool first = true;
-    for (const Ellipsoid& el : ellipsoids(model)) {
+    for (const EllipsoidReport& e : report.ellipsoids) {
+        const Ellipsoid& el = e.ellipsoid;
         const auto known = [&](int k, double v) { return el.known[k] ? std::optional<double>(v) : std::nullopt; };
         j += first ? "{" : ",{";
         first = false;
         j += "\"prefix\":" + view::json_string(el.prefix) + ",\"width\":" + number(known(0, el.width)) +
              ",\"height\":" + number(known(1, el.height)) + ",\"depth\":" + number(known(2, el.depth)) +
-             ",\"volume\":" + number(el.all_known() ? std::optional<double>(el.volume()) : std::nullopt) + "}";
+             ",\"volume\":" + number(e.volume) + ",\"volume_out_of_range\":" + truth(e.volume_out_of_range) +
+             ",\"body\":" + index_or_null(e.body) + "}";
     }
     j += "]";
 
-    j += ",\"simulation\":" + simulation_json(result.simulation);
+    j += ",\"simulation\":" + (report.simulation ? simulation_run(*report.simulation) : std::string("null"));
 
     j += ",\"problems\":[";
-    const auto& records = diagnostics.records();
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const DiagnosticRecord& r = records[i];
-        // The record's text is "DOCUMENT:LINE: error: message".
-        const std::size_t lead = diagnostics.document_name().size() + 1 + std::to_string(r.line).size() +
-                                 (r.severity == Severity::error ? 9 : 11);
-        const std::string message = lead <= r.text.size() ? r.text.substr(lead) : r.text;
+    for (std::size_t i = 0; i < report.problems.size(); ++i) {
+        const ProblemReport& p = report.problems[i];
         j += (i == 0 ? "{" : ",{");
-        j += "\"line\":" + count(r.line) +
-             ",\"severity\":" + (r.severity == Severity::error ? "\"error\"" : "\"warning\"") +
-             ",\"id\":" + view::json_string(std::string(row_of(r.id).id)) +
-             ",\"message\":" + view::json_string(message) + "}";
+        j += "\"line\":" + count(p.line) +
+             ",\"severity\":" + (p.severity == Severity::error ? "\"error\"" : "\"warning\"") +
+             ",\"id\":" + view::json_string(std::string(row_of(p.id).id)) +
+             ",\"message\":" + view::json_string(p.message) + "}";
     }
-    j += "],\"problems_not_listed\":" +
-         count(diagnostics.count() + diagnostics.warnings() - static_cast<std::uint64_t>(records.size()));
+    j += "],\"problems_not_listed\":" + count(report.problems_not_listed);
     return j + "}\n";
+}
+
+std::string json_failure(const std::string& document, const std::string& reason)
+{
+    return "{\"schema\":" + std::to_string(Report::schema) + ",\"document\":" + view::json_string(document) +
+           ",\"verdict\":{\"text\":\"not checked\",\"sound\":false,\"stable\":null,\"status\":2,\"problems\":null,"
+           "\"warnings\":null,\"unstable\":null},\"status\":2,\"failure\":" +
+           view::json_string(reason) + "}\n";
 }
 
 }  // namespace check

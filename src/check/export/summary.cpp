@@ -1,41 +1,13 @@
 #include "check/export/summary.hpp"
 
-#include <algorithm>
-#include <cmath>
 #include <limits>
 #include <optional>
 
-#include "check/front_end.hpp"
-#include "check/verify/name_suffix.hpp"
 #include "language/diagnostics.hpp"
-#include "language/name_forms.hpp"
 
 namespace check {
 
-double Ellipsoid::volume() const
-{
-    return 4.0 / 3.0 * 3.14159265358979323846 * width * height * depth;
-}
-
 namespace {
-
-// A real constant: absent (not defined), or defined and known or not.
-struct NamedReal {
-    bool defined = false, known = false;
-    double value = 0.0;
-};
-
-NamedReal real_constant(const Model& model, const std::string& name)
-{
-    const NameTable& reals = model.names[Kind::constant_real];
-    const auto id = reals.find(name);
-    if (!id || !reals.defined(*id)) {
-        return {};
-    }
-    const Cell& cell = model.real_constants[*id];
-    const bool known = cell.known();
-    return {true, known, known ? cell.value.v.x : 0.0};
-}
 
 std::string brief_or_unknown(const std::optional<double>& x)
 {
@@ -47,102 +19,74 @@ std::string n(std::uint64_t value)
     return std::to_string(value);
 }
 
-std::string counts_text(const SceneBodies::Body& body)
+std::string counts_text(const Counts& counts)
 {
-    return "masses " + n(body.masses) + ", springs " + n(body.springs) + ", triangles " + n(body.triangles) +
-           ", vertices " + n(body.vertices);
+    return "masses " + n(counts.masses) + ", springs " + n(counts.springs) + ", triangles " + n(counts.triangles) +
+           ", vertices " + n(counts.vertices);
 }
 
-}  // namespace
-
-std::vector<Ellipsoid> ellipsoids(const Model& model)
+std::string extent_line(const Report& report)
 {
-    std::vector<Ellipsoid> found;
-    for (const std::string& prefix : defined_prefixes(model.names[Kind::constant_real], name_forms::width)) {
-        const NamedReal width = real_constant(model, name_forms::named(prefix, name_forms::width)),
-                        height = real_constant(model, name_forms::named(prefix, name_forms::height)),
-                        depth = real_constant(model, name_forms::named(prefix, name_forms::depth));
-        if (width.defined && height.defined && depth.defined) {
-            found.push_back({prefix, width.value, height.value, depth.value, {width.known, height.known, depth.known}});
-        }
+    if (report.unplaced_masses != 0) {
+        return "bounding box: unknown (" + n(report.unplaced_masses) + " masses have no known position)\n";
     }
-    return found;
-}
-
-namespace {
-
-std::string extent_line(const Model& model)
-{
-    const Extent e = mass_extent(model);
-    if (e.unknown != 0) {
-        return "bounding box: unknown (" + n(e.unknown) + " masses have no known position)\n";
-    }
-    if (e.any) {
-        return "bounding box: x " + brief(e.low.x) + " .. " + brief(e.high.x) + ", y " + brief(e.low.y) + " .. " +
-               brief(e.high.y) + ", z " + brief(e.low.z) + " .. " + brief(e.high.z) + "\n";
+    if (report.box) {
+        const auto& [low, high] = *report.box;
+        return "bounding box: x " + brief(low.x) + " .. " + brief(high.x) + ", y " + brief(low.y) + " .. " +
+               brief(high.y) + ", z " + brief(low.z) + " .. " + brief(high.z) + "\n";
     }
     return "bounding box: no masses\n";
 }
 
 // The radius beside the shortest spring, with the largest radius that
 // fits, rounded down.
-std::string radius_text(const std::optional<double>& radius, const std::optional<double>& shortest)
+std::string radius_text(const std::optional<double>& radius, const std::optional<double>& shortest,
+                        const std::optional<double>& fitting)
 {
     std::string text = "radius " + brief_or_unknown(radius) + ", shortest spring " + brief_or_unknown(shortest);
-    if (shortest) {
-        text += ": a radius up to " + brief_at_most(*shortest / 2.0) + " fits";
+    if (fitting) {
+        text += ": a radius up to " + brief_at_most(*fitting) + " fits";
     }
     return text;
 }
 
-// The longest stable step and the margin it leaves dt (the step over dt:
-// below 1, dt is too long), both rounded down.
-std::string step_text(const StepEstimate& step, const std::optional<double>& dt)
+// The longest stable step and the margin it leaves dt, both rounded down.
+std::string step_text(const StepFigures& step)
 {
-    const std::optional<double> longest = step.known ? std::optional<double>(step.longest_step) : std::nullopt;
-    const std::optional<double> margin =
-        longest && dt && *dt > 0.0 ? std::optional<double>(*longest / *dt) : std::nullopt;
-    const std::string longest_text = !longest ? std::string("unknown")
-                                     : *longest < std::numeric_limits<double>::min()
-                                         ? "below " + brief(std::numeric_limits<double>::min())
-                                         : brief_at_most(*longest);
-    return "longest stable " + longest_text + ", margin " + (margin ? brief_at_most(*margin) : std::string("unknown"));
+    const std::string longest = !step.longest       ? std::string("unknown")
+                                : step.below_double ? "below " + brief(std::numeric_limits<double>::min())
+                                                    : brief_at_most(*step.longest);
+    return "longest stable " + longest + ", margin " + (step.margin ? brief_at_most(*step.margin) : "unknown");
 }
 
-std::string spring_lines(const Model& model, const PhysicsReport& physics)
+std::string spring_lines(const Report& report)
 {
-    const LengthStats& s = model.lengths;
     std::string text;
-    if (s.unknown != 0) {
-        text = "spring rest lengths: unknown (" + n(s.unknown) + " could not be evaluated)\n";
-    } else if (s.measured != 0) {
-        text = "spring rest lengths: least " + brief(s.least) + ", mean " +
-               brief(s.sum / static_cast<double>(s.measured)) + ", greatest " + brief(s.greatest) + "\n";
+    if (report.unknown_lengths != 0) {
+        text = "spring rest lengths: unknown (" + n(report.unknown_lengths) + " could not be evaluated)\n";
+    } else if (report.measured_lengths != 0) {
+        text = "spring rest lengths: least " + brief(report.least_length) + ", mean " + brief(report.mean_length) +
+               ", greatest " + brief(report.greatest_length) + "\n";
     } else {
         text = "spring rest lengths: none measured\n";
     }
-    return text + radius_text(physics.radius, physics.shortest) + "\n";
+    return text + radius_text(report.radius, report.shortest, report.fitting_radius) + "\n";
 }
 
-std::string time_step_line(const PhysicsReport& physics)
+std::string body_name(const BodyReport& body)
 {
-    return "time step: dt " + brief_or_unknown(physics.dt) + ", " + step_text(physics.step, physics.dt) + "\n";
+    return body.name ? "body " + quoted(*body.name) : std::string("the masses of no template");
 }
 
-std::string body_name(const SceneBodies::Body& body)
+std::string surface_line(const Report& report)
 {
-    return body.templ == no_id ? std::string("the masses of no template") : "body " + quoted(body.name);
-}
-
-std::string surface_line(const Model& model, const SurfaceReport& surface)
-{
-    if (!surface.measured) {
+    if (!report.surface_measured) {
         return "surface: not measured, the body's size is out of range\n";
     }
-    if (surface.placed == model.corners.size()) {
-        return "surface: area " + brief(surface.area) + ", enclosed volume " + brief(surface.volume) + "\n";
+    if (report.area && report.enclosed_volume) {
+        return "surface: area " + brief(*report.area) + ", enclosed volume " + brief(*report.enclosed_volume) + "\n";
     }
-    return "surface: area unknown, enclosed volume unknown (" + n(model.corners.size() - surface.placed) +
+    return "surface: area unknown, enclosed volume unknown (" + n(report.unplaced_triangles) +
            " triangles have no known place)\n";
 }
 
@@ -151,68 +95,111 @@ std::string semi_axis(const Ellipsoid& el, int k, double value)
     return el.known[k] ? brief(value) : std::string("unknown");
 }
 
-// The volume, unless its product overflows or underflows the semi-axes.
-std::string volume_text(const Ellipsoid& el)
+std::string volume_text(const EllipsoidReport& el)
 {
-    if (!el.all_known()) {
-        return "unknown";
+    return el.volume ? brief(*el.volume) : el.volume_out_of_range ? "out of range" : "unknown";
+}
+
+std::string at_step(double time, std::uint64_t step)
+{
+    return "t " + brief(time) + " (step " + n(step) + ")";
+}
+
+// The simulation's first line: what was run, or why nothing was.
+std::string simulation_head(const SimulationFigures& s)
+{
+    if (!s.not_run.empty()) {
+        return "simulation: not run: " + s.not_run + "\n";
     }
-    const double volume = el.volume();
-    const bool lost = volume == 0.0 && el.width != 0.0 && el.height != 0.0 && el.depth != 0.0;
-    return std::isfinite(volume) && !lost ? brief(volume) : "out of range";
+    return "simulation: t " + brief(s.time) + ", " + n(s.steps) + (s.steps == 1 ? " step" : " steps") + " of dt " +
+           brief(s.dt) + ", from the start nudged\n";
+}
+
+// A body's line of what its motion showed: bounded or not, the spring
+// farthest from rest and the triangles turned over.
+std::string simulation_line(const BodyReport& body, const BodySimulation& s)
+{
+    std::string text = body_name(body) + ": ";
+    if (s.bounded) {
+        // Damped, the energy only falls: then it never passes its start.
+        const double most = s.start_energy > 0.0 ? s.largest_energy / s.start_energy : 0.0;
+        text += most <= 1.0 ? std::string("bounded, its energy never above its start")
+                            : "bounded, its energy at most " + brief(most) + " times its start";
+    } else {
+        text += "unbounded at " + at_step(s.unbounded_time, s.unbounded_step) +
+                ", its energy more than a million times its start";
+    }
+    if (s.stretched) {
+        text += "; farthest from rest: the spring at line " + n(s.stretched_spring) + " (" + quoted(s.stretched_from) +
+                " and " + quoted(s.stretched_to) + "), " + brief(s.largest_stretch) + " times its rest length at " +
+                at_step(s.stretch_time, s.stretch_step);
+    } else {
+        text += "; no spring";
+    }
+    if (s.turned == 0) {
+        text += "; no triangle turned over";
+    } else {
+        text += "; " + n(s.turned) + (s.turned == 1 ? " triangle" : " triangles") +
+                " turned over at most at once, the first at line " + n(s.first_turned) + " at " +
+                at_step(s.first_turned_time, s.first_turned_step);
+    }
+    return text + "\n";
 }
 
 }  // namespace
 
-std::string summary_text(const CheckResult& result, const std::string& document_name, const Verdict& verdict)
+std::string summary_text(const Report& report)
 {
-    const Model& model = result.model;
-    std::string text = document_name + ": " + verdict.text() + "\n";
-    text +=
-        counts_text({no_id, {}, model.object_count, model.connection_count, model.triangle_count, model.vertex_count}) +
-        "\n";
+    // The document's name, and the advice that names it, as the terminal is shown names.
+    std::string text = visible(report.document + ": " + report.verdict.text()) + "\n";
+    text += counts_text(report.counts) + "\n";
     text += "total mass " +
-            (result.physics.total_mass_out_of_range ? std::string("out of range")
-                                                    : brief_or_unknown(result.physics.total_mass)) +
-            "\n";
-    text += extent_line(model);
-    text += spring_lines(model, result.physics);
-    text += time_step_line(result.physics);
-    text += surface_line(model, result.surface);
+            (report.total_mass_out_of_range ? std::string("out of range") : brief_or_unknown(report.total_mass)) + "\n";
+    text += extent_line(report);
+    text += spring_lines(report);
+    text += "time step: dt " + brief_or_unknown(report.dt) + ", " + step_text(report.step) + "\n";
+    text += surface_line(report);
     // In a scene of several bodies, each ellipsoid line ends in its body's
     // counts, and a body with no ellipsoid constants has a line of its own.
-    const std::vector<SceneBodies::Body>& bodies = result.surface.bodies;
+    const std::vector<BodyReport>& bodies = report.bodies;
     const bool several = bodies.size() > 1;
     std::vector<bool> told(bodies.size(), false);
-    for (const Ellipsoid& el : ellipsoids(model)) {
+    for (const EllipsoidReport& report_of : report.ellipsoids) {
+        const Ellipsoid& el = report_of.ellipsoid;
         text += "ellipsoid " + quoted(el.prefix) + ": width " + semi_axis(el, 0, el.width) + ", height " +
-                semi_axis(el, 1, el.height) + ", depth " + semi_axis(el, 2, el.depth) + ", volume " + volume_text(el);
-        const auto body = std::find_if(bodies.begin(), bodies.end(), [&](const SceneBodies::Body& b) {
-            return b.templ != no_id && b.name == el.prefix;
-        });
-        if (several && body != bodies.end()) {
-            text += "; " + counts_text(*body);
-            told[static_cast<std::size_t>(body - bodies.begin())] = true;
+                semi_axis(el, 1, el.height) + ", depth " + semi_axis(el, 2, el.depth) + ", volume " +
+                volume_text(report_of);
+        if (several && report_of.body) {
+            text += "; " + counts_text(bodies[*report_of.body].counts);
+            told[*report_of.body] = true;
         }
         text += "\n";
     }
     for (std::size_t b = 0; several && b < bodies.size(); ++b) {
         if (!told[b]) {
-            text += body_name(bodies[b]) + ": " + counts_text(bodies[b]) + "\n";
+            text += body_name(bodies[b]) + ": " + counts_text(bodies[b].counts) + "\n";
         }
     }
     // And each body's own figures: its springs are its own.
-    const std::vector<BodyFigures>& figures = result.physics.bodies;
-    for (std::size_t b = 0; several && b < bodies.size() && b < figures.size(); ++b) {
-        text += body_name(bodies[b]) + ": " + radius_text(figures[b].radius, figures[b].shortest) +
-                "; time step: " + step_text(figures[b].step, result.physics.dt) + "\n";
+    for (std::size_t b = 0; several && b < bodies.size(); ++b) {
+        text += body_name(bodies[b]) + ": " +
+                radius_text(bodies[b].radius, bodies[b].shortest, bodies[b].fitting_radius) +
+                "; time step: " + step_text(bodies[b].step) + "\n";
     }
-    return text + simulation_text(result.simulation);
+    if (report.simulation) {
+        text += simulation_head(*report.simulation);
+    }
+    for (const BodyReport& body : bodies) {
+        if (body.simulation) {
+            text += simulation_line(body, *body.simulation);
+        }
+    }
+    return text;
 }
 
-void write_summary(std::FILE* out, const CheckResult& result, const std::string& document_name, const Verdict& verdict)
+void write_summary(std::FILE* out, const Report& report)
 {
-    const std::string text = summary_text(result, document_name, verdict);
+    const std::string text = summary_text(report);
     std::fwrite(text.data(), 1, text.size(), out);
 }
 

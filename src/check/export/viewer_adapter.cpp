@@ -102,10 +102,9 @@ ShownCounts shown_counts(const SceneBodies& scene, const std::vector<std::uint32
 
 // The bodies as ranges of the page's lists, which go body by body; a
 // document of no body is shown as one empty body named after it.
-std::vector<view::Body> body_ranges(const Model& model, const SceneBodies& scene, const ShownCounts& counts,
+std::vector<view::Body> body_ranges(const Report& report, const SceneBodies& scene, const ShownCounts& counts,
                                     const std::string& title)
 {
-    constexpr auto radius_slot = static_cast<std::size_t>(TemplateField::radius);
     std::vector<view::Body> bodies;
     view::Body next;
     for (std::size_t b = 0; b < scene.bodies.size(); ++b) {
@@ -118,10 +117,8 @@ std::vector<view::Body> body_ranges(const Model& model, const SceneBodies& scene
         body.document_triangles = scene.bodies[b].triangles;
         next.first_mass += body.mass_count, next.first_triangle += body.triangle_count;
         next.first_spring += body.spring_count;
-        if (const Id templ = scene.bodies[b].templ; templ < model.object_templates.size()) {
-            if (const Cell& radius = model.object_templates[templ].field[radius_slot]; radius.known()) {
-                body.radius = static_cast<float>(radius.value.v.x);
-            }
+        if (b < report.bodies.size() && report.bodies[b].radius) {
+            body.radius = static_cast<float>(*report.bodies[b].radius);
         }
         bodies.push_back(std::move(body));
     }
@@ -411,7 +408,7 @@ SpringKind spring_kind(const NameTable& objects, Id a, Id b)
     return SpringKind::other;
 }
 
-view::ViewerData viewer_data(const CheckResult& result, const Diagnostics& diagnostics, const Verdict& verdict)
+view::ViewerData viewer_data(const CheckResult& result, const Diagnostics& diagnostics, const Report& report)
 {
     const Model& model = result.model;
     view::ViewerData data;
@@ -633,8 +630,8 @@ view::ViewerData viewer_data(const CheckResult& result, const Diagnostics& diagn
     }
 
     data.bodies =
-        body_ranges(model, scene, shown_counts(scene, mass_of_object, shown_triangle, shown_spring), data.title);
-    data.summary = lines_of(summary_text(result, data.title, verdict));
+        body_ranges(report, scene, shown_counts(scene, mass_of_object, shown_triangle, shown_spring), data.title);
+    data.summary = lines_of(summary_text(report));
     return data;
 }
 

@@ -57,13 +57,14 @@ Checked checked(std::string_view text, const check::CheckOptions& options, bool 
     }
     if (write_summaries) {
         static std::FILE* const nowhere = std::fopen("/dev/null", "w");
-        const check::Verdict verdict = check::judge(diagnostics, (text.size() & 1) != 0);
+        const check::Report report = check::make_report(
+            *result, diagnostics, "<fuzz>", check::judge(*result, diagnostics, (text.size() & 1) != 0));
         if (nowhere != nullptr) {
-            check::write_summary(nowhere, *result, "<fuzz>", verdict);
+            check::write_summary(nowhere, report);
         }
-        const std::string json = check::json_summary(*result, diagnostics, "<fuzz>", verdict);
+        const std::string json = check::json_summary(report);
         std::ostringstream page;
-        check::view::write_html(page, check::viewer_data(*result, diagnostics, verdict));
+        check::view::write_html(page, check::viewer_data(*result, diagnostics, report));
     }
     return c;
 }

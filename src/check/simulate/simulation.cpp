@@ -66,8 +66,9 @@ SimulationReport simulate(const CheckResult& result, const Diagnostics& diagnost
     report.asked = true;
     report.time = time;
     const Model& model = result.model;
-    if (diagnostics.count() != 0) {
-        report.not_run = "the document has problems";
+    // The unstable step, an error, is what the simulation shows.
+    if (diagnostics.count() > (result.physics.unstable ? 1U : 0U)) {
+        report.not_run = "the document has errors";
         return report;
     }
     if (!result.physics.dt) {
@@ -101,6 +102,7 @@ SimulationReport simulate(const CheckResult& result, const Diagnostics& diagnost
         }
         nudge(moving, report.dt);
         BodyMotion motion;
+        motion.body = net.body;
         motion.name = body_text(body);
         const NameTable& templates = model.names[Kind::template_object];
         motion.line = body.templ != no_id && templates.defined(body.templ) ? templates.def_line(body.templ)
@@ -122,9 +124,8 @@ SimulationReport simulate(const CheckResult& result, const Diagnostics& diagnost
             const std::uint32_t ordinal = net.ordinals[w.farthest_spring];
             motion.farthest_line = model.connection_lines.at(ordinal);
             const NameTable& objects = model.names[Kind::object];
-            motion.farthest_ends =
-                quoted(objects.name(net.objects[net.springs[std::size_t{2} * w.farthest_spring]])) + " and " +
-                quoted(objects.name(net.objects[net.springs[std::size_t{2} * w.farthest_spring + 1]]));
+            motion.farthest_from = objects.name(net.objects[net.springs[std::size_t{2} * w.farthest_spring]]);
+            motion.farthest_to = objects.name(net.objects[net.springs[std::size_t{2} * w.farthest_spring + 1]]);
         }
         if (w.first_turned != MotionWatch::none) {
             const std::uint64_t index = triangles[n].index[w.first_turned];
@@ -150,8 +151,9 @@ std::string triangles_text(std::uint64_t count)
 
 }  // namespace
 
-void report_simulation(const SimulationReport& report, Diagnostics& diagnostics)
+void report_simulation(const CheckResult& result, Diagnostics& diagnostics)
 {
+    const SimulationReport& report = result.simulation;
     if (!report.ran()) {
         return;
     }
@@ -162,7 +164,7 @@ void report_simulation(const SimulationReport& report, Diagnostics& diagnostics)
             first = &body;
         }
     }
-    if (first != nullptr) {
+    if (first != nullptr && !result.physics.unstable) {
         const MotionWatch& w = first->watch;
         diagnostics.report<Diag::motion_unbounded>(
             first->line, first->name, brief(static_cast<double>(w.unbounded_state) * report.dt), w.unbounded_state,

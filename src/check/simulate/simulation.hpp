@@ -18,13 +18,15 @@ struct CheckResult;
 // The motion of one body (of bodies a spring joins, the first names them)
 // over the simulated time, with the lines and names that tell where.
 struct BodyMotion {
-    std::string name;  // as messages name it: body "ball"
-    Line line = 0;     // of its object template, or of its first mass
+    std::uint32_t body = 0;  // as SceneBodies numbers them
+    std::string name;        // as messages name it: body "ball"
+    Line line = 0;           // of its object template, or of its first mass
     std::uint64_t masses = 0, springs = 0, triangles = 0;
     MotionWatch watch;
-    // The farthest spring from rest: its connection's line and its two ends.
+    // The farthest spring from rest: its connection's line and the names of
+    // its two objects.
     Line farthest_line = 0;
-    std::string farthest_ends;
+    std::string farthest_from, farthest_to;
     Line first_turned_line = 0;  // of the first triangle turned over
 };
 
@@ -50,21 +52,16 @@ using SimulationProgress = std::function<void(std::uint64_t done, std::uint64_t 
 
 // Moves each body of the checked document from its start, nudged (see
 // nudge()), for `time` at the document's dt, on `threads` threads (0: every
-// CPU the process may use). Nothing is run for a document with problems,
-// or without a known dt.
+// CPU the process may use). Nothing is run for a document with errors
+// other than its unstable step, or without a known dt.
 SimulationReport simulate(const CheckResult& result, const Diagnostics& diagnostics, double time, unsigned threads = 0,
                           const SimulationProgress& progress = {});
 
-// Reports what the motion showed: a body whose motion grows without bound
-// is a problem at its line, the first that did; a surface that turns over,
+// Reports what the motion of result.simulation showed: a body whose
+// motion grows without bound, where the time step said the document is
+// stable, is a problem at its line, the first that did (where the step
+// said it is unstable, that was the problem); a surface that turns over,
 // of a body that stays bounded, is a warning at its first triangle.
-void report_simulation(const SimulationReport& report, Diagnostics& diagnostics);
-
-// The summary's lines of the simulation, each ending in a line feed; empty
-// when it was not asked for.
-std::string simulation_text(const SimulationReport& report);
-
-// The JSON member's value: null when not asked for.
-std::string simulation_json(const SimulationReport& report);
+void report_simulation(const CheckResult& result, Diagnostics& diagnostics);
 
 }  // namespace check

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -25,6 +26,10 @@ struct PhysicsReport {
     // k, damp or rest length is unknown.
     StepEstimate step;
     std::vector<BodyFigures> bodies;  // by body, as SceneBodies numbers them
+    // The body whose step is the least of those known, and whether dt is
+    // longer than its step: the body cannot be simulated at that dt.
+    std::optional<std::uint32_t> limiting_body;
+    bool unstable = false;
 };
 
 }  // namespace check

@@ -409,13 +409,15 @@ void check_time_step(const Model& model, const SceneBodies& scene, const SceneNe
     if (!scene_known) {
         report.step.known = false;  // the least of those known is no bound on the rest
     }
-    if (limiting == nullptr || !report.dt) {
+    if (limiting == nullptr) {
         return;
     }
+    report.limiting_body = limiting->body;
     const StepEstimate& step = steps[static_cast<std::size_t>(limiting - networks.networks.data())];
-    if (*report.dt <= step.longest_step) {
+    if (!report.dt || *report.dt <= step.longest_step) {
         return;
     }
+    report.unstable = true;
     const Deciding& d = limiting->deciding;
     const double longest = step.longest_step;
     std::string values = "k " + brief(d.k) + " and damp " + brief(d.damp) + " of " + d.spring_source + ", mass " +
