@@ -3,7 +3,8 @@
 # that size to a scratch folder, and gives the timing helpers.
 #
 # ELLIPSOID_ANGLES=auto|native|portable in the environment builds that angle
-# arithmetic in build/release-<choice> instead.
+# arithmetic in build/release-<choice> instead; ELLIPSOID_BENCH_BUILD=DIR
+# takes the programs already built in DIR and builds nothing.
 #
 # Sets: root, angles, gen, check, work (removed on exit), doc, bytes.
 
@@ -11,7 +12,9 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 command -v /usr/bin/time >/dev/null || { apt-get update -qq && apt-get install -y -qq time; }
 angles=${ELLIPSOID_ANGLES:-auto}
-if [ -n "${ELLIPSOID_ANGLES:-}" ]; then
+if [ -n "${ELLIPSOID_BENCH_BUILD:-}" ]; then
+  build=$(cd "$ELLIPSOID_BENCH_BUILD" && pwd)
+elif [ -n "${ELLIPSOID_ANGLES:-}" ]; then
   build="$root/build/release-$angles"
   cmake --preset release -B "$build" -DELLIPSOID_ANGLES="$angles" >/dev/null
   cmake --build "$build" -j 8 >/dev/null

@@ -20,6 +20,7 @@
 #include "check/version.hpp"
 #include "common/atomic_file.hpp"
 #include "common/descriptors.hpp"
+#include "common/memory_return.hpp"
 #include "language/diagnostics.hpp"
 
 namespace {
@@ -104,6 +105,16 @@ bool records_wanted(const check::CommandLine& line)
     return false;
 }
 
+// The status of --help or --version: a text asked for that did not reach
+// standard output is a failure.
+int asked_text_written(const common::StandardStreams& streams)
+{
+    if (const int error = common::standard_output_error(streams); error != 0) {
+        return fail("cannot write standard output: " + check::reason(error));
+    }
+    return status_sound;
+}
+
 // A run that cannot check its document: the message, and under --json the
 // object that says so, so that a script reads the reason where it reads
 // the verdict.
@@ -171,25 +182,25 @@ int check_input(const check::CommandLine& line, const Input& input)
 
 int main(int argc, char** argv)
 {
+    common::fix_mapping_threshold();
     if (argc > 0 && argv[0] != nullptr) {
         program = argv[0];
     }
     // A file grown past the size limit (ulimit -f) is a write that failed,
     // reported as any other, not a signal that ends the program.
     std::signal(SIGXFSZ, SIG_IGN);
-    // A closed standard input or output is held with /dev/null, so that the
+    // A closed standard stream is held with /dev/null, so that the
     // document opened later does not take its number.
-    const bool stdin_closed = common::closed_and_held(0, O_RDONLY);
-    const bool stdout_closed = common::closed_and_held(1, O_WRONLY);
+    const common::StandardStreams streams = common::hold_standard_streams();
     const check::CommandLine line = check::parse_command_line(argc, argv);
     switch (line.action) {
     case check::CommandLine::Action::help:
         check::write_usage(stdout, program);
-        return status_sound;
+        return asked_text_written(streams);
     case check::CommandLine::Action::version:
         std::printf(
             "ellipsoid-check %.*s\n", static_cast<int>(check::project_version.size()), check::project_version.data());
-        return status_sound;
+        return asked_text_written(streams);
     case check::CommandLine::Action::usage_error:
         fail(line.error);
         check::write_usage_hint(stderr, program);
@@ -197,10 +208,10 @@ int main(int argc, char** argv)
     case check::CommandLine::Action::check:
         break;
     }
-    if (stdout_closed && !line.quiet) {
+    if (streams.output_closed && !line.quiet) {
         return fail("cannot write standard output: " + check::reason(EBADF));
     }
-    if (stdin_closed && line.document == "-") {
+    if (streams.input_closed && line.document == "-") {
         return fail_check(line, "<stdin>", "cannot read <stdin>: " + check::reason(EBADF));
     }
     Input input;

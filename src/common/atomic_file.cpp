@@ -360,7 +360,8 @@ std::string written_path(const std::string& path)
     return written;
 }
 
-WholeFile write_descriptor_whole(const std::string& path, const std::function<bool(int fd)>& write)
+WholeFile write_descriptor_whole(const std::string& path, const std::function<bool(int fd)>& write,
+                                 const std::function<bool()>& still_wanted)
 {
     WholeFile outcome;
     const Target target = resolve(path);
@@ -393,6 +394,9 @@ WholeFile write_descriptor_whole(const std::string& path, const std::function<bo
         }
         if (::close(fd) != 0 && outcome.written()) {
             outcome.error = errno;
+        }
+        if (outcome.written() && still_wanted && !still_wanted()) {
+            outcome.abandoned = true;
         }
         if (outcome.written() && ::rename(temporary.c_str(), target.path.c_str()) != 0) {
             outcome.error = errno;

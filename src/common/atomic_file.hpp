@@ -45,7 +45,10 @@ WholeFile write_file_whole(const std::string& path, const std::function<void(std
 
 // The same for a writer of its own that writes to the descriptor and gives
 // false to give up (its own failure, a read that failed, which it reports).
-WholeFile write_descriptor_whole(const std::string& path, const std::function<bool(int fd)>& write);
+// `still_wanted`, where given, is asked last, just before the rename: false
+// gives up too.
+WholeFile write_descriptor_whole(const std::string& path, const std::function<bool(int fd)>& write,
+                                 const std::function<bool()>& still_wanted = {});
 
 // The file a write to `path` goes to, as the kernel resolves it: the
 // regular file at the end of its links, or the path itself where it names

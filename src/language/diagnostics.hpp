@@ -68,6 +68,13 @@ public:
         }
     }
 
+    // True when a diagnostic reported now is written, kept or held; when
+    // not, it is only counted, and its message need not be made.
+    bool wants_message() const
+    {
+        return holding_ || (keep_ && records_.size() < record_limit) || (out_ != nullptr && shown_ < limit_);
+    }
+
     // Writes the count of the problems beyond the limit, if there were any.
     void finish();
 
@@ -166,13 +173,13 @@ std::string message(const Values&... values)
 template <Diag id, typename... Values>
 void Diagnostics::report(std::uint64_t line, const Values&... values)
 {
-    emit(id, line, message<id>(values...));
+    emit(id, line, wants_message() ? message<id>(values...) : std::string());
 }
 
 template <Diag id, typename... Values>
 void Diagnostics::report(Subject subject, std::uint64_t line, const Values&... values)
 {
-    emit(id, line, message<id>(values...), subject);
+    emit(id, line, wants_message() ? message<id>(values...) : std::string(), subject);
 }
 
 // A name from a document, or a file name, as a message shows it on a

@@ -108,11 +108,6 @@ constexpr std::array<bool, 256> unexpected_bytes = [] {
     return is;
 }();
 
-bool unexpected_byte(unsigned char c)
-{
-    return unexpected_bytes[c];
-}
-
 // A byte as a message names it: '@', or 0x01 for one that does not print.
 std::string byte_text(unsigned char c, bool quoted)
 {
@@ -125,6 +120,11 @@ std::string byte_text(unsigned char c, bool quoted)
 }
 
 }  // namespace
+
+bool unexpected_byte(unsigned char c)
+{
+    return unexpected_bytes[c];
+}
 
 NumberScan scan_number_at(const char* p, const char* end)
 {
@@ -465,7 +465,13 @@ private:
         while (p_ != end_ && unexpected_byte(static_cast<unsigned char>(*p_))) {
             ++p_;
         }
-        const auto count = static_cast<std::uint64_t>(p_ - begin);
+        auto count = static_cast<std::uint64_t>(p_ - begin);
+        if (out_.batch != nullptr) {
+            // With the run's bytes that its piece left out.
+            const char* text = out_.batch->text.data();
+            count = out_.batch->bytes_to(static_cast<std::size_t>(p_ - text)) -
+                    out_.batch->bytes_to(static_cast<std::size_t>(begin - text));
+        }
         const Diag id = count > 1                       ? Diag::unexpected_bytes
                         : first >= 0x21 && first < 0x7f ? Diag::unexpected_character
                                                         : Diag::unexpected_byte;

@@ -51,13 +51,23 @@ struct Unset : std::allocator<T> {
 };
 using PieceText = std::vector<char, Unset<char>>;
 
+// Bytes of the document that a piece's text leaves out: the inside of a run
+// of unexpected bytes too long to hold, which tells nothing but its length.
+struct LeftOut {
+    std::size_t at = 0;  // they stood before text[at]
+    std::uint64_t bytes = 0;
+};
+
 // The tokens of one piece of the document, which starts at a line start and
-// ends after a line end (or at the document's end). Tokens point into
-// `text`, which the batch owns. A block the lexer took whole by a stencil
-// is one Tok::stencil token, its record in `blocks`.
+// ends after a line end (or at the document's end); a line too long to hold
+// is cut where the lexer needs none of it, after a blank between tokens
+// or after the '#' of its comment (whose rest is in no piece). Tokens point into `text`, which the batch
+// owns. A block the lexer took whole by a stencil is one Tok::stencil
+// token, its record in `blocks`.
 struct TokenBatch {
     PieceText text;
-    std::uint64_t offset = 0;  // of text's first byte in the document
+    std::uint64_t offset = 0;       // of text's first byte in the document
+    std::vector<LeftOut> left_out;  // in the order of the text
     std::vector<Token> tokens;
     std::vector<LexProblem> problems;
     std::vector<StencilBlock> blocks;
@@ -72,7 +82,23 @@ struct TokenBatch {
     // Set by the reading thread, which counts the line ends before the piece is lexed.
     Line first_line = 1;  // of the piece's first byte
     Line lines = 0;       // line ends within the piece
+
+    // The document's bytes from the piece's first to text[at]: `at`, and
+    // those left out before it.
+    std::uint64_t bytes_to(std::size_t at) const
+    {
+        std::uint64_t bytes = at;
+        for (const LeftOut& gap : left_out) {
+            bytes += gap.at <= at ? gap.bytes : 0;
+        }
+        return bytes;
+    }
 };
+
+// A byte that starts no token and separates none: neither a word's, a
+// number's or a quoted name's first, nor punctuation, a blank, a line end
+// or a comment's '#'.
+bool unexpected_byte(unsigned char c);
 
 // The line ends in a piece of text: line feeds, and carriage returns not
 // followed by one.

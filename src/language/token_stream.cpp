@@ -109,14 +109,29 @@ bool TokenStream::read_piece(TokenBatch& batch)
     // A piece is the carried-over text and what follows, cut after its last
     // line end; the text after that waits for the next piece. A carriage
     // return at the very end of what is read may be half of a line end.
-    // Each byte is looked at once for a line end, however long its line.
+    // Each byte is looked at once for a line end, however long its line;
+    // a line too long to hold is cut where the lexer needs none of it.
     PieceText& text = batch.text;
     text.assign(carry_.begin(), carry_.end());
     carry_.clear();
     batch.offset = carry_offset_;
+    batch.left_out.clear();
     batch.reported = 0;
     std::size_t cut = 0;      // after the last line end found, or 0
     std::size_t scanned = 0;  // the bytes before this hold no line end after `cut`
+    LineScan line;
+    line.half = piece_bytes_ / 2;
+    std::uint64_t dropped = 0;  // after the text, before carry_
+    const auto finish = [&] {
+        carry_offset_ = batch.offset + batch.bytes_to(text.size()) + dropped;
+        if (text.empty()) {
+            return false;
+        }
+        batch.first_line = next_line_;
+        batch.lines = count_line_ends(text);
+        next_line_ += batch.lines;
+        return true;
+    };
     for (;;) {
         if (const std::size_t k = last_line_end(text, scanned, source_done_); k != 0) {
             cut = k;
@@ -129,14 +144,13 @@ bool TokenStream::read_piece(TokenBatch& batch)
                 carry_.assign(text.begin() + static_cast<std::ptrdiff_t>(found ? cut : text.size()), text.end());
                 text.resize(found ? cut : text.size());
             }
-            carry_offset_ = batch.offset + text.size();
-            if (text.empty()) {
-                return false;
+            return finish();
+        }
+        if (!found && text.size() >= long_line_bytes() && shorten_line(batch, line)) {
+            if (line.comment != LineScan::none) {
+                dropped = drop_to_line_end(text, line.comment + 1);
             }
-            batch.first_line = next_line_;
-            batch.lines = count_line_ends(text);
-            next_line_ += batch.lines;
-            return true;
+            return finish();
         }
         const std::size_t have = text.size();
         text.resize(have + piece_bytes_);
@@ -145,8 +159,105 @@ bool TokenStream::read_piece(TokenBatch& batch)
         if (n == 0) {
             source_done_ = true;
             source_error_ = source_.error();
+        } else if (line.leaving_out) {
+            leave_out_run(batch, have, line);
         }
     }
+}
+
+void TokenStream::LineScan::scan(const PieceText& text)
+{
+    for (; at < text.size() && comment == none; ++at) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        if (quoted) {
+            quoted = c != '"';
+            continue;
+        }
+        run = unexpected_byte(c) ? std::min(run, at) : none;
+        if (c == '"') {
+            quoted = true;
+        } else if (c == '#') {
+            comment = at;
+        } else if ((c == ' ' || c == '\t' || c == '\f' || c == '\v') && (blank == none || blank < half)) {
+            blank = at + 1;
+        }
+    }
+}
+
+bool TokenStream::shorten_line(TokenBatch& batch, LineScan& line)
+{
+    PieceText& text = batch.text;
+    line.scan(text);
+    // A comment: the piece ends after its '#'.
+    if (line.comment != LineScan::none) {
+        return true;
+    }
+    // A run of unexpected bytes is one problem that tells its first byte and
+    // its length: a few of its bytes are kept, the rest only counted.
+    const std::size_t kept_run = std::max<std::size_t>(piece_bytes_ / 4, 1);
+    if (line.run != LineScan::none && !line.leaving_out && text.size() - line.run > kept_run) {
+        const std::size_t at = line.run + kept_run;
+        batch.left_out.push_back({at, text.size() - at});
+        text.resize(at);
+        line.at = at;
+        line.blank = LineScan::none;  // a cut is made after what is left out
+        line.leaving_out = true;
+        return false;
+    }
+    // Between two tokens, half a piece on or as near as there is: the next
+    // piece starts there, within the line (and a block whose head is its
+    // first token is taken whole or not, the same either way).
+    if (line.blank != LineScan::none && !line.leaving_out) {
+        carry_.assign(text.begin() + static_cast<std::ptrdiff_t>(line.blank), text.end());
+        text.resize(line.blank);
+        return true;
+    }
+    return false;
+}
+
+void TokenStream::leave_out_run(TokenBatch& batch, std::size_t from, LineScan& line)
+{
+    PieceText& text = batch.text;
+    std::size_t end = from;
+    while (end < text.size() && unexpected_byte(static_cast<unsigned char>(text[end]))) {
+        ++end;
+    }
+    batch.left_out.back().bytes += end - from;
+    text.erase(text.begin() + static_cast<std::ptrdiff_t>(from), text.begin() + static_cast<std::ptrdiff_t>(end));
+    line.at = from;
+    line.leaving_out = from == text.size();
+}
+
+std::uint64_t TokenStream::drop_to_line_end(PieceText& text, std::size_t from)
+{
+    std::uint64_t dropped = 0;
+    for (;;) {
+        const char* begin = text.data() + from;
+        const char* end = text.data() + text.size();
+        const auto* feed = static_cast<const char*>(std::memchr(begin, '\n', text.size() - from));
+        const auto* ret = static_cast<const char*>(
+            std::memchr(begin, '\r', static_cast<std::size_t>((feed != nullptr ? feed : end) - begin)));
+        const char* line_end = ret != nullptr ? ret : feed;
+        if (line_end != nullptr) {
+            dropped += static_cast<std::uint64_t>(line_end - begin);
+            carry_.assign(line_end, end);
+            break;
+        }
+        dropped += text.size() - from;
+        text.resize(from);
+        if (source_done_) {
+            break;
+        }
+        text.resize(from + piece_bytes_);
+        const std::size_t n = source_.read(text.data() + from, piece_bytes_);
+        text.resize(from + n);
+        if (n == 0) {
+            source_done_ = true;
+            source_error_ = source_.error();
+        }
+    }
+    text.resize(from);
+    return dropped;
 }
 
 void TokenStream::produce()
@@ -286,7 +397,7 @@ bool TokenStream::next_piece()
             next = take_piece();
             if (next) {
                 end_line_ = next->first_line + next->lines;
-                end_offset_ = next->offset + next->text.size();
+                end_offset_ = next->offset + next->bytes_to(next->text.size());
             }
         }
         if (!next) {
@@ -419,7 +530,7 @@ const Token& TokenStream::peek_slow(std::size_t ahead)
                 return end_token_;
             }
             end_line_ = next->first_line + next->lines;
-            end_offset_ = next->offset + next->text.size();
+            end_offset_ = next->offset + next->bytes_to(next->text.size());
             ahead_.push_back(std::move(next));
         }
         TokenBatch& b = *ahead_[k];
@@ -458,7 +569,7 @@ std::uint64_t TokenStream::offset(const Token& token) const
     if (batch == nullptr) {
         return end_offset_;  // the end token: the document's end
     }
-    return batch->offset + static_cast<std::uint64_t>(token.text - batch->text.data());
+    return batch->offset + batch->bytes_to(static_cast<std::size_t>(token.text - batch->text.data()));
 }
 
 void TokenStream::advance_slow()

@@ -133,6 +133,29 @@ private:
     std::unique_ptr<TokenBatch> new_batch();    // a spare piece's storage, or a new one
     void retire(std::unique_ptr<TokenBatch> batch);
     bool read_piece(TokenBatch& batch);  // the next piece of text, or false at the end
+    // The lexer's state along a piece's unfinished line, scanned once.
+    struct LineScan {
+        static constexpr std::size_t none = ~std::size_t{0};
+        std::size_t at = 0;  // the text's bytes scanned
+        bool quoted = false;
+        std::size_t comment = none;  // the '#' that starts the line's comment
+        std::size_t blank = none;    // just after the first blank between tokens past `half`, or the last before
+        std::size_t half = 0;
+        std::size_t run = none;    // where the run of unexpected bytes the text ends in starts
+        bool leaving_out = false;  // that run's bytes are left out as they are read
+        void scan(const PieceText& text);
+    };
+    // Cuts a piece whose text is one line too long to hold where the lexer
+    // needs none of it; true when the piece ends there.
+    bool shorten_line(TokenBatch& batch, LineScan& line);
+    // Reads on to the end of the line whose rest from text[from] no piece
+    // holds: the line end and what follows it are carried over. Gives the
+    // bytes dropped.
+    std::uint64_t drop_to_line_end(PieceText& text, std::size_t from);
+    // Of the bytes text[from, size) just read, leaves out those that go on
+    // the run of unexpected bytes the text ended in.
+    void leave_out_run(TokenBatch& batch, std::size_t from, LineScan& line);
+    std::size_t long_line_bytes() const { return piece_bytes_; }
     void produce();
     void work(std::size_t cache);  // lexes with caches_[cache]
 

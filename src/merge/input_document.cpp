@@ -132,14 +132,14 @@ Output::KernelCopy Output::copy_from(int in_fd, std::uint64_t offset, std::uint6
     return KernelCopy::copied;
 }
 
-std::unique_ptr<InputDocument> InputDocument::open(const std::string& path, std::string& why)
+std::unique_ptr<InputDocument> InputDocument::open(const std::string& path, std::string& why, int open_flags)
 {
     std::unique_ptr<InputDocument> doc(new InputDocument);
     const bool standard_input = path == "-";
     doc->name_ = standard_input ? "<stdin>" : path;
     int fd = STDIN_FILENO;
     if (!standard_input) {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | open_flags);
         if (fd < 0) {
             why = "cannot open " + path + ": " + language::reason(errno);
             return nullptr;

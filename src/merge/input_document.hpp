@@ -48,7 +48,9 @@ class InputDocument {
 public:
     // Opens the named file, or standard input for "-"; null when it cannot
     // be opened, or its copy cannot be made, with `why` saying so.
-    static std::unique_ptr<InputDocument> open(const std::string& path, std::string& why);
+    // `open_flags` are added to the named file's (O_NONBLOCK: a FIFO is
+    // not waited for).
+    static std::unique_ptr<InputDocument> open(const std::string& path, std::string& why, int open_flags = 0);
     ~InputDocument();
     InputDocument(const InputDocument&) = delete;
     InputDocument& operator=(const InputDocument&) = delete;

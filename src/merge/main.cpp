@@ -1,6 +1,4 @@
 // ellipsoid-merge: one scene from the scene documents of several bodies.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -13,6 +11,7 @@
 
 #include "check/version.hpp"
 #include "common/descriptors.hpp"
+#include "common/memory_return.hpp"
 #include "common/options.hpp"
 #include "language/diagnostics.hpp"
 #include "merge/merge.hpp"
@@ -59,18 +58,30 @@ int fail(const std::string& message)
     return merge::status_failure;
 }
 
+// The status of --help or --version: a text asked for that did not reach
+// standard output is a failure.
+int asked_text_written(const common::StandardStreams& streams)
+{
+    if (const int error = common::standard_output_error(streams); error != 0) {
+        return fail("cannot write standard output: " + language::reason(error));
+    }
+    return merge::status_merged;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    common::fix_mapping_threshold();
     if (argc > 0 && argv[0] != nullptr) {
         program = argv[0];
     }
     // A file grown past the size limit (ulimit -f) is a write that failed,
     // reported as any other, not a signal that ends the program.
     std::signal(SIGXFSZ, SIG_IGN);
-    const bool stdin_closed = common::closed_and_held(STDIN_FILENO, O_RDONLY);
-    const bool stdout_closed = common::closed_and_held(STDOUT_FILENO, O_WRONLY);
+    // A closed standard stream is held with /dev/null, so that a document
+    // opened later does not take its number.
+    const common::StandardStreams streams = common::hold_standard_streams();
     std::vector<std::string> paths;
     std::optional<std::string> output;
     bool stdin_named = false;
@@ -83,11 +94,11 @@ int main(int argc, char** argv)
                 break;
             case Option::help:
                 write_usage(stdout);
-                return merge::status_merged;
+                return asked_text_written(streams);
             case Option::version:
                 std::printf("ellipsoid-merge %.*s\n", static_cast<int>(check::project_version.size()),
                             check::project_version.data());
-                return merge::status_merged;
+                return asked_text_written(streams);
             }
             continue;
         }
@@ -112,10 +123,10 @@ int main(int argc, char** argv)
         return fail("-o - names no file: without -o the scene goes to standard output; name the file to write "
                     "(./- for a file named -)");
     }
-    if (stdin_named && stdin_closed) {
+    if (stdin_named && streams.input_closed) {
         return fail("cannot read <stdin>: " + language::reason(EBADF));
     }
-    if (!output && stdout_closed) {
+    if (!output && streams.output_closed) {
         return fail("cannot write standard output: " + language::reason(EBADF));
     }
     return merge::merge_documents(paths, output.value_or(std::string()), stderr, program);

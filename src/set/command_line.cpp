@@ -121,7 +121,10 @@ CommandLine parse_command_line(int argc, char** argv)
             }
         }
         if (row == nullptr) {
-            if (is_assignment(arg)) {
+            // After --, the operands are taken by position: the document
+            // first, where none is given before, then NAME=VALUE.
+            const bool document_here = options_end ? !have_document : !is_assignment(arg);
+            if (!document_here && (!options_end || is_assignment(arg))) {
                 line.assignments.emplace_back(arg);
             } else if (have_document) {
                 return usage_error(std::move(line), "only one document at a time");
@@ -205,6 +208,8 @@ void write_usage(std::FILE* out, const char* program)
         "                          every name and reference\n"
         "  --help                  print this text\n"
         "  --version               print the program's name and version\n"
+        "-- ends the options: the first operand after it is the document (where none\n"
+        "stands before it), the others NAME=VALUE.\n"
         "The result goes to standard output, or with -i or -o to a file written whole\n"
         "or not at all. It is checked as ellipsoid-check checks it: nothing is written\n"
         "when it has errors that the document does not have.\n"

@@ -23,7 +23,8 @@ struct CommandLine {
 // Options take their value as the next argument or after '=' (--rename=moon,
 // and -oFILE for the short one); -- ends the options; an option given twice
 // is an error. An operand holding '=' is a NAME=VALUE, any other the
-// document.
+// document; after --, the first operand is the document where none stands
+// before it, and the others are NAME=VALUE.
 CommandLine parse_command_line(int argc, char** argv);
 
 void write_usage(std::FILE* out, const char* program);

@@ -25,26 +25,27 @@ const ValueSlot* Entry::field(Word key) const
     return nullptr;
 }
 
+void Layout::add(Entry entry)
+{
+    if (entry.named) {
+        first_.try_emplace({entry.block, entry.name}, entries.size());
+    }
+    entries.push_back(std::move(entry));
+}
+
 std::vector<std::string> Layout::bodies() const
 {
     std::vector<std::string> names;
-    for (const Entry& e : entries) {
-        if (e.block == Block::template_object && e.named &&
-            std::find(names.begin(), names.end(), e.name) == names.end()) {
-            names.push_back(e.name);
-        }
+    for (const Entry* e : first_of(Block::template_object)) {
+        names.push_back(e->name);
     }
     return names;
 }
 
 const Entry* Layout::find(Block block, std::string_view name) const
 {
-    for (const Entry& e : entries) {
-        if (e.block == block && e.named && e.name == name) {
-            return &e;
-        }
-    }
-    return nullptr;
+    const auto found = first_.find({block, std::string(name)});
+    return found == first_.end() ? nullptr : &entries[found->second];
 }
 
 std::vector<const Entry*> Layout::first_of(Block block) const
@@ -194,7 +195,7 @@ private:
         if (keeping_ && schema.place == language::Place::top) {
             entry_.closed = closed;
             entry_.close = closed ? end - 1 : end;
-            layout_.entries.push_back(std::move(entry_));
+            layout_.add(std::move(entry_));
             keeping_ = false;
             if (plan_.at_entry) {
                 decided_.clear();

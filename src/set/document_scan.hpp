@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -47,16 +48,29 @@ struct SettingEntry {
 // What the scan of a document keeps: its values that may be set, not its
 // text.
 struct Layout {
-    std::vector<Entry> entries;  // in document order
+    std::vector<Entry> entries;  // in document order, added by add()
     std::vector<SettingEntry> settings;
     std::uint64_t size = 0;
 
+    // Appends an entry, noting it when it is the first of its kind and name.
+    void add(Entry entry);
     // The bodies: the names of the object templates, each once, in order.
     std::vector<std::string> bodies() const;
     // The first entry of a block kind with that name, or null.
     const Entry* find(language::Block block, std::string_view name) const;
     // The first entry of each name of a block kind, in document order.
     std::vector<const Entry*> first_of(language::Block block) const;
+
+private:
+    // The index in `entries` of the first entry of each kind and name: a
+    // scene of thousands of bodies is asked for names by the thousand.
+    struct KeyHash {
+        std::size_t operator()(const std::pair<language::Block, std::string>& key) const
+        {
+            return std::hash<std::string>()(key.second) ^ static_cast<std::size_t>(key.first);
+        }
+    };
+    std::unordered_map<std::pair<language::Block, std::string>, std::size_t, KeyHash> first_;
 };
 
 // A body's prefix given another in every name of the body: the name that

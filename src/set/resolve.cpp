@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
+#include <unordered_map>
 
 #include "language/diagnostics.hpp"
 
@@ -355,6 +357,27 @@ std::uint64_t last_unblank(const merge::InputDocument& input, std::uint64_t begi
     return begin;
 }
 
+// The line end of the document's first line: CR LF where it ends so, else
+// LF (a document of one line, or none, takes LF).
+std::string_view first_line_end(const merge::InputDocument& input)
+{
+    char chunk[4096];
+    for (std::uint64_t at = 0;;) {
+        const long n = input.read_at(at, chunk, sizeof chunk);
+        if (n <= 0) {
+            return "\n";
+        }
+        const std::string_view read(chunk, static_cast<std::size_t>(n));
+        if (const std::size_t lf = read.find('\n'); lf != std::string_view::npos) {
+            char before = '\0';
+            const bool crlf =
+                lf > 0 ? read[lf - 1] == '\r' : at > 0 && input.read_at(at - 1, &before, 1) == 1 && before == '\r';
+            return crlf ? "\r\n" : "\n";
+        }
+        at += static_cast<std::uint64_t>(n);
+    }
+}
+
 // `parts` one after another, kept in `texts`.
 std::string_view kept_text(std::deque<std::string>& texts, std::initializer_list<std::string_view> parts)
 {
@@ -373,12 +396,18 @@ Edit edit_at(const Place& place, std::string_view value, const merge::InputDocum
     const std::string_view word = language::text_of(place.word);
     switch (place.how) {
     case Place::How::insert_setting:
-        return {0, 0, kept_text(texts, {word, "\t\t\t{ ", value, " }\n"})};
+        return {0, 0, kept_text(texts, {word, "\t\t\t{ ", value, " }", first_line_end(input)})};
     case Place::How::insert_field: {
-        char before = '\n';
-        const bool line_start = place.at == 0 || (input.read_at(place.at - 1, &before, 1) == 1 && before == '\n');
+        // On a line of its own where the closing brace starts one, ended as
+        // the line before it is.
+        std::array<char, 2> before{'\n', '\n'};
+        const std::uint64_t from = place.at < 2 ? 0 : place.at - 2;
+        const auto count = static_cast<std::size_t>(place.at - from);
+        const bool read = count == 0 || input.read_at(from, before.data(), count) == static_cast<long>(count);
+        const bool line_start = place.at == 0 || (read && before[count - 1] == '\n');
+        const std::string_view line_end = count == 2 && before[0] == '\r' ? "\r\n" : "\n";
         return {place.at, place.at,
-                line_start ? kept_text(texts, {"\t", word, "\t\t{ ", value, " }\n"})
+                line_start ? kept_text(texts, {"\t", word, "\t\t{ ", value, " }", line_end})
                            : kept_text(texts, {" ", word, " { ", value, " } "})};
     }
     case Place::How::replace:
@@ -412,14 +441,30 @@ std::vector<std::string> names_to_set(const Layout& layout)
     std::vector<const Entry*> constants = layout.first_of(Block::constant_vector);
     const std::vector<const Entry*> reals = layout.first_of(Block::constant_real);
     constants.insert(constants.end(), reals.begin(), reals.end());
+    // A constant is a body's when its name is the body's prefix, a space
+    // and more: the prefixes are looked up at its spaces, not tried one by
+    // one, and each body's name is given in the order of the bodies.
+    std::unordered_map<std::string_view, std::size_t> body_index;
+    for (std::size_t b = 0; b < bodies.size(); ++b) {
+        body_index.try_emplace(bodies[b], b);
+    }
+    std::vector<std::size_t> owners;
     for (const Entry* constant : constants) {
         const Entry& e = *constant;
         names.push_back(e.name);
-        for (const std::string& body : bodies) {
-            if (e.name.size() > body.size() + 1 && e.name.starts_with(body) && e.name[body.size()] == ' ') {
-                std::string& name = names.emplace_back(bodies.size() == 1 ? std::string() : body + ":");
-                name.append(e.name, body.size() + 1);
+        owners.clear();
+        for (std::size_t space = e.name.find(' '); space != std::string::npos && space + 1 < e.name.size();
+             space = e.name.find(' ', space + 1)) {
+            if (const auto found = body_index.find(std::string_view(e.name).substr(0, space));
+                found != body_index.end()) {
+                owners.push_back(found->second);
             }
+        }
+        std::sort(owners.begin(), owners.end());
+        for (const std::size_t b : owners) {
+            const std::string& body = bodies[b];
+            std::string& name = names.emplace_back(bodies.size() == 1 ? std::string() : body + ":");
+            name.append(e.name, body.size() + 1);
         }
     }
     return names;

@@ -8,13 +8,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
-#include <ostream>
-#include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "check/checker.hpp"
@@ -26,6 +26,7 @@
 #include "set/document_scan.hpp"
 #include "set/edit_stream.hpp"
 #include "set/fit.hpp"
+#include "set/in_place.hpp"
 #include "set/resolve.hpp"
 
 namespace set {
@@ -97,16 +98,12 @@ std::string folder_of(const std::string& path)
     return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-// A read of the checked copy that failed while it was written out: the
-// file it went to is not put in place.
-struct CopyUnread : std::runtime_error {
-    explicit CopyUnread(int e) : std::runtime_error("copy unread"), error(e) {}
-    int error;
-};
-
 class Session {
 public:
-    Session(const CommandLine& line, const char* program) : line_(line), program_(program) {}
+    Session(const CommandLine& line, const char* program, std::function<void()> before_last_look)
+        : line_(line), program_(program), before_last_look_(std::move(before_last_look))
+    {
+    }
     ~Session()
     {
         if (scratch_ >= 0) {
@@ -129,8 +126,15 @@ public:
             return refuse("--rename " + language::quoted(*line_.rename) +
                           ": a name may hold no double quote and no line end, or it would not read back");
         }
+        if (line_.in_place) {
+            if (const std::string refusal = in_place_refusal(line_.document); !refusal.empty()) {
+                return fail(refusal);
+            }
+        }
         std::string why;
-        input_ = merge::InputDocument::open(line_.document, why);
+        // A document to edit in place is a regular file: a FIFO put in its
+        // place meanwhile is not waited for, and is refused below.
+        input_ = merge::InputDocument::open(line_.document, why, line_.in_place ? O_NONBLOCK : 0);
         if (!input_) {
             return fail(why);
         }
@@ -523,68 +527,102 @@ private:
                       (added == 1 ? " error" : " errors") + " that the document does not have");
     }
 
-    // Copies the checked result from the scratch file.
-    void copy_checked(const std::function<void(const char*, std::size_t)>& out) const
+    // Copies the checked result from the scratch file into `out`, by the
+    // kernel where the two files let it. Gives the errno of a read of the
+    // scratch file that failed, or 0 (the output keeps its own error).
+    int copy_checked(merge::Output& out) const
     {
+        struct stat kept {};
+        if (::fstat(scratch_, &kept) != 0) {
+            return errno;
+        }
+        const auto size = static_cast<std::uint64_t>(kept.st_size);
+        switch (out.copy_from(scratch_, 0, size)) {
+        case merge::Output::KernelCopy::copied:
+            return 0;
+        case merge::Output::KernelCopy::short_read:
+            return EIO;
+        case merge::Output::KernelCopy::cannot:
+            break;
+        }
         std::vector<char> buffer(block_bytes);
-        for (std::uint64_t at = 0;;) {
+        for (std::uint64_t at = 0; at < size;) {
             const ssize_t n = ::pread(scratch_, buffer.data(), buffer.size(), static_cast<off_t>(at));
             if (n < 0 && errno == EINTR) {
                 continue;
             }
-            if (n < 0) {
-                throw CopyUnread(errno);
+            if (n <= 0) {
+                return n < 0 ? errno : EIO;
             }
-            if (n == 0) {
-                return;
-            }
-            out(buffer.data(), static_cast<std::size_t>(n));
+            out.write(buffer.data(), static_cast<std::size_t>(n));
             at += static_cast<std::uint64_t>(n);
         }
+        return 0;
+    }
+
+    int unread_result(int error) const
+    {
+        return fail("cannot read the result back to write it: " + language::reason(error));
     }
 
     int write()
     {
-        const std::string target = line_.in_place ? line_.document : line_.output ? *line_.output : std::string();
-        try {
-            if (target.empty()) {
-                // By the kernel where standard output is a file that takes it.
-                merge::Output out(STDOUT_FILENO);
-                struct stat kept {};
-                if (::fstat(scratch_, &kept) != 0) {
-                    throw CopyUnread(errno);
-                }
-                const auto copied = out.copy_from(scratch_, 0, static_cast<std::uint64_t>(kept.st_size));
-                if (copied == merge::Output::KernelCopy::short_read) {
-                    throw CopyUnread(EIO);
-                }
-                if (copied == merge::Output::KernelCopy::cannot) {
-                    copy_checked([&](const char* bytes, std::size_t size) { out.write(bytes, size); });
-                }
-                if (!out.flush()) {
-                    return fail("cannot write standard output: " + language::reason(out.error()));
-                }
-                return status_written;
+        if (!line_.in_place && !line_.output) {
+            merge::Output out(STDOUT_FILENO);
+            if (const int error = copy_checked(out); error != 0) {
+                return unread_result(error);
             }
-            const common::WholeFile outcome = common::write_file_whole(target, [&](std::ostream& out) {
-                copy_checked(
-                    [&](const char* bytes, std::size_t size) { out.write(bytes, static_cast<std::streamsize>(size)); });
-            });
-            if (!outcome.written()) {
-                return fail("cannot write " + target + ": " + common::failure_reason(outcome));
+            if (!out.flush()) {
+                return fail("cannot write standard output: " + language::reason(out.error()));
             }
-            if (outcome.other_links != 0) {
-                std::fprintf(stderr, "%s: warning: %s\n", program_,
-                             language::visible(common::split_links_warning(target, outcome)).c_str());
+            return status_written;
+        }
+        const std::string& target = line_.in_place ? line_.document : *line_.output;
+        int read_error = 0;
+        int write_error = 0;
+        bool changed = false;
+        const auto write_result = [&](int fd) {
+            merge::Output out(fd);
+            read_error = copy_checked(out);
+            if (!out.flush()) {
+                write_error = out.error();
             }
-        } catch (const CopyUnread& e) {
-            return fail("cannot read the result back to write it: " + language::reason(e.error));
+            return read_error == 0 && write_error == 0;
+        };
+        // The document edited in place is replaced only as it was read: a
+        // change by another writer meanwhile is theirs to keep.
+        const auto still_as_read = [&] {
+            if (before_last_look_) {
+                before_last_look_();
+            }
+            changed = !unchanged_since(input_->status(), line_.document);
+            return !changed;
+        };
+        const common::WholeFile outcome = line_.in_place
+                                              ? common::write_descriptor_whole(target, write_result, still_as_read)
+                                              : common::write_descriptor_whole(target, write_result);
+        if (read_error != 0) {
+            return unread_result(read_error);
+        }
+        if (changed) {
+            return fail(input_->name() + " changed while it was edited; nothing was written");
+        }
+        if (write_error != 0) {
+            return fail("cannot write " + target + ": " + language::reason(write_error));
+        }
+        if (!outcome.written()) {
+            return fail("cannot write " + target + ": " + common::failure_reason(outcome));
+        }
+        if (outcome.other_links != 0) {
+            std::fprintf(stderr, "%s: warning: %s\n", program_,
+                         language::visible(common::split_links_warning(target, outcome)).c_str());
         }
         return status_written;
     }
 
     const CommandLine& line_;
     const char* program_;
+    std::function<void()> before_last_look_;  // for tests: runs just before the last look at the document
     std::vector<Assignment> assignments_;
     std::unique_ptr<merge::InputDocument> input_;
     Layout layout_;
@@ -601,7 +639,12 @@ private:
 
 int run_set(const CommandLine& line, const char* program)
 {
-    return Session(line, program).run();
+    return Session(line, program, {}).run();
+}
+
+int run_set(const CommandLine& line, const char* program, const std::function<void()>& before_last_look)
+{
+    return Session(line, program, before_last_look).run();
 }
 
 }  // namespace set

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "set/command_line.hpp"
 
 namespace set {
@@ -12,5 +14,10 @@ inline constexpr int status_failure = 2;  // usage error, a file that cannot be 
 // the result, or refuses with the reasons on standard error and writes
 // nothing. Gives the exit status.
 int run_set(const CommandLine& line, const char* program);
+
+// The same, with `before_last_look` run just before the document edited
+// in place is compared, the last time, with what was read: a seam for
+// tests, which change the document there as another writer would.
+int run_set(const CommandLine& line, const char* program, const std::function<void()>& before_last_look);
 
 }  // namespace set

@@ -131,7 +131,9 @@ struct StatusCase {
     const char* page;
     const char* said;  // words of one entry of the page's EXIT STATUS
     // The shell command, run in a folder holding ball.scene and moon.scene
-    // (generated), with $GEN, $CHECK and $MERGE naming the programs.
+    // (generated), with $GEN, $CHECK, $MERGE and $SET naming the programs,
+    // and $SET_WITH_A_WRITER ellipsoid-set beside a writer that appends to
+    // its document just before its last look at it.
     const char* command;
 };
 
@@ -185,6 +187,8 @@ const StatusCase cases[] = {
      "$CHECK --obj no/such/folder.obj ball.scene"},
     {"CheckSummaryCannotBeWritten", "ellipsoid-check", "a summary that cannot be written to standard output",
      "$CHECK ball.scene > /dev/full"},
+    {"CheckHelpCannotBeWritten", "ellipsoid-check", "nor the usage of --help or the version of --version",
+     "$CHECK --help > /dev/full"},
 
     {"MergeWritten", "ellipsoid-merge", "The scene was written.", "$MERGE ball.scene moon.scene > /dev/null"},
     {"MergeWrittenToAFile", "ellipsoid-merge", "The scene was written.", "$MERGE -o scene.scene ball.scene moon.scene"},
@@ -209,6 +213,37 @@ const StatusCase cases[] = {
      "$MERGE ball.scene fifo > /dev/null; }"},
     {"MergeCannotWrite", "ellipsoid-merge", "an output (standard output or the file of -o) that cannot be written",
      "$MERGE ball.scene > /dev/full"},
+    {"MergeVersionCannotBeWritten", "ellipsoid-merge", "the usage of --help or the version of --version that cannot",
+     "$MERGE --version >&-"},
+
+    {"SetWritten", "ellipsoid-set", "The document was written", "$SET ball.scene width=2 > /dev/null"},
+    {"SetWrittenInPlace", "ellipsoid-set", "The document was written", "$SET -i ball.scene width=2"},
+    {"SetUnknownName", "ellipsoid-set", "an unknown or ambiguous name", "$SET ball.scene widht=2"},
+    {"SetAmbiguousName", "ellipsoid-set", "an unknown or ambiguous name",
+     "$MERGE ball.scene moon.scene | $SET width=2"},
+    {"SetValueThatDoesNotParse", "ellipsoid-set", "a value that does not parse", "$SET ball.scene 'width=vector { 1'"},
+    {"SetValueOfTheWrongType", "ellipsoid-set", "or is of the wrong type",
+     "$SET ball.scene 'width=vector { 1, 2, 3 }'"},
+    {"SetOneValueTwice", "ellipsoid-set", "two values set in one place", "$SET ball.scene width=2 '\"ball width\"=3'"},
+    {"SetRenameThatWouldNotReadBack", "ellipsoid-set", "a name for a rename that would not read back",
+     "$SET --rename 'mo\"on' ball.scene"},
+    {"SetRenameToAnotherBody", "ellipsoid-set", "or that another body has",
+     "$MERGE ball.scene moon.scene | $SET --rename ball:moon"},
+    {"SetUnfittable", "ellipsoid-set", "a body that cannot be fitted", "sed '/^\\tmass/d' ball.scene | $SET --fit"},
+    {"SetNewErrors", "ellipsoid-set", "a result with errors that the document does not have",
+     "$SET ball.scene width=-1"},
+    {"SetUsageError", "ellipsoid-set", "Usage error", "$SET --frobnicate ball.scene"},
+    {"SetUnreadable", "ellipsoid-set", "a document that cannot be read", "$SET none.scene width=2"},
+    {"SetInPlaceOnStandardInput", "ellipsoid-set", "on standard input or on what is no regular file",
+     "$SET -i /dev/stdin width=2 < ball.scene"},
+    {"SetInPlaceOnAFifo", "ellipsoid-set", "on standard input or on what is no regular file",
+     "mkfifo fifo && $SET -i fifo width=2"},
+    {"SetChangedWhileEdited", "ellipsoid-set", "another writer changed while it was edited",
+     "$SET_WITH_A_WRITER -i ball.scene width=2"},
+    {"SetCannotWrite", "ellipsoid-set", "a file or standard output that cannot be written",
+     "$SET ball.scene width=2 > /dev/full"},
+    {"SetHelpCannotBeWritten", "ellipsoid-set", "the usage of --help and the version of --version too",
+     "$SET --help > /dev/full"},
 };
 
 class ManualStatus : public ::testing::TestWithParam<StatusCase> {};
@@ -238,7 +273,8 @@ TEST_P(ManualStatus, IsThePagesStatus)
         << replace_once(ball, "template connection\n", "template spring\n");
     std::ofstream(folder + "/flat.scene", std::ios::binary) << set_real(ball, "depth", "0");
     const std::string programs = std::string("GEN='") + ELLIPSOID_GEN_PATH + "' CHECK='" + ELLIPSOID_CHECK_PATH +
-                                 "' MERGE='" + ELLIPSOID_MERGE_PATH + "'; ";
+                                 "' MERGE='" + ELLIPSOID_MERGE_PATH + "' SET='" + ELLIPSOID_SET_PATH +
+                                 "' SET_WITH_A_WRITER='" + ELLIPSOID_SET_WITH_A_WRITER_PATH + "'; ";
     const RunResult r = run("cd '" + folder + "' && " + programs + "{ " + c.command + "; }");
     EXPECT_EQ(r.status, documented) << c.page << " says " << documented << " for \"" << c.said << "\"\n" << r.err;
     std::filesystem::remove_all(folder);
@@ -250,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ManualStatus, ::testing::ValuesIn(cases),
 // Every status a page lists is run by some case above.
 TEST(ManualStatus, EveryListedStatusHasACase)
 {
-    for (const char* page : {"ellipsoid-gen", "ellipsoid-check", "ellipsoid-merge"}) {
+    for (const char* page : {"ellipsoid-gen", "ellipsoid-check", "ellipsoid-merge", "ellipsoid-set"}) {
         const std::map<int, std::string> entries = exit_statuses(page);
         EXPECT_FALSE(entries.empty()) << page;
         for (const auto& [status, text] : entries) {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "check/export/obj_export.hpp"
 #include "check/export/svg_export.hpp"
@@ -306,6 +308,60 @@ TEST(Scene, BodiesInOnePlaceOverlap)
     // from its centre along -z, 0.41 from the ball's top pole.
     EXPECT_TRUE(overlaps(check_text(two_body_scene("0, 0, 2.41"), "scene")).empty());
     EXPECT_EQ(overlaps(check_text(two_body_scene("0, 0, 2.39"), "scene")).size(), 1u);
+}
+
+// A pile of bodies, some in one place, some moved a little or out of
+// reach: every pair that overlaps is warned of once, in the same order and
+// with the same count whether its message is written or only counted
+// beyond the limit of the messages shown.
+TEST(Scene, EveryOverlappingPairOfAPileIsCountedOnceShownOrNot)
+{
+    const std::vector<std::string> places = {"0, 0, 0",    "0, 0, 0",    "0.05, 0, 0", "0.3, 0.2, 0", "0, 0, 0",
+                                             "0, 0, 2.39", "0, 0, 2.41", "4, 0, 0",    "0.26, 0, 0",  "0, 0, 0"};
+    std::vector<std::string> paths;
+    for (std::size_t b = 0; b < places.size(); ++b) {
+        const std::string prefix = "b" + std::to_string(b);
+        const std::string body =
+            replace_once(generate(2, 3, prefix), "\"" + prefix + " position\" }\n\texpression\t{ vector { 0, 0, 0 } }",
+                         "\"" + prefix + " position\" }\n\texpression\t{ vector { " + places[b] + " } }");
+        paths.push_back(write_document(prefix + ".scene", body));
+    }
+    const RunResult merged = merge(paths);
+    ASSERT_EQ(merged.status, 0) << merged.err;
+
+    const Checked all = check_text(merged.out, "pile");
+    std::vector<std::string> overlaps;
+    for (const language::DiagnosticRecord& r : all.records) {
+        if (r.id == language::Diag::bodies_overlap) {
+            overlaps.push_back(r.text);
+        }
+    }
+    // The seven bodies near the origin overlap in every pair; the one at
+    // z = 2.39 overlaps the five of them whose top pole is in reach of its
+    // lower one (not those 0.26 and 0.36 off the axis), and the one at
+    // 2.41; the one at x = 4 overlaps none.
+    EXPECT_EQ(overlaps.size(), 21u + 5u + 1u);
+    for (const std::uint64_t limit : {0, 1, 5, 20}) {
+        std::FILE* sink = std::tmpfile();
+        check::MemorySource source(merged.out);
+        check::Diagnostics diagnostics("pile", sink, limit);
+        check::check_document(source, diagnostics, {});
+        EXPECT_EQ(diagnostics.warnings(), all.warnings) << limit;
+        EXPECT_EQ(diagnostics.count(), all.problems) << limit;
+        std::rewind(sink);
+        std::vector<std::string> shown;
+        std::string line;
+        for (int ch; (ch = std::fgetc(sink)) != EOF;) {
+            if (ch != '\n') {
+                line += static_cast<char>(ch);
+            } else {
+                shown.push_back(std::exchange(line, {}));
+            }
+        }
+        std::fclose(sink);
+        ASSERT_EQ(shown.size(), std::min<std::size_t>(limit, all.diagnostics.size())) << limit;
+        EXPECT_TRUE(std::equal(shown.begin(), shown.end(), all.diagnostics.begin())) << limit;
+    }
 }
 
 TEST(Merge, OneDocumentIsWrittenAsItIs)

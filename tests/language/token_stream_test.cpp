@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "check/read/whole_blocks.hpp"
 #include "check/support.hpp"
@@ -272,6 +274,67 @@ TEST(TokenStream, PiecesCutAtLineEndsWhateverTheReads)
     const std::string whole = lexed_whole(text);
     for (const unsigned workers : {1u, 4u}) {
         EXPECT_EQ(walk_text(text, workers).tokens, whole) << "workers " << workers;
+    }
+}
+
+// The problems of a text lexed whole, each "LINE message".
+std::vector<std::string> problems_whole(const std::string& text)
+{
+    language::TokenBatch batch;
+    batch.text.assign(text.begin(), text.end());
+    language::lex_batch(batch);
+    std::vector<std::string> out;
+    for (const language::LexProblem& p : batch.problems) {
+        out.push_back(std::to_string(p.line) + " " + language::lex_message(p));
+    }
+    return out;
+}
+
+// A line too long for a piece is cut where the lexer needs none of it:
+// after a blank between tokens, in a comment (whose rest no piece holds)
+// or inside a long run of unexpected bytes (only counted); a quoted name
+// or a word is not cut. Whatever the pieces, the tokens, their lines and
+// offsets and the problems are those of the text lexed whole.
+TEST(TokenStream, LongLinesCutWhereTheLexerNeedsNothing)
+{
+    const std::string nul(5000, '\0'), x(5000, 'x');
+    std::string sum = "c { 1";
+    for (int k = 0; k < 3000; ++k) {
+        sum += " + " + std::to_string(k % 7);
+    }
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"comment", "air { 0.1 }\n# " + x + "\ndt { 0.001 }\n"},
+        {"comment to the end", "air { 0.1 } # \"" + x},
+        {"comment ended by CR LF", "a # b \"c " + x + "\r\nq\r"},
+        {"comment ended by a lone CR", "a #" + x + "\rq r"},
+        {"run between tokens", "a " + nul + " b\n c"},
+        {"run to the end", nul},
+        {"run ending in CR", "k " + nul + "\r"},
+        {"two runs", "k " + nul + "z" + std::string(7000, '@') + " w\n"},
+        {"run then comment", std::string(6000, '@') + "#" + x + "\nw"},
+        {"expression", sum + " }\nd { 2 }\n"},
+        {"expression, run and comment", sum + nul + " + 2 # " + x + "\ne { 3 }"},
+        {"quoted name", "n { \"" + x + " # " + x + "\" } m\n"},
+        {"word", "w" + x + x + " v"},
+    };
+    for (const auto& [name, text] : cases) {
+        const std::string whole = lexed_whole(text);
+        const std::vector<std::string> problems = problems_whole(text);
+        for (const std::size_t piece : {std::size_t{64}, std::size_t{1000}}) {
+            for (const unsigned workers : {1u, 4u}) {
+                language::MemorySource source(text);
+                language::Diagnostics diagnostics("doc", nullptr);
+                diagnostics.keep_records();
+                language::TokenStream tokens(source, diagnostics, workers, nullptr, piece);
+                EXPECT_EQ(walk(tokens), whole) << name << ", pieces of " << piece << ", workers " << workers;
+                std::vector<std::string> reported;
+                for (const language::DiagnosticRecord& r : diagnostics.records()) {
+                    const std::string prefix = "doc:" + std::to_string(r.line) + ": error: ";
+                    reported.push_back(std::to_string(r.line) + " " + r.text.substr(prefix.size()));
+                }
+                EXPECT_EQ(reported, problems) << name << ", pieces of " << piece << ", workers " << workers;
+            }
+        }
     }
 }
 

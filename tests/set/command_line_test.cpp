@@ -73,6 +73,31 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{"RenameNextArgument", {"--rename", "moon", "d"}, "d", false, {}, false, "moon", {}},
         Accepted{"RenameEquals", {"--rename=ball:moon", "d"}, "d", false, {}, false, "ball:moon", {}},
         Accepted{"DashDashEndsTheOptions", {"--fit", "--", "--rename"}, "--rename", false, {}, true, {}, {}},
+        // After --, the operands go by position: the document, then NAME=VALUE.
+        Accepted{"AfterDashDashTheFirstIsTheDocument",
+                 {"-i", "--", "a=b.scene", "width=2"},
+                 "a=b.scene",
+                 true,
+                 {},
+                 false,
+                 {},
+                 {"width=2"}},
+        Accepted{"AfterDashDashADocumentGivenBefore",
+                 {"d", "--", "x=1", "--output=a"},
+                 "d",
+                 false,
+                 {},
+                 false,
+                 {},
+                 {"x=1", "--output=a"}},
+        Accepted{"AfterDashDashTheDocumentAfterAnAssignment",
+                 {"width=2", "--", "a=b"},
+                 "a=b",
+                 false,
+                 {},
+                 false,
+                 {},
+                 {"width=2"}},
         Accepted{"ADashAloneIsStandardInput", {"--fit", "-"}, "-", false, {}, true, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -110,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Refused{"ValueForAFlag", {"--fit=yes", "d"}, "--fit takes no value"},
                       Refused{"RenameWithoutName", {"d", "--rename"}, "--rename needs a name"},
                       Refused{"OutputWithoutFile", {"--fit", "-o"}, "-o needs a file name"},
-                      Refused{"TwoDocuments", {"a", "b", "--fit"}, "only one document at a time"}),
+                      Refused{"TwoDocuments", {"a", "b", "--fit"}, "only one document at a time"},
+                      Refused{"TwoDocumentsAfterDashDash", {"--", "a", "b", "--fit"}, "only one document at a time"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --help and --version end the reading: what stands after them is not read.
@@ -122,13 +148,14 @@ TEST(CommandLine, HelpAndVersionEndTheReading)
     EXPECT_EQ(parse({"--fit", "--version"}).action, CommandLine::Action::version);
 }
 
-// The program's statuses and streams for each way out of the command line.
+// The program's statuses and streams for each way out of the command line:
+// the help on standard output, a usage error as one line and a pointer to
+// the help on standard error.
 struct Usage {
     const char* name;
     std::string args;
     int status;
-    bool usage_on_stdout;
-    const char* message;  // what standard error says first, if anything
+    const char* error;  // the usage error's message, or null for the help
 };
 
 class ProgramUsage : public ::testing::TestWithParam<Usage> {};
@@ -138,22 +165,26 @@ TEST_P(ProgramUsage, StatusAndUsageText)
     const Usage& u = GetParam();
     const set_test::RunResult r = set_test::set(u.args);
     EXPECT_EQ(r.status, u.status);
-    const std::string& usage = u.usage_on_stdout ? r.out : r.err;
-    EXPECT_NE(usage.find("usage: "), std::string::npos) << usage;
-    EXPECT_NE(usage.find("object.FIELD"), std::string::npos) << usage;
-    EXPECT_NE(r.err.find(u.message), std::string::npos) << r.err;
-    if (!u.usage_on_stdout) {
-        EXPECT_EQ(r.out, "");
+    if (u.error == nullptr) {
+        EXPECT_NE(r.out.find("usage: "), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("object.FIELD"), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, "");
+        return;
     }
+    const std::string program = ELLIPSOID_SET_PATH;
+    EXPECT_EQ(r.err, program + ": " + u.error + "\nTry '" + program + " --help'.\n");
+    EXPECT_EQ(r.out, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ProgramUsage,
-    ::testing::Values(Usage{"Help", "--help", 0, true, ""}, Usage{"HelpShort", "-h", 0, true, ""},
-                      Usage{"UnknownOption", "--frobnicate", 2, false, ": unknown option --frobnicate\n"},
-                      Usage{"NothingToSet", "", 2, false, ": nothing to set: give NAME=VALUE, --fit or --rename\n"},
-                      Usage{"OptionTwice", "--fit --fit", 2, false, ": --fit is given twice\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ProgramUsage,
+                         ::testing::Values(Usage{"Help", "--help", 0, nullptr}, Usage{"HelpShort", "-h", 0, nullptr},
+                                           Usage{"UnknownOption", "--frobnicate", 2, "unknown option --frobnicate"},
+                                           Usage{"NothingToSet", "", 2,
+                                                 "nothing to set: give NAME=VALUE, --fit or --rename"},
+                                           Usage{"OptionTwice", "--fit --fit", 2, "--fit is given twice"},
+                                           Usage{"InPlaceOnStandardInput", "-i width=2", 2,
+                                                 "-i needs a document file: standard input cannot be edited in place"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProgramUsage, VersionIsTheProjectsOnStandardOutput)
 {

@@ -136,6 +136,30 @@ TEST(Fields, AMissingTemplateFieldIsInserted)
                                       "\tname\t\t{ \"ball\" }\n\tgsource\t\t{ true }\n}\n"));
 }
 
+// What is inserted ends as the document's lines end: a setting as its
+// first line, a field as the line before the template's closing brace.
+TEST(Inserted, EndsAsTheDocumentsLinesEnd)
+{
+    const std::string lf =
+        replace_once(replace_once(generate(2, 3, "ball"), "air\t\t\t{ 0.1 }\n", ""), "\tgsource\t\t{ false }\n", "");
+    const std::string lf_expected =
+        "air\t\t\t{ 0.2 }\n" +
+        replace_once(lf, "\tname\t\t{ \"ball\" }\n}\n", "\tname\t\t{ \"ball\" }\n\tgsource\t\t{ true }\n}\n");
+    const auto crlf = [](const std::string& text) {
+        std::string out;
+        for (const char c : text) {
+            out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        }
+        return out;
+    };
+    for (const bool cr : {false, true}) {
+        const RunResult r = set("air=0.2 object.gsource=true", cr ? crlf(lf) : lf);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(r.out == (cr ? crlf(lf_expected) : lf_expected)) << (cr ? "CR LF" : "LF") << "\n"
+                                                                     << r.out.substr(0, 200);
+    }
+}
+
 // A constant named like a body's that is none ("my width") is not the
 // body's: the document is checked again with the values it means.
 TEST(Names, AConstantLikeABodysIsNotTheBodys)
@@ -328,6 +352,23 @@ TEST(Output, NeverOverTheDocument)
     }
 }
 
+// After --, the operands go by position: a document whose name holds =
+// is the document, edited in place or written out.
+TEST(Output, ADocumentWhoseNameHoldsEqualsAfterDashDash)
+{
+    Folder folder("equals");
+    const std::string text = generate(2, 3, "ball");
+    const std::string path = folder.write("a=b.scene", text);
+    const std::string expected = with_value(text, real, "ball width", "expression", "2");
+    const std::string in_folder = "cd " + quote(folder.path()) + " && " + quote(ELLIPSOID_SET_PATH);
+    RunResult r = check_test::run(in_folder + " -- a=b.scene width=2");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out == expected);
+    r = check_test::run(in_folder + " -i -- a=b.scene width=2");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(read_file(path) == expected);
+}
+
 TEST(Output, AMissingDocumentIsAFailure)
 {
     const RunResult r = set(quote(check_test::temp_path("no.scene")) + " width=2");
@@ -356,6 +397,56 @@ TEST(Output, AFullDiskLeavesTheDocumentWhole)
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(": cannot write standard output: No space left on device\n"), std::string::npos) << r.err;
 }
+
+// A closed standard stream is held, not taken by the document or a file
+// written: a result for standard output is refused before anything is
+// read, and standard output is not wanted where the result goes to a file.
+struct ClosedStream {
+    const char* name;
+    std::string command;  // run in a folder holding doc.scene, with $SET
+    int status;
+    std::string err;  // standard error, whole, after the program's name
+    bool edited;      // doc.scene, or out.scene where it is written, holds the result
+};
+
+class ClosedStreams : public ::testing::TestWithParam<ClosedStream> {};
+
+TEST_P(ClosedStreams, AreHeldAndSaidToBeClosed)
+{
+    const ClosedStream& c = GetParam();
+    Folder folder(std::string("closed_") + c.name);
+    const std::string text = generate(2, 3, "ball");
+    const std::string path = folder.write("doc.scene", text);
+    const RunResult r = check_test::run("cd " + quote(folder.path()) + " && SET=" + quote(ELLIPSOID_SET_PATH) +
+                                        " && { " + c.command + "; }");
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.err, c.err.empty() ? std::string() : ELLIPSOID_SET_PATH + (": " + c.err) + "\n");
+    EXPECT_EQ(r.out, "");
+    const std::string expected = with_value(text, real, "ball width", "expression", "2");
+    const bool to_file = c.command.find("-o out.scene") != std::string::npos;
+    EXPECT_TRUE(read_file(path) == (c.edited && !to_file ? expected : text));
+    if (to_file) {
+        EXPECT_TRUE(read_file(folder.at("out.scene")) == expected);
+    }
+    std::vector<std::string> names = {"doc.scene"};
+    if (to_file) {
+        names.emplace_back("out.scene");
+    }
+    EXPECT_EQ(folder.names(), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClosedStreams,
+    ::testing::Values(ClosedStream{"OutputForTheResultFromStandardInput", "\"$SET\" - width=2 < doc.scene >&-", 2,
+                                   "cannot write standard output: Bad file descriptor", false},
+                      ClosedStream{"OutputForTheResultOfANamedDocument", "\"$SET\" doc.scene width=2 >&-", 2,
+                                   "cannot write standard output: Bad file descriptor", false},
+                      ClosedStream{"InputForTheDocument", "\"$SET\" width=2 <&-", 2,
+                                   "cannot read <stdin>: Bad file descriptor", false},
+                      ClosedStream{"OutputInPlace", "\"$SET\" -i doc.scene width=2 >&-", 0, "", true},
+                      ClosedStream{
+                          "AllThreeToAFile", "\"$SET\" -o out.scene doc.scene width=2 <&- >&- 2>&-", 0, "", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct Refusal {
     const char* name;

@@ -102,16 +102,15 @@ WholeBlockReader::Fixed& WholeBlockReader::fixed_of(const Stencil& stencil)
     if (last_ < fixed_.size() && fixed_[last_].stencil == &stencil) {
         return fixed_[last_];
     }
-    for (std::size_t k = 0; k < fixed_.size(); ++k) {
-        if (fixed_[k].stencil == &stencil) {
-            last_ = k;
-            return fixed_[k];
-        }
+    // A scene of many bodies has stencils of many prefixes: found by a
+    // table, not by a search.
+    const auto [at, added] = fixed_index_.try_emplace(&stencil, fixed_.size());
+    last_ = at->second;
+    if (added) {
+        fixed_.push_back({});
+        fixed_.back().stencil = &stencil;
     }
-    last_ = fixed_.size();
-    fixed_.push_back({});
-    fixed_.back().stencil = &stencil;
-    return fixed_.back();
+    return fixed_[last_];
 }
 
 bool WholeBlockReader::body_of(Fixed& fixed) const

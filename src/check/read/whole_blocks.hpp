@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "check/front_end.hpp"
@@ -83,6 +84,7 @@ private:
     Diagnostics& diag_;
     Settler& settler_;
     std::vector<Fixed> fixed_;
+    std::unordered_map<const Stencil*, std::size_t> fixed_index_;  // of each stencil in fixed_
     std::size_t last_ = 0;
     std::uint64_t read_ = 0;
 };

@@ -27,6 +27,13 @@ struct Sphere {
     std::array<std::int64_t, 3> cell{};
 };
 
+// The same cell, compared coordinate by coordinate (the grid's inner
+// loops compare cells by the million).
+bool same_cell(const std::array<std::int64_t, 3>& a, const std::array<std::int64_t, 3>& b)
+{
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+
 // Around one sphere, a query looks at no more spheres than this: spheres
 // of a level whose cells are at least their diameter cannot lie apart in
 // such numbers around one, so that many are a pile whose own queries find
@@ -70,6 +77,9 @@ public:
     // until it returns true; true when it did.
     template <typename Visit>
     bool scan(std::uint32_t i, std::uint32_t body, Visit visit) const;
+    // True when a sphere of `body` in sphere i's own cell of its level
+    // overlaps it: a quick yes for scan()'s question whether any does.
+    bool overlaps_in_own_cell(std::uint32_t i, std::uint32_t body) const;
 
 private:
     std::uint64_t bucket(std::uint32_t body, int level, const std::array<std::int64_t, 3>& cell) const;
@@ -164,7 +174,8 @@ bool SphereGrid::scan(std::uint32_t i, std::uint32_t body, Visit visit) const
                         // same bucket: passed over, so that what a scan
                         // meets, in what order, and what it counts against
                         // the most it looks at do not hang on the hashing.
-                        if (spheres_[j].body != body || spheres_[j].level != *level || spheres_[j].cell != at) {
+                        if (spheres_[j].body != body || spheres_[j].level != *level ||
+                            !same_cell(spheres_[j].cell, at)) {
                             continue;
                         }
                         if (visit(j)) {
@@ -186,6 +197,21 @@ bool overlap(const Sphere& a, const Sphere& b, double& distance)
 {
     distance = length_of(a.at - b.at);
     return distance < a.radius + b.radius;
+}
+
+bool SphereGrid::overlaps_in_own_cell(std::uint32_t i, std::uint32_t body) const
+{
+    const Sphere& s = spheres_[i];
+    const std::uint64_t b = bucket(body, s.level, s.cell);
+    double distance = 0.0;
+    for (std::uint32_t k = start_[b]; k < start_[b + 1]; ++k) {
+        const Sphere& other = spheres_[order_[k]];
+        if (other.body == body && other.level == s.level && same_cell(other.cell, s.cell) &&
+            overlap(s, other, distance)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string body_text(const SceneBodies& scene, std::uint32_t body)
@@ -228,9 +254,13 @@ void check_start_overlap(const Model& model, const SceneBodies& scene, const std
     const bool several = scene.bodies.size() > 1;
     const auto report = [&](Diag id, std::uint32_t i, std::uint32_t j, double distance) {
         const Sphere &a = spheres[i], &b = spheres[j];
+        const Line line = model.masses[a.object].line;
+        if (!diagnostics.wants_message()) {
+            diagnostics.emit(id, line, {});  // counted only: a pile of bodies has a warning for every pair
+            return;
+        }
         const double sum = a.radius + b.radius;
         const std::string d = brief_apart(distance, sum), s = brief_apart(sum, distance);
-        const Line line = model.masses[a.object].line;
         if (id == Diag::unjoined_spheres_overlap) {
             diagnostics.report<Diag::unjoined_spheres_overlap>(
                 line, quoted(objects.name(a.object)), quoted(objects.name(b.object)),
@@ -265,31 +295,20 @@ void check_start_overlap(const Model& model, const SceneBodies& scene, const std
         }
     }
 
-    // Between bodies whose boxes meet, found by sweeping the boxes along x:
-    // the first pair, looked for from the spheres of each that stand in the
-    // other's box, the smaller spheres finding the larger.
-    std::vector<std::uint32_t> by_low_x;
-    for (std::uint32_t b = 0; b < scene.bodies.size(); ++b) {
-        if (!grid.of_body(b).empty()) {
-            by_low_x.push_back(b);
-        }
-    }
-    std::sort(by_low_x.begin(), by_low_x.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return grid.box(a).low.x < grid.box(b).low.x; });
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> meeting;
-    for (std::size_t n = 0; n < by_low_x.size(); ++n) {
-        for (std::size_t m = n + 1; m < by_low_x.size(); ++m) {
-            const std::uint32_t a = by_low_x[n], b = by_low_x[m];
-            if (grid.box(b).low.x > grid.box(a).high.x) {
-                break;
-            }
-            if (grid.box(a).meets(grid.box(b))) {
-                meeting.emplace_back(std::min(a, b), std::max(a, b));
+    // The first overlapping pair of spheres of bodies x and y, looked for
+    // from the spheres of each that stand in the other's box, the smaller
+    // spheres finding the larger.
+    const auto meet_pair = [&](std::uint32_t x, std::uint32_t y) {
+        // A warning that is only counted needs no more than that some pair
+        // overlaps, most often found in a sphere's own cell.
+        if (!diagnostics.wants_message()) {
+            for (const std::uint32_t i : grid.of_body(x)) {
+                if (grid.overlaps_in_own_cell(i, y)) {
+                    diagnostics.emit(Diag::bodies_overlap, model.masses[spheres[i].object].line, {});
+                    return;
+                }
             }
         }
-    }
-    std::sort(meeting.begin(), meeting.end());
-    for (const auto& [x, y] : meeting) {
         std::uint32_t first = 0, second = 0;
         double distance = 0.0;
         const auto look = [&](std::uint32_t from, std::uint32_t into) {
@@ -314,6 +333,55 @@ void check_start_overlap(const Model& model, const SceneBodies& scene, const std
         if (look(x, y) || look(y, x)) {
             overlap(spheres[first], spheres[second], distance);
             report(Diag::bodies_overlap, first, second, distance);
+        }
+    };
+    // Between bodies whose boxes meet, found by sweeping the boxes along x.
+    std::vector<std::uint32_t> by_low_x;
+    for (std::uint32_t b = 0; b < scene.bodies.size(); ++b) {
+        if (!grid.of_body(b).empty()) {
+            by_low_x.push_back(b);
+        }
+    }
+    std::stable_sort(by_low_x.begin(), by_low_x.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return grid.box(a).low.x < grid.box(b).low.x; });
+    // The pairs whose boxes meet, each under its first body (`start` of
+    // each body into `later`), counted by one sweep and placed by another:
+    // bodies piled in one place meet in every pair, and sorting the pairs
+    // as pairs would cost more than finding them.
+    const std::size_t count = scene.bodies.size();
+    std::vector<std::size_t> start(count + 1, 0);
+    std::vector<std::uint32_t> later;
+    std::vector<Box> boxes;
+    boxes.reserve(by_low_x.size());
+    for (const std::uint32_t b : by_low_x) {
+        boxes.push_back(grid.box(b));
+    }
+    const auto sweep = [&](const auto& meet) {
+        for (std::size_t n = 0; n < boxes.size(); ++n) {
+            for (std::size_t m = n + 1; m < boxes.size() && boxes[m].low.x <= boxes[n].high.x; ++m) {
+                if (boxes[n].meets(boxes[m])) {
+                    meet(std::min(by_low_x[n], by_low_x[m]), std::max(by_low_x[n], by_low_x[m]));
+                }
+            }
+        }
+    };
+    sweep([&](std::uint32_t a, std::uint32_t) { ++start[a + 1]; });
+    for (std::size_t b = 0; b < count; ++b) {
+        start[b + 1] += start[b];
+    }
+    later.resize(start[count]);
+    std::vector<std::size_t> next(start.begin(), start.end() - 1);
+    sweep([&](std::uint32_t a, std::uint32_t b) { later[next[a]++] = b; });
+    for (std::uint32_t x = 0; x < count; ++x) {
+        const auto first_later = later.begin() + static_cast<std::ptrdiff_t>(start[x]);
+        const auto end_later = later.begin() + static_cast<std::ptrdiff_t>(start[x + 1]);
+        if (!std::is_sorted(first_later, end_later)) {  // bodies in one place come in order
+            std::sort(first_later, end_later);
+        }
+    }
+    for (std::uint32_t x = 0; x < count; ++x) {
+        for (std::size_t k = start[x]; k < start[x + 1]; ++k) {
+            meet_pair(x, later[k]);
         }
     }
 }
