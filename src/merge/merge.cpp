@@ -11,9 +11,10 @@
 #include <deque>
 #include <memory>
 #include <optional>
-#include <thread>
+#include <system_error>
 
 #include "common/atomic_file.hpp"
+#include "common/worker.hpp"
 #include "language/cpus.hpp"
 #include "language/diagnostics.hpp"
 #include "language/token_stream.hpp"
@@ -209,16 +210,26 @@ private:
         // The cores left to each document lex its pieces.
         const auto lexers = static_cast<unsigned>(std::max<std::size_t>(1, (cores - at_once) / at_once));
         std::atomic<std::size_t> next{0};
-        std::vector<std::thread> threads;
+        const auto lay_out_next = [&] {
+            for (std::size_t d; (d = next.fetch_add(1)) < documents_.size();) {
+                lay_out_document(documents_[d], lexers);
+            }
+        };
+        std::vector<common::Worker> workers;
+        workers.reserve(at_once);
         for (std::size_t t = 0; t < at_once; ++t) {
-            threads.emplace_back([&] {
-                for (std::size_t d; (d = next.fetch_add(1)) < documents_.size();) {
-                    lay_out_document(documents_[d], lexers);
-                }
-            });
+            try {
+                workers.emplace_back(lay_out_next);
+            } catch (const std::system_error&) {
+                break;  // fewer threads than asked for: those started lay out every document
+            }
         }
-        for (std::thread& t : threads) {
-            t.join();
+        if (workers.empty()) {
+            lay_out_next();  // no thread could start: this one lays them out
+        }
+        // What one of them threw (memory that ran out) once all have ended.
+        for (common::Worker& w : workers) {
+            w.join();
         }
     }
 

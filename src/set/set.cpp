@@ -13,13 +13,13 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "check/checker.hpp"
 #include "check/verdict.hpp"
 #include "common/atomic_file.hpp"
+#include "common/worker.hpp"
 #include "language/diagnostics.hpp"
 #include "merge/input_document.hpp"
 #include "set/assignment.hpp"
@@ -230,7 +230,14 @@ private:
         };
         EditQueue queue;
         int scan_error = 0;
-        std::thread scanner([&] { layout_ = scan_document(input_->source(), plan, &queue, scan_error); });
+        common::Worker scanner([&] {
+            try {
+                layout_ = scan_document(input_->source(), plan, &queue, scan_error);
+            } catch (...) {
+                queue.abandon(ENOMEM);
+                throw;
+            }
+        });
         checked_ = check(queue);
         scanner.join();
         if (scan_error != 0) {
@@ -359,7 +366,7 @@ private:
         EditQueue queue;
         std::unique_ptr<EditQueue> reread;
         std::unique_ptr<EditedDocument> source;
-        std::thread scanner;
+        common::Worker scanner;
         int scan_error = 0;
         ScanPlan plan;
         plan.fixed = edits_;
@@ -368,7 +375,14 @@ private:
             reread = std::make_unique<EditQueue>();
             reread->finish(layout_.size, 0);
             source = std::make_unique<EditedDocument>(*input_, *reread);
-            scanner = std::thread([&] { scan_document(*source, plan, &queue, scan_error); });
+            scanner = common::Worker([&] {
+                try {
+                    scan_document(*source, plan, &queue, scan_error);
+                } catch (...) {
+                    queue.abandon(ENOMEM);
+                    throw;
+                }
+            });
         } else {
             for (const Edit& e : edits_) {
                 queue.push(e);
@@ -376,9 +390,7 @@ private:
             queue.finish(layout_.size, 0);
         }
         checked_ = check(queue);
-        if (scanner.joinable()) {
-            scanner.join();
-        }
+        scanner.join();
         if (scan_error != 0) {
             return unread(scan_error);
         }
