@@ -43,8 +43,11 @@ std::optional<double> half(const std::optional<double>& x)
 StepFigures step_figures(const StepEstimate& step, const std::optional<double>& dt)
 {
     StepFigures figures;
-    if (step.known) {
+    if (step.known && step.unlimited) {
+        figures.any = true;
+    } else if (step.known) {
         figures.longest = step.longest_step;
+        figures.certain = step.certain_step;
         figures.below_double = step.longest_step < std::numeric_limits<double>::min();
         if (dt && *dt > 0.0) {
             figures.margin = step.longest_step / *dt;

@@ -30,7 +30,9 @@ struct Counts {
 
 // The longest stable step beside dt. A figure left empty is unknown.
 struct StepFigures {
-    std::optional<double> longest;  // the longest stable step
+    std::optional<double> longest;  // the longest stable step, as estimated: probably right
+    std::optional<double> certain;  // a step that is stable for certain, at most the longest
+    bool any = false;               // no force acts: every dt is stable, and the steps are empty
     bool below_double = false;      // the step is below the least normal double
     std::optional<double> margin;   // longest / dt: below 1, dt is too long
 };

@@ -129,8 +129,7 @@ enum class Severity : std::uint8_t { error, warning };
       "the masses lighter")                                                                                            \
     X(step_unknown, warning, "the time step cannot be estimated: {}")                                                  \
     X(springs_hold_nothing, warning,                                                                                   \
-      "no spring has a k or a damp above zero: nothing holds the masses together and the time step cannot be "         \
-      "estimated; give the springs a k")                                                                               \
+      "no spring has a k or a damp above zero: nothing holds the masses together; give the springs a k")               \
     X(step_below_double, error,                                                                                        \
       "dt {} is longer than the longest stable step, {}, of {} ({}): no time step can follow them; make the springs "  \
       "softer or the masses heavier")                                                                                  \

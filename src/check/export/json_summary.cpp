@@ -64,7 +64,8 @@ std::string vec(Vec3 v)
 
 std::string step(const StepFigures& s)
 {
-    return "\"longest_stable\":" + number(s.longest) + ",\"below_double\":" + truth(s.below_double) +
+    return "\"longest_stable\":" + number(s.longest) + ",\"certainly_stable\":" + number(s.certain) +
+           ",\"stable_at_any_dt\":" + truth(s.any) + ",\"below_double\":" + truth(s.below_double) +
            ",\"margin\":" + number(s.margin);
 }
 

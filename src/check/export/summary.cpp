@@ -53,6 +53,9 @@ std::string radius_text(const std::optional<double>& radius, const std::optional
 // The longest stable step and the margin it leaves dt, both rounded down.
 std::string step_text(const StepFigures& step)
 {
+    if (step.any) {
+        return "stable at any dt: no force acts on the masses";
+    }
     const std::string longest = !step.longest       ? std::string("unknown")
                                 : step.below_double ? "below " + brief(std::numeric_limits<double>::min())
                                                     : brief_at_most(*step.longest);

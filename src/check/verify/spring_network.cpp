@@ -260,13 +260,13 @@ void gather_springs(const Model& model, const SceneBodies& scene, SceneNetworks&
         const std::size_t count = net.springs.size() / 2;
         add_value(net.stiffness, k->value.v.x, count);
         add_value(net.damping, damp->value.v.x, count);
-        if (!at_rest && net.rest.empty()) {
-            // The first spring not at rest: those before it start at theirs.
-            for (std::size_t s = 0; s + 1 < count; ++s) {
-                net.rest.push_back(start_length(net, s));
+        if (!at_rest || !net.rest.empty()) {
+            if (net.rest.empty()) {
+                // The first spring not at rest: those before it start at theirs.
+                for (std::size_t s = 0; s + 1 < count; ++s) {
+                    net.rest.push_back(start_length(net, s));
+                }
             }
-        }
-        if (!net.rest.empty()) {
             net.rest.push_back(at_rest ? start_length(net, count - 1) : rest);
         }
         if (k->value.v.x > net.deciding.k) {
@@ -380,20 +380,32 @@ void check_time_step(const Model& model, const SceneBodies& scene, const SceneNe
     std::vector<StepEstimate> steps(networks.networks.size());
     const BodyNetwork* limiting = nullptr;
     bool scene_known = whole && networks.air_known;
-    std::vector<Line> told_nothing_holds;
+    std::vector<Line> told;  // the lines a network's first spring has been told at
+    const auto tell_once = [&told](Line line) {
+        const bool first = std::find(told.begin(), told.end(), line) == told.end();
+        if (first) {
+            told.push_back(line);
+        }
+        return first;
+    };
     for (std::size_t n = 0; n < networks.networks.size(); ++n) {
         const BodyNetwork& net = networks.networks[n];
-        if (!net.whole || !networks.air_known || net.springs.empty()) {
+        if (!net.whole || !networks.air_known) {
             continue;
         }
+        // A network of no spring is judged too: the air alone, or nothing.
         steps[n] = estimate_time_step(
             {net.positions, net.masses, net.springs, net.stiffness, net.damping, net.rest, networks.air});
+        const Line line = net.springs.empty() ? 0 : first_k_line(model, net.first_spring);
+        if (line != 0 && !steps[n].springs_hold && tell_once(line)) {
+            diagnostics.report<Diag::springs_hold_nothing>(line);
+        }
         if (!steps[n].known) {
             scene_known = false;
-            const Line line = first_k_line(model, net.first_spring);
-            if (std::find(told_nothing_holds.begin(), told_nothing_holds.end(), line) == told_nothing_holds.end()) {
-                told_nothing_holds.push_back(line);
-                diagnostics.report<Diag::springs_hold_nothing>(line);
+            if (line != 0 && tell_once(line)) {
+                diagnostics.report<Diag::step_unknown>(
+                    line, "the masses and the springs' k and damp are too far apart in size for a double to hold "
+                          "the network's modes; bring them closer together");
             }
             continue;
         }
