@@ -334,7 +334,22 @@ INSTANTIATE_TEST_SUITE_P(
               ": --obj is given twice (a.obj, then b.obj): give it once\n"},
         Usage{"StrictGivenTwice", " --strict --strict", 2, false, ": --strict is given twice: give it once\n"},
         Usage{"StrictWithAValue", " --strict=yes", 2, false, ": --strict takes no value: give it as --strict alone\n"},
-        Usage{"UnknownOptionWithAValue", " --objs=a.obj", 2, false, ": unknown option --objs=a.obj\n"}),
+        Usage{"UnknownOptionWithAValue", " --objs=a.obj", 2, false, ": unknown option --objs=a.obj\n"},
+        // The simulated time is a number above zero, after an equals sign.
+        Usage{"SimulateForNoTime", " --simulate=0", 2, false,
+              ": --simulate=0: the time must be a number above 0, as --simulate=2\n"},
+        Usage{"SimulateForANegativeTime", " --simulate=-1", 2, false,
+              ": --simulate=-1: the time must be a number above 0, as --simulate=2\n"},
+        Usage{"SimulateForAnEmptyTime", " --simulate=", 2, false,
+              ": --simulate=: the time must be a number above 0, as --simulate=2\n"},
+        Usage{"SimulateForAWord", " --simulate=long", 2, false,
+              ": --simulate=long: the time must be a number above 0, as --simulate=2\n"},
+        Usage{"SimulateForEver", " --simulate=inf", 2, false,
+              ": --simulate=inf: the time must be a number above 0, as --simulate=2\n"},
+        Usage{
+            "SimulateGivenTwice", " --simulate --simulate=2", 2, false, ": --simulate is given twice: give it once\n"},
+        // Without an equals sign the time is not taken: 2 is the document.
+        Usage{"SimulateTakesNoSeparateTime", " --simulate 2 3", 2, false, ": only one document at a time\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An export's file is the next argument or follows an equals sign, and
