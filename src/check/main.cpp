@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "check/checker.hpp"
 #include "check/cli/command_line.hpp"
 #include "check/cli/export_targets.hpp"
+#include "check/cli/simulation_progress.hpp"
 #include "check/export/export_table.hpp"
 #include "check/export/json_summary.hpp"
 #include "check/export/summary.hpp"
@@ -20,6 +22,7 @@
 #include "common/atomic_file.hpp"
 #include "common/descriptors.hpp"
 #include "common/memory_return.hpp"
+#include "common/out_of_memory.hpp"
 #include "language/diagnostics.hpp"
 
 namespace {
@@ -28,6 +31,9 @@ constexpr int status_sound = check::Verdict::status_sound;
 constexpr int status_failure = 2;  // usage error, or a file that cannot be read or written
 
 const char* program = "ellipsoid-check";
+
+// What the checker is doing, for the message of memory that runs out.
+std::string doing;
 
 // Every message shows the names in it (the document's, the files') as
 // language::visible() does.
@@ -66,6 +72,7 @@ std::string write_exports(const check::CommandLine& line, const check::ExportInp
             continue;
         }
         const std::string& path = *line.exports[row];
+        doing = "writing " + path;
         const std::string nothing =
             kinds[row].nothing_to_write != nullptr ? kinds[row].nothing_to_write(input) : std::string();
         if (!nothing.empty()) {
@@ -140,12 +147,23 @@ int check_input(const check::CommandLine& line, const Input& input)
     if (records_wanted(line)) {
         diagnostics.keep_records();
     }
-    // The triangles' records are kept only for an export that draws them.
+    // The triangles' records are kept only for an export that draws them,
+    // or a simulation that watches them.
     const bool exports = !export_targets(line).empty();
-    const auto result = check::check_document(source, diagnostics, {.keep_triangles = exports});
+    doing = "reading " + input.name;
+    const auto result =
+        check::check_document(source, diagnostics, {.keep_triangles = exports || line.simulate.has_value()});
     if (result->read_failed()) {
         diagnostics.finish();
         return fail_check(line, input.name, "cannot read " + input.name + ": " + check::reason(result->read_error));
+    }
+    if (line.simulate) {
+        doing = "simulating " + input.name;
+        check::SimulationProgressLine progress(stderr, !line.quiet && ::isatty(2) == 1, program);
+        result->simulation =
+            check::simulate(*result, diagnostics, *line.simulate, 0,
+                            [&](std::uint64_t done, std::uint64_t total) { progress.update(done, total); });
+        check::report_simulation(*result, diagnostics);
     }
     // One report, whatever renders it.
     check::Report report =
@@ -155,6 +173,7 @@ int check_input(const check::CommandLine& line, const Input& input)
         report.status = status_failure;
     }
     diagnostics.finish();
+    doing = "writing the summary of " + input.name;
     if (line.json) {
         const std::string json = check::json_summary(report);
         std::fwrite(json.data(), 1, json.size(), stdout);
@@ -166,6 +185,25 @@ int check_input(const check::CommandLine& line, const Input& input)
         return fail(std::string("cannot write standard output: ") + check::reason(errno));
     }
     return report.status;
+}
+
+// Memory ran out: the advice names the exports, which keep the triangles
+// and more that the check alone does not.
+int out_of_memory(const check::CommandLine& line, const std::string& document)
+{
+    std::string keeping;
+    const auto kinds = check::export_kinds();
+    std::vector<std::string_view> flags;
+    for (std::size_t row = 0; row < kinds.size(); ++row) {
+        if (line.exports[row]) {
+            flags.push_back(kinds[row].flag);
+        }
+    }
+    for (std::size_t k = 0; k < flags.size(); ++k) {
+        keeping += k == 0 ? ", or leave out " : k + 1 == flags.size() ? " and " : ", ";
+        keeping += flags[k];
+    }
+    return fail_check(line, document, "out of memory while " + doing + " (give it more memory" + keeping + ")");
 }
 
 }  // namespace
@@ -218,7 +256,8 @@ int main(int argc, char** argv)
             return fail_check(line, input.name, "cannot open " + input.name + ": " + check::reason(errno));
         }
     }
-    const int status = check_input(line, input);
+    const int status = common::unless_out_of_memory(
+        [&] { return check_input(line, input); }, [&] { return out_of_memory(line, input.name); });
     if (input.fd != 0) {
         ::close(input.fd);
     }

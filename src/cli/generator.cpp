@@ -14,6 +14,7 @@
 #include "camera/surface_and_view.hpp"
 #include "cli/command_line.hpp"
 #include "cli/usage.hpp"
+#include "common/out_of_memory.hpp"
 #include "scene/opening.hpp"
 
 namespace cli {
@@ -107,13 +108,20 @@ int run_generator(int argc, const char* const* argv, int out_fd, std::FILE* err)
     }
 
     warn_of_unreadable_names(err, name, line.run.prefix);
-    scene::OutputSink out(out_fd);
-    write_document(out, line.run);
-    if (!out.flush()) {
-        std::fprintf(err, "%s error: cannot write output: %s\n", name, std::strerror(out.error()));
-        return write_failure_status;
-    }
-    return 0;
+    return common::unless_out_of_memory(
+        [&] {
+            scene::OutputSink out(out_fd);
+            write_document(out, line.run);
+            if (!out.flush()) {
+                std::fprintf(err, "%s error: cannot write output: %s\n", name, std::strerror(out.error()));
+                return write_failure_status;
+            }
+            return 0;
+        },
+        [&] {
+            std::fprintf(err, "%s error: out of memory (give it more memory)\n", name);
+            return write_failure_status;
+        });
 }
 
 }  // namespace cli

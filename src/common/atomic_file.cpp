@@ -387,7 +387,18 @@ WholeFile write_descriptor_whole(const std::string& path, const std::function<bo
             keep_owner_and_mode(fd, path, target.status, outcome);
         }
         if (outcome.error == 0) {
-            outcome.abandoned = !write(fd);
+            try {
+                outcome.abandoned = !write(fd);
+            } catch (...) {
+                // The writer's exception (memory that ran out) leaves no
+                // file behind it, and the target as it was.
+                ::close(fd);
+                ::unlink(temporary.c_str());
+                if (target.made) {
+                    ::unlink(target.path.c_str());
+                }
+                throw;
+            }
         }
         if (outcome.written() && ::fsync(fd) != 0) {
             outcome.error = errno;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <system_error>
 
 #include "language/cpus.hpp"
 
@@ -260,6 +261,27 @@ std::uint64_t TokenStream::drop_to_line_end(PieceText& text, std::size_t from)
     return dropped;
 }
 
+template <typename Work>
+void TokenStream::on_thread(const Work& run)
+{
+    try {
+        run();
+    } catch (...) {
+        // Memory that ran out on a thread: every thread stops, and the
+        // consumer throws it where it waits.
+        {
+            std::lock_guard lock(mutex_);
+            if (!failure_) {
+                failure_ = std::current_exception();
+            }
+            stopping_ = true;
+        }
+        room_.notify_all();
+        work_.notify_all();
+        ready_.notify_all();
+    }
+}
+
 void TokenStream::produce()
 {
     for (;;) {
@@ -336,17 +358,47 @@ std::unique_ptr<TokenBatch> TokenStream::first_piece()
     for (unsigned w = 0; w < lexers && stencils_ != nullptr; ++w) {
         caches_.push_back(std::make_unique<StencilCache>(*stencils_));
     }
-    threads_.emplace_back([this] {
-        name_thread("reader");
-        produce();
-    });
-    for (unsigned w = 0; w < lexers; ++w) {
-        threads_.emplace_back([this, w] {
-            name_thread("lexer");
-            work(w + 1);
+    // The lexers first, then the reader. A thread the system cannot start
+    // leaves fewer lexers; with none, or no reader, the pieces read so far
+    // are lexed on the calling thread, and the rest as they are needed.
+    threads_.reserve(lexers + 1);
+    try {
+        for (unsigned w = 0; w < lexers; ++w) {
+            threads_.emplace_back([this, w] {
+                name_thread("lexer");
+                on_thread([&] { work(w + 1); });
+            });
+        }
+    } catch (const std::system_error&) {
+        if (threads_.empty()) {
+            return nullptr;
+        }
+    }
+    try {
+        threads_.emplace_back([this] {
+            name_thread("reader");
+            on_thread([&] { produce(); });
         });
+    } catch (const std::system_error&) {
+        stop_threads();
     }
     return nullptr;
+}
+
+void TokenStream::stop_threads()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    room_.notify_all();
+    work_.notify_all();
+    ready_.notify_all();
+    for (std::thread& t : threads_) {
+        t.join();
+    }
+    threads_.clear();
+    stopping_ = false;
 }
 
 std::unique_ptr<TokenBatch> TokenStream::take_piece()
@@ -354,14 +406,21 @@ std::unique_ptr<TokenBatch> TokenStream::take_piece()
     if (!begun_) {
         begun_ = true;
         std::unique_ptr<TokenBatch> first = first_piece();
-        if (threads_.empty()) {
-            if (first) {
-                lex(*first, 0);
-            }
+        if (threads_.empty() && first) {
+            lex(*first, 0);
             return first;
         }
     }
     if (threads_.empty()) {
+        // Pieces that no thread lexed, then those read now.
+        if (!pieces_.empty()) {
+            Piece piece = std::move(pieces_.front());
+            pieces_.pop_front();
+            if (!piece.lexed) {
+                lex(*piece.batch, 0);
+            }
+            return std::move(piece.batch);
+        }
         auto batch = new_batch();
         if (!read_piece(*batch)) {
             return nullptr;
@@ -370,8 +429,12 @@ std::unique_ptr<TokenBatch> TokenStream::take_piece()
         return batch;
     }
     std::unique_lock lock(mutex_);
-    ready_.wait(
-        lock, [&] { return (!pieces_.empty() && pieces_.front().lexed) || (produced_all_ && pieces_.empty()); });
+    ready_.wait(lock, [&] {
+        return (!pieces_.empty() && pieces_.front().lexed) || (produced_all_ && pieces_.empty()) || failure_;
+    });
+    if (failure_) {
+        std::rethrow_exception(failure_);
+    }
     if (pieces_.empty()) {
         return nullptr;
     }

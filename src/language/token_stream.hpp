@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -158,6 +159,12 @@ private:
     std::size_t long_line_bytes() const { return piece_bytes_; }
     void produce();
     void work(std::size_t cache);  // lexes with caches_[cache]
+    // Runs a thread's work; what it throws stops every thread and is
+    // thrown to the consumer.
+    template <typename Work>
+    void on_thread(const Work& run);
+    // Stops and joins the threads started, the pieces they left kept.
+    void stop_threads();
 
     Source& source_;
     Diagnostics& diagnostics_;
@@ -189,10 +196,11 @@ private:
     std::deque<Piece> pieces_;
     std::uint64_t next_to_lex_ = 0, first_in_queue_ = 0;
     bool produced_all_ = false, stopping_ = false;
+    std::exception_ptr failure_;  // what a thread threw, for the consumer
     // Passed pieces, their text and tokens kept for new ones: the pieces in
     // flight are allocated once and then go round.
     std::vector<std::unique_ptr<TokenBatch>> spare_;
-    std::vector<std::thread> threads_;  // the reader first, then the lexers
+    std::vector<std::thread> threads_;  // the lexers, then the reader
     std::size_t max_pieces_ = 0;
     unsigned workers_;  // as asked for
     std::size_t piece_bytes_;

@@ -13,6 +13,7 @@
 #include "common/descriptors.hpp"
 #include "common/memory_return.hpp"
 #include "common/options.hpp"
+#include "common/out_of_memory.hpp"
 #include "language/diagnostics.hpp"
 #include "merge/merge.hpp"
 
@@ -129,5 +130,10 @@ int main(int argc, char** argv)
     if (!output && streams.output_closed) {
         return fail("cannot write standard output: " + language::reason(EBADF));
     }
-    return merge::merge_documents(paths, output.value_or(std::string()), stderr, program);
+    return common::unless_out_of_memory(
+        [&] { return merge::merge_documents(paths, output.value_or(std::string()), stderr, program); },
+        [&] {
+            return fail("out of memory while merging " + std::to_string(paths.size()) +
+                        " documents (give it more memory)");
+        });
 }

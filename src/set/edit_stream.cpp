@@ -64,6 +64,16 @@ bool EditQueue::cancelled()
     return cancelled_;
 }
 
+void EditQueue::abandon(int error)
+{
+    {
+        std::lock_guard lock(mutex_);
+        done_ = true;
+        error_ = error;
+    }
+    changed_.notify_all();
+}
+
 void EditQueue::cancel()
 {
     {

@@ -36,6 +36,9 @@ public:
     void finish(std::uint64_t size, int error);
     // The reader has gone: the finder may stop.
     bool cancelled();
+    // The finder has failed (`error` says how): the reader stops at what
+    // is known, without the edits still pending. Allocates nothing.
+    void abandon(int error);
 
     // The reader's side: moves the edits handed over into `into`, waiting
     // until something beyond `at` is known.

@@ -8,6 +8,7 @@
 #include "check/version.hpp"
 #include "common/descriptors.hpp"
 #include "common/memory_return.hpp"
+#include "common/out_of_memory.hpp"
 #include "language/diagnostics.hpp"
 #include "set/command_line.hpp"
 #include "set/set.hpp"
@@ -63,5 +64,13 @@ int main(int argc, char** argv)
     if (streams.output_closed && !line.in_place && !line.output) {
         return fail(program, "cannot write standard output: " + language::reason(EBADF));
     }
-    return set::run_set(line, program);
+    return common::unless_out_of_memory(
+        [&] { return set::run_set(line, program); },
+        [&] {
+            const std::string document = line.document == "-" ? "<stdin>" : line.document;
+            std::fprintf(
+                stderr, "%s: %s\n", program,
+                language::visible("out of memory while editing " + document + " (give it more memory)").c_str());
+            return set::status_failure;
+        });
 }

@@ -13,13 +13,13 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "check/checker.hpp"
 #include "check/verdict.hpp"
 #include "common/atomic_file.hpp"
+#include "common/worker.hpp"
 #include "language/diagnostics.hpp"
 #include "merge/input_document.hpp"
 #include "merge/scene_target.hpp"
@@ -231,7 +231,14 @@ private:
         };
         EditQueue queue;
         int scan_error = 0;
-        std::thread scanner([&] { layout_ = scan_document(input_->source(), plan, &queue, scan_error); });
+        common::Worker scanner([&] {
+            try {
+                layout_ = scan_document(input_->source(), plan, &queue, scan_error);
+            } catch (...) {
+                queue.abandon(ENOMEM);
+                throw;
+            }
+        });
         checked_ = check(queue);
         scanner.join();
         if (scan_error != 0) {
@@ -329,10 +336,14 @@ private:
             }
         }
         if (fitting_) {
-            for (const Place& p : radius_places(layout_)) {
-                owned.emplace_back(edit_at(p, fit_.radius, *input_, texts_), "--fit (" + p.what + ")");
+            for (const auto& [templ, p] : radius_places(layout_)) {
+                // The checker reads the document renamed, and names its bodies so.
+                const std::string body = rename_ && templ == rename_->from ? rename_->to : templ;
+                if (const std::string* radius = fit_.radius_of(body)) {
+                    owned.emplace_back(edit_at(p, *radius, *input_, texts_), "--fit (" + p.what + ")");
+                }
             }
-            for (const Place& p : dt_places(layout_)) {
+            for (const Place& p : fit_.dt.empty() ? std::vector<Place>{} : dt_places(layout_)) {
                 owned.emplace_back(edit_at(p, fit_.dt, *input_, texts_), "--fit (" + p.what + ")");
             }
         }
@@ -360,7 +371,7 @@ private:
         EditQueue queue;
         std::unique_ptr<EditQueue> reread;
         std::unique_ptr<EditedDocument> source;
-        std::thread scanner;
+        common::Worker scanner;
         int scan_error = 0;
         ScanPlan plan;
         plan.fixed = edits_;
@@ -369,7 +380,14 @@ private:
             reread = std::make_unique<EditQueue>();
             reread->finish(layout_.size, 0);
             source = std::make_unique<EditedDocument>(*input_, *reread);
-            scanner = std::thread([&] { scan_document(*source, plan, &queue, scan_error); });
+            scanner = common::Worker([&] {
+                try {
+                    scan_document(*source, plan, &queue, scan_error);
+                } catch (...) {
+                    queue.abandon(ENOMEM);
+                    throw;
+                }
+            });
         } else {
             for (const Edit& e : edits_) {
                 queue.push(e);
@@ -377,9 +395,7 @@ private:
             queue.finish(layout_.size, 0);
         }
         checked_ = check(queue);
-        if (scanner.joinable()) {
-            scanner.join();
-        }
+        scanner.join();
         if (scan_error != 0) {
             return unread(scan_error);
         }
@@ -424,7 +440,7 @@ private:
     // as set so far, and checks again until no warning of theirs is left.
     int fit()
     {
-        fit_ = fit_values(checked_.result->physics);
+        fit_ = fit_values(checked_.result->physics, checked_.result->surface.bodies);
         if (!fit_.unknown.empty()) {
             show(*checked_.diagnostics, [](const language::DiagnosticRecord& r) {
                 return r.severity == language::Severity::error || r.id == Diag::step_unknown ||
@@ -446,7 +462,7 @@ private:
             if (!overlap && !too_long) {
                 return status_written;
             }
-            const FitValues figures = fit_values(checked_.result->physics);
+            const FitValues figures = fit_values(checked_.result->physics, checked_.result->surface.bodies);
             if (round == rounds || !figures.unknown.empty()) {
                 show(*checked_.diagnostics, [](const language::DiagnosticRecord& r) {
                     return r.id == Diag::spheres_overlap || r.id == Diag::dt_too_long ||
@@ -454,10 +470,13 @@ private:
                 });
                 return refuse("--fit: " + input_->name() + " not written: the values fitted still give warnings");
             }
-            if (overlap) {
-                fit_.radius = lowered(fit_.radius, std::strtod(figures.radius.c_str(), nullptr));
+            for (auto& [body, radius] : fit_.radii) {
+                const std::string* figure = figures.radius_of(body);
+                if (overlap && figure != nullptr) {
+                    radius = lowered(radius, std::strtod(figure->c_str(), nullptr));
+                }
             }
-            if (too_long) {
+            if (too_long && !fit_.dt.empty()) {
                 fit_.dt = lowered(fit_.dt, std::strtod(figures.dt.c_str(), nullptr));
             }
         }

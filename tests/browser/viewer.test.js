@@ -10,7 +10,7 @@ const { blockAt, swapFirstTwoVertices, deleteTriangle } = require("./edits.js");
 
 const BACKGROUND = [32, 36, 43];
 const SELECTED = [255, 235, 0];
-const OPEN = [255, 41, 41];
+const OPEN = [255, 255, 255];  // dashed black
 
 // Where the pixels of a colour are, as shares of the width and height.
 function colourCentre(pic, colour) {
@@ -463,7 +463,7 @@ describe("the problems' list", () => {
 });
 
 describe("the sides of a surface, its light and its shading", () => {
-  const inner = (r, g, b) => r > g + 50 && g > b + 30;  // the inner side's orange, lit or not
+  const inner = (r, g, b) => r > b + 60 && r > g + 25;  // the inner side's vermillion, lit or not, and its stripes
   let page, trouble, sound;
   before(async () => {
     ({ page, trouble } = await h.open(browser, h.makePage(h.generate(8, 16), "sides.scene").html));

@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <stdexcept>
 #include <string_view>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +34,55 @@ void check(int status, const char* what)
     }
 }
 
+// Waits for the child; its status and what it wrote.
+ProgramResult wait_for(pid_t child, std::FILE* out, std::FILE* err)
+{
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    ProgramResult result;
+    if (WIFEXITED(status)) {
+        result.exit_status = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+    result.out = read_whole(out);
+    result.err = read_whole(err);
+    std::fclose(out);
+    std::fclose(err);
+    return result;
+}
+
+// A child under a limit of address space: forked, limited, then the
+// program. Between fork and exec only calls safe there are made.
+ProgramResult run_limited(const std::string& path, const ProgramRun& run, std::FILE* out, std::FILE* err)
+{
+    if (run.stdout_target != StdoutTarget::capture || run.ignore_sigpipe) {
+        throw std::runtime_error("a limited run captures standard output and keeps SIGPIPE");
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(path.c_str()));
+    for (const std::string& argument : run.arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child < 0) {
+        throw std::runtime_error("fork");
+    }
+    if (child == 0) {
+        const rlimit limit{run.address_space_limit, run.address_space_limit};
+        signal(SIGPIPE, SIG_DFL);
+        if (dup2(fileno(out), STDOUT_FILENO) < 0 || dup2(fileno(err), STDERR_FILENO) < 0 ||
+            setrlimit(RLIMIT_AS, &limit) != 0) {
+            _exit(126);
+        }
+        execv(path.c_str(), argv.data());
+        _exit(127);
+    }
+    return wait_for(child, out, err);
+}
+
 }  // namespace
 
 ProgramResult run_program(const std::string& path, const ProgramRun& run)
@@ -41,6 +91,9 @@ ProgramResult run_program(const std::string& path, const ProgramRun& run)
     std::FILE* err = std::tmpfile();
     if (out == nullptr || err == nullptr) {
         throw std::runtime_error("tmpfile");
+    }
+    if (run.address_space_limit != 0) {
+        return run_limited(path, run, out, err);
     }
     posix_spawn_file_actions_t actions;
     check(posix_spawn_file_actions_init(&actions), "file actions");
@@ -94,21 +147,7 @@ ProgramResult run_program(const std::string& path, const ProgramRun& run)
         close(pipe_ends[1]);
     }
     check(spawned, "posix_spawn");
-
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    ProgramResult result;
-    if (WIFEXITED(status)) {
-        result.exit_status = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        result.signal = WTERMSIG(status);
-    }
-    result.out = read_whole(out);
-    result.err = read_whole(err);
-    std::fclose(out);
-    std::fclose(err);
-    return result;
+    return wait_for(child, out, err);
 }
 
 ProgramResult check_document(const std::string& checker_path, const std::string& text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ struct ProgramRun {
     std::vector<std::string> arguments;  // argv[1..]
     StdoutTarget stdout_target = StdoutTarget::capture;
     bool ignore_sigpipe = false;  // start the child with SIGPIPE ignored
+    // The child's limit of address space (setrlimit RLIMIT_AS, as ulimit -v
+    // sets it), in bytes; 0 for the test's own. Only with a captured
+    // standard output.
+    std::uint64_t address_space_limit = 0;
 };
 
 struct ProgramResult {
