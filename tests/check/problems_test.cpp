@@ -895,6 +895,83 @@ INSTANTIATE_TEST_SUITE_P(Set, SetProblemKind, ::testing::ValuesIn(set_problems()
     return std::string(language::row_of(info.param.id).id) + "_" + info.param.name;
 });
 
+// The text of the 1-based line `line`, without its line feed.
+std::string text_of_line(const std::string& t, std::uint32_t line)
+{
+    std::size_t at = 0;
+    for (std::uint32_t l = 1; l < line && at != std::string::npos; ++l) {
+        at = t.find('\n', at);
+        at = at == std::string::npos ? at : at + 1;
+    }
+    return at == std::string::npos ? std::string() : t.substr(at, t.find('\n', at) - at);
+}
+
+// The diagnostics of the motion, which --simulate runs: the command's
+// standard error says them, on the document simulated for `time`.
+struct SimulateProblem {
+    Diag id;
+    const char* name;
+    std::function<std::string()> document;
+    double time;
+    // Whether the line the diagnostic is reported on is the one it must be,
+    // in the document.
+    std::function<bool(const std::string&, std::uint32_t)> at;
+    std::string message;  // a piece of it
+};
+
+std::vector<SimulateProblem> simulate_problems()
+{
+    return {
+        // Every spring of a rest length near 0: the body falls together,
+        // at a dt a twentieth under the step of its start.
+        {Diag::motion_unbounded, "BodyFallingTogether",
+         [] {
+             const std::string t = every_length(generate(8, 16), [](int) { return "0.001 + 0 * "; });
+             return with_dt(t, 0.95 * longest_step(t));
+         },
+         1.0, [](const std::string& t, std::uint32_t line) { return line == line_of(t, "\tname\t\t{ \"ball\" }"); },
+         "error: the motion of body \"ball\" grows without bound: at t "},
+        {Diag::surface_turns_over, "SurfaceFoldsAsTheSpringsLetGo", [] { return folding_body(); }, 0.1,
+         // The first triangle turned over, which only the motion tells.
+         [](const std::string& t, std::uint32_t line) { return text_of_line(t, line) == "\ttriangle"; },
+         "warning: the surface of body \"ball\" turns over as it moves: this triangle faces inward at t "},
+    };
+}
+
+void PrintTo(const SimulateProblem& p, std::ostream* os)
+{
+    *os << p.name;
+}
+
+class SimulateProblemKind : public ::testing::TestWithParam<SimulateProblem> {};
+
+TEST_P(SimulateProblemKind, IsReportedOnItsLine)
+{
+    const SimulateProblem& p = GetParam();
+    const ScratchFolder folder(std::string("simulate_") + p.name);
+    const std::string document = p.document();
+    folder.write("doc", document);
+    const RunResult r = run("cd '" + folder.path() + "' && " + std::string(ELLIPSOID_CHECK_PATH) +
+                            " --simulate=" + exact_text(p.time) + " doc");
+    const bool error = language::row_of(p.id).severity == language::Severity::error;
+    EXPECT_EQ(r.status, error ? 1 : 0) << r.err;
+    const std::size_t at = r.err.find(p.message);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    const std::size_t start = r.err.rfind('\n', at) == std::string::npos ? 0 : r.err.rfind('\n', at) + 1;
+    const std::string head = r.err.substr(start, at - start);
+    ASSERT_EQ(head.rfind("doc:", 0), 0u) << r.err;
+    ASSERT_EQ(head.substr(head.size() - 2), ": ") << r.err;
+    const auto line = static_cast<std::uint32_t>(std::stoul(head.substr(4, head.size() - 6)));
+    EXPECT_TRUE(p.at(document, line)) << "line " << line << ": " << r.err;
+    // Without --simulate the document gives no such diagnostic.
+    const RunResult still = run("cd '" + folder.path() + "' && " + std::string(ELLIPSOID_CHECK_PATH) + " doc");
+    EXPECT_EQ(still.err.find(p.message), std::string::npos) << still.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Simulate, SimulateProblemKind, ::testing::ValuesIn(simulate_problems()), [](const auto& info) {
+    return std::string(language::row_of(info.param.id).id) + "_" + info.param.name;
+});
+
 void PrintTo(const Problem& p, std::ostream* os)
 {
     *os << p.name;
@@ -1961,6 +2038,9 @@ TEST(ProblemTable, EveryDiagnosticHasARow)
         covered[static_cast<std::size_t>(p.id)] = true;
     }
     for (const SetProblem& p : set_problems()) {
+        covered[static_cast<std::size_t>(p.id)] = true;
+    }
+    for (const SimulateProblem& p : simulate_problems()) {
         covered[static_cast<std::size_t>(p.id)] = true;
     }
     for (std::size_t id = 0; id < covered.size(); ++id) {
