@@ -167,8 +167,6 @@ EQUIVALENT = [
      "along is w L0 / L, never negative; at 0 the spring's g is 0, which adds nothing to a sweep or to the bound"),
     ("src/check/verify/time_step.cpp", "pivot > 0.0 ? 1 : 0", ">",
      "a pivot of 0 has just been made the least negative double, so the pivot counted is never 0"),
-    ("src/check/verify/time_step.cpp", "springs > 0)", ">",
-     "with no spring, holds_anything finds none and the estimate is not known either way"),
     ("src/check/verify/time_step.cpp", "a > 0.0 ? 0.5 * (std::log(a)", ">",
      "at a = 0, log(a) is -inf, and so is half its sum with the logs of k0 (finite or -inf) and m0 (finite)"),
     ("src/check/verify/time_step.cpp", "b > 0.0 ? std::log(b)", ">",
@@ -196,12 +194,6 @@ EQUIVALENT = [
     ("src/check/verify/time_step.cpp", "b <= 1e-14 * bound * unit", "<=",
      "a norm equal to 1e-14 of the bound to the last bit: one more step runs from a direction of rounding noise, "
      "whose Ritz values still lie within the spectrum, and the estimate stays the top value plus its residual"),
-    ("src/check/verify/time_step.cpp", "!stiff.empty() && !(a > 0.0)", ">",
-     "stiff holds a spring with a k, so its top eigenvalue is positive; the run gives 0 only from a start "
-     "orthogonal to the last bit to every spring's direction"),
-    ("src/check/verify/time_step.cpp", "!(b > 0.0)) {", ">",
-     "a is 0 here only where no spring has a k, so holds_anything has seen a spring with a damp: b is then 0 only "
-     "from a start orthogonal to the last bit to every damping direction"),
     # The spring network, the time step's and the far-from-rest messages.
     ("src/check/verify/spring_network.cpp", "a >= scene.of_mass.size()", ">=",
      "a spring's ends are ids of the objects' name table, which of_mass is sized to"),

@@ -296,13 +296,16 @@ void PossiblePlaces::in_setting(const SettingEntry& setting, std::vector<std::pa
     }
 }
 
-std::vector<Place> radius_places(const Layout& layout)
+std::vector<std::pair<std::string, Place>> radius_places(const Layout& layout)
 {
-    std::vector<Place> places;
+    std::vector<std::pair<std::string, Place>> named;
     for (const Entry* e : layout.first_of(Block::template_object)) {
-        place_in(*e, Word::radius, places);
+        std::vector<Place> places;
+        if (place_in(*e, Word::radius, places)) {
+            named.emplace_back(e->name, std::move(places.front()));
+        }
     }
-    return places;
+    return named;
 }
 
 std::vector<Place> dt_places(const Layout& layout)

@@ -53,8 +53,9 @@ private:
     std::set<std::pair<language::Block, std::string>> seen_;
 };
 
-// The places of every object template's radius and of dt, which --fit sets.
-std::vector<Place> radius_places(const Layout& layout);
+// The places of every object template's radius, each with the template's
+// name, and of dt, which --fit sets.
+std::vector<std::pair<std::string, Place>> radius_places(const Layout& layout);
 std::vector<Place> dt_places(const Layout& layout);
 
 // The edit that writes `value` at a place: a replaced value keeps the

@@ -22,6 +22,7 @@
 #include "common/worker.hpp"
 #include "language/diagnostics.hpp"
 #include "merge/input_document.hpp"
+#include "merge/scene_target.hpp"
 #include "set/assignment.hpp"
 #include "set/document_scan.hpp"
 #include "set/edit_stream.hpp"
@@ -335,10 +336,14 @@ private:
             }
         }
         if (fitting_) {
-            for (const Place& p : radius_places(layout_)) {
-                owned.emplace_back(edit_at(p, fit_.radius, *input_, texts_), "--fit (" + p.what + ")");
+            for (const auto& [templ, p] : radius_places(layout_)) {
+                // The checker reads the document renamed, and names its bodies so.
+                const std::string body = rename_ && templ == rename_->from ? rename_->to : templ;
+                if (const std::string* radius = fit_.radius_of(body)) {
+                    owned.emplace_back(edit_at(p, *radius, *input_, texts_), "--fit (" + p.what + ")");
+                }
             }
-            for (const Place& p : dt_places(layout_)) {
+            for (const Place& p : fit_.dt.empty() ? std::vector<Place>{} : dt_places(layout_)) {
                 owned.emplace_back(edit_at(p, fit_.dt, *input_, texts_), "--fit (" + p.what + ")");
             }
         }
@@ -435,7 +440,7 @@ private:
     // as set so far, and checks again until no warning of theirs is left.
     int fit()
     {
-        fit_ = fit_values(checked_.result->physics);
+        fit_ = fit_values(checked_.result->physics, checked_.result->surface.bodies);
         if (!fit_.unknown.empty()) {
             show(*checked_.diagnostics, [](const language::DiagnosticRecord& r) {
                 return r.severity == language::Severity::error || r.id == Diag::step_unknown ||
@@ -457,7 +462,7 @@ private:
             if (!overlap && !too_long) {
                 return status_written;
             }
-            const FitValues figures = fit_values(checked_.result->physics);
+            const FitValues figures = fit_values(checked_.result->physics, checked_.result->surface.bodies);
             if (round == rounds || !figures.unknown.empty()) {
                 show(*checked_.diagnostics, [](const language::DiagnosticRecord& r) {
                     return r.id == Diag::spheres_overlap || r.id == Diag::dt_too_long ||
@@ -465,10 +470,13 @@ private:
                 });
                 return refuse("--fit: " + input_->name() + " not written: the values fitted still give warnings");
             }
-            if (overlap) {
-                fit_.radius = lowered(fit_.radius, std::strtod(figures.radius.c_str(), nullptr));
+            for (auto& [body, radius] : fit_.radii) {
+                const std::string* figure = figures.radius_of(body);
+                if (overlap && figure != nullptr) {
+                    radius = lowered(radius, std::strtod(figure->c_str(), nullptr));
+                }
             }
-            if (too_long) {
+            if (too_long && !fit_.dt.empty()) {
                 fit_.dt = lowered(fit_.dt, std::strtod(figures.dt.c_str(), nullptr));
             }
         }
@@ -590,6 +598,15 @@ private:
             return status_written;
         }
         const std::string& target = line_.in_place ? line_.document : *line_.output;
+        // Another document is not replaced by this one: only an earlier
+        // output of the same edit (a file of the same bodies) is.
+        if (line_.output && !line_.in_place) {
+            const std::string why =
+                merge::other_scene_there("-o", target, merge::file_bodies(scratch_), "this edit writes");
+            if (!why.empty()) {
+                return fail(why);
+            }
+        }
         int read_error = 0;
         int write_error = 0;
         bool changed = false;

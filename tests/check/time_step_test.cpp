@@ -16,7 +16,6 @@
 #include "check/verify/scene_bodies.hpp"
 #include "check/verify/spring_network.hpp"
 #include "check/verify/time_step.hpp"
-#include "simulation.hpp"
 #include "support.hpp"
 
 namespace {
@@ -390,6 +389,9 @@ TEST(TimeStep, StartStateAgainstTheDenseComputation)
         const double exact = dense_longest_step(row.net);
         EXPECT_LE(e.longest_step, exact * (1 + 1e-12)) << row.name;
         EXPECT_NEAR(e.longest_step, exact, (row.paired_exactly ? 1e-8 : 0.12) * exact) << row.name;
+        // The certain step is shorter, and not by much.
+        EXPECT_LE(e.certain_step, e.longest_step) << row.name;
+        EXPECT_GE(e.certain_step, 0.7 * exact) << row.name;
     }
 }
 
@@ -776,12 +778,9 @@ TEST(TimeStep, NothingToEstimate)
         change(n);
         rows.push_back({name, n});
     };
-    with("no spring", [](Net& n) { n.springs.clear(); });
     with("a zero mass", [](Net& n) { n.masses[1] = 0.0; });
     with("a negative mass", [](Net& n) { n.masses[1] = -1.0; });
     with("an index out of range", [](Net& n) { n.springs[1] = 2; });
-    with("a spring to itself only", [](Net& n) { n.springs[1] = 0; });
-    with("no stiffness and no damping", [](Net& n) { n.k = {0.0}; });
     with("a negative stiffness", [](Net& n) { n.k = {-1.0}; });
     with("a stiffness list of the wrong size", [](Net& n) { n.k = {1.0, 1.0}; });
     with("a position that is not a number", [](Net& n) { n.positions[4] = std::nan(""); });
@@ -795,9 +794,140 @@ TEST(TimeStep, NothingToEstimate)
         n.damp = {1e-300};
         n.air = 1e30;
     });
+    // Scaled to the light mass alone, the heavy ones are beyond a double,
+    // and so are the modes of the springs between them.
+    for (const double k : {1.0, 0.0}) {
+        with(k == 0.0 ? "masses too far apart, damping alone" : "masses too far apart", [k](Net& n) {
+            n.masses = {1e300, 1e300};
+            n.k = {k};
+            n.damp = {1.0};
+            n.add_mass(5, 0, 0, 1e-300);
+        });
+    }
+    with("a start of the wrong size", [](Net&) {});
+    with("a start of zeros", [](Net&) {});
     ASSERT_TRUE(two.estimate().known);
     for (const Row& row : rows) {
-        EXPECT_FALSE(row.net.estimate().known) << row.name;
+        const std::string name = row.name;
+        const std::vector<double> start(name == "a start of zeros" ? 6 : 5, 0.0);
+        const bool of_start = name.starts_with("a start");
+        EXPECT_FALSE((of_start ? check::estimate_time_step(row.net.view(), start) : row.net.estimate()).known)
+            << row.name;
+    }
+}
+
+// Where no spring holds (none at all, one from a mass to itself, or every
+// k and damp 0), the air alone damps each mass at air / m, and explicit
+// Euler on the least mass is stable for dt < 2 m / air; with no air no
+// force acts and every step is stable. Both are known, and certain.
+TEST(TimeStep, TheAirAloneOrNoForceAtAll)
+{
+    struct Row {
+        const char* name;
+        std::function<void(Net&)> change;
+    };
+    const Row rows[] = {
+        {"no spring", [](Net& n) { n.springs.clear(); }},
+        {"a spring to itself only", [](Net& n) { n.springs[1] = 0; }},
+        {"no stiffness and no damping", [](Net& n) { n.k = {0.0}; }},
+        {"no stiffness and a damp of 0",
+         [](Net& n) {
+             n.k = {0.0};
+             n.damp = {0.0};
+         }},
+    };
+    for (const Row& row : rows) {
+        Net n = pair({0, 0, 0}, 10.0, {1, 0, 0}, 4.0, 1.0);
+        row.change(n);
+        const check::StepEstimate still = n.estimate();
+        ASSERT_TRUE(still.known) << row.name;
+        EXPECT_FALSE(still.springs_hold) << row.name;
+        EXPECT_TRUE(still.unlimited) << row.name;
+        EXPECT_EQ(still.longest_step, INFINITY) << row.name;
+        EXPECT_EQ(still.certain_step, INFINITY) << row.name;
+        n.air = 5000.0;
+        const check::StepEstimate air = n.estimate();
+        ASSERT_TRUE(air.known) << row.name;
+        EXPECT_FALSE(air.unlimited) << row.name;
+        EXPECT_EQ(air.omega, 0.0) << row.name;
+        EXPECT_EQ(air.gamma, 5000.0 / 4.0) << row.name;
+        EXPECT_EQ(air.longest_step, 2.0 * 4.0 / 5000.0) << row.name;
+        EXPECT_EQ(air.certain_step, air.longest_step) << row.name;
+        if (!n.springs.empty() && n.springs[0] != n.springs[1]) {
+            EXPECT_NEAR(air.longest_step, dense_longest_step(n), 1e-12) << row.name;
+        }
+    }
+    EXPECT_TRUE(pair({0, 0, 0}, 1.0, {1, 0, 0}, 1.0, 1.0).estimate().springs_hold);
+}
+
+// A start that holds nothing of the top mode cannot hide it: a Lanczos run
+// from it never leaves the modes it holds (the two masses of a pair moving
+// alike, or opposite masses of a star moving opposite ways, stay so to the
+// bit), and the estimate still reaches the top mode of every spring alone
+// and of every mass alone.
+// - a stiff pair apart from a ring, in several directions: the spring
+//   alone is the top mode, 2 k / m, and the estimate is the dense
+//   computation's;
+// - a light mass held by six springs to six 10^4 times heavier ones along
+//   the axes: the mass alone, 2 k / m, is the top but for k / M; each
+//   spring alone gives half of it.
+TEST(TimeStep, AStartBlindToTheTopModeCannotHideIt)
+{
+    struct Row {
+        std::string name;
+        Net net;
+        std::vector<double> start;
+        double alone;  // the top mode of the spring or mass alone
+        double off;    // how far the top is above it, at most, as a part of it
+    };
+    std::vector<Row> rows;
+    for (const std::array<double, 3> direction :
+         {std::array<double, 3>{1, 0, 0}, {0, 0, 1}, {0.6, -0.8, 0}, {0.48, 0.6, -0.64}}) {
+        Net n = ring_and_centre(6);
+        n.k.assign(n.springs.size() / 2, 1.0);
+        n.damp.assign(n.springs.size() / 2, 0.05);
+        const std::uint32_t p = n.add_mass(4, 0, 0), q = n.add_mass(4 + direction[0], direction[1], direction[2]);
+        n.join(p, q);
+        n.k.push_back(8.0);
+        n.damp.push_back(0.4);  // the ring's damp / k
+        std::vector<double> start(n.positions.size());
+        for (std::size_t i = 0; i < start.size(); ++i) {
+            const std::size_t mass = std::min<std::size_t>(i / 3, p);  // mass q as mass p
+            start[i] = std::sin(1.0 + static_cast<double>(3 * mass + i % 3));
+        }
+        rows.push_back({"a pair along " + std::to_string(direction[0]) + ", " + std::to_string(direction[1]) + ", " +
+                            std::to_string(direction[2]),
+                        n, start, 16.0, 1e-12});
+    }
+    {
+        Net star;
+        star.add_mass(0, 0, 0);
+        std::vector<double> start(3, 0.0);
+        for (int axis = 0; axis < 3; ++axis) {
+            for (const double side : {1.0, -1.0}) {
+                std::array<double, 3> at{0, 0, 0};
+                at[static_cast<std::size_t>(axis)] = side;
+                star.join(0, star.add_mass(at[0], at[1], at[2], 1e4));
+                for (int c = 0; c < 3; ++c) {
+                    start.push_back(side * (1.0 + c + 3 * axis));
+                }
+            }
+        }
+        rows.push_back({"a light mass among heavy ones", star, start, 2.0, 1e-4});
+    }
+    for (const Row& row : rows) {
+        const check::StepEstimate blind = check::estimate_time_step(row.net.view(), row.start);
+        ASSERT_TRUE(blind.known) << row.name;
+        const double exact = dense_longest_step(row.net), top = dense_highest(row.net);
+        ASSERT_LE(top, row.alone * (1 + row.off)) << row.name;
+        EXPECT_GE(blind.omega * blind.omega, row.alone * (1 - 1e-12)) << row.name;
+        EXPECT_NEAR(blind.longest_step, exact, row.off * exact) << row.name;
+        EXPECT_LE(blind.certain_step, exact * (1 + 1e-12)) << row.name;
+        // A start that sees the top mode finds it.
+        const check::StepEstimate seen = row.net.estimate();
+        ASSERT_TRUE(seen.known) << row.name;
+        EXPECT_NEAR(seen.longest_step, exact, 1e-8 * exact) << row.name;
+        EXPECT_LE(seen.longest_step, exact * (1 + 1e-12)) << row.name;
     }
 }
 
@@ -1170,114 +1300,142 @@ TEST(SpringNetwork, TheFirstOfEqualValuesNamesThem)
         << first_of(scene, language::Diag::dt_too_long);
 }
 
-// The body a checked document describes, as the simulation runs it: the
-// network the checker judged, every spring with its own k, damp and rest
-// length, its masses nudged a little from the start so that every mode is
-// stirred.
-simulation::Body simulated_body(const check_test::Checked& checked)
+// The network of a checked document, built here from the model as the
+// document gives it: each mass's own or template mass, each spring's own or
+// template k and damp, its rest length where it gives one and its start
+// length where it does not, and the air.
+Net network_of(const check::Model& model)
 {
-    const check::Model& model = checked.result->model;
-    const check::SceneNetworks networks = check::gather_networks(model, check::scene_bodies(model));
-    const check::BodyNetwork& net = networks.networks.at(0);
-    simulation::Body body;
-    body.x = net.positions;
-    body.mass = net.masses;
-    body.springs = net.springs;
-    body.air = networks.air;
-    const std::size_t springs = net.springs.size() / 2;
-    for (std::size_t s = 0; s < springs; ++s) {
-        body.k.push_back(spring_value(net.stiffness, s));
-        body.damp.push_back(spring_value(net.damping, s));
-        const std::size_t a = net.springs[2 * s], b = net.springs[2 * s + 1];
-        body.rest.push_back(net.rest.empty() ? std::hypot(net.positions[3 * b] - net.positions[3 * a],
-                                                          net.positions[3 * b + 1] - net.positions[3 * a + 1],
-                                                          net.positions[3 * b + 2] - net.positions[3 * a + 2])
-                                             : net.rest[s]);
+    Net net;
+    net.k.clear();
+    for (check::Id id = 0; id < model.masses.size(); ++id) {
+        const check::Mass& mass = model.masses[id];
+        const check::Cell* m = model.object_field(id, check::TemplateField::mass);
+        EXPECT_TRUE(mass.known() && m != nullptr && m->known());
+        net.add_mass(mass.position.x, mass.position.y, mass.position.z, m->value.v.x);
     }
-    std::uint64_t state = 12345;
-    const auto nudge = [&state] {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return (static_cast<double>(state >> 11) / static_cast<double>(1ull << 53) - 0.5) * 1e-6;
-    };
-    for (double& x : body.x) {
-        x += nudge();
+    std::vector<double> given(model.connection_lines.size(), -1.0);
+    for (const check::RestLength& r : model.rest_lengths) {
+        given.at(r.spring) = r.length;
     }
-    body.v.resize(body.x.size());
-    for (double& v : body.v) {
-        v = nudge();
-    }
-    return body;
+    model.springs.for_each([&](std::uint64_t key, const check::Spring& spring) {
+        const auto a = static_cast<std::uint32_t>(key >> 32), b = static_cast<std::uint32_t>(key);
+        net.join(a, b);
+        net.k.push_back(model.spring_field(spring.ordinal, check::SpringField::k)->value.v.x);
+        net.damp.push_back(model.spring_field(spring.ordinal, check::SpringField::damp)->value.v.x);
+        const double* pa = &net.positions[3 * std::size_t{a}];
+        const double* pb = &net.positions[3 * std::size_t{b}];
+        net.rest.push_back(given[spring.ordinal] >= 0.0 ? given[spring.ordinal]
+                                                        : std::hypot(pb[0] - pa[0], pb[1] - pa[1], pb[2] - pa[2]));
+    });
+    const check::Cell& air = model.settings.value[static_cast<std::size_t>(check::Setting::air)];
+    net.air = air.known() ? air.value.v.x : 0.0;
+    return net;
 }
 
-// The generated body, edited, simulated with its own nonlinear springs.
-// Where the checker calls it stable (no warning at a dt a twentieth under
-// its longest stable step), the motion stays within the body's size; at a
-// dt it warns of (a tenth over) the motion grows without bound. (Just over
-// the limit the unstable mode grows only until the springs' nonlinearity
-// holds it.) Each edit is a case the step was once wrong for: springs
-// started away from rest, damping alone, the air. A body whose springs
-// start far from rest is warned of as such, and may need a shorter step
-// than its start's as it falls together: the one here grows at once.
-TEST(TimeStep, SimulationStaysBoundedWhereTheCheckerSaysStable)
+// The direction, across x, that the start the estimate once took for every
+// network held nothing of in the stretch of a spring between masses p and q
+// (its pseudo-random sequence from a fixed seed, 3 values per mass).
+std::array<double, 3> turned_against_the_old_start(std::size_t p, std::size_t q)
 {
+    std::vector<double> v;
+    std::uint64_t state = 0x9e3779b97f4a7c15ull;
+    while (v.size() < 3 * (std::max(p, q) + 1)) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        v.push_back(static_cast<double>(state >> 11) / static_cast<double>(1ull << 53) - 0.5);
+    }
+    const double d[3] = {v[3 * p] - v[3 * q], v[3 * p + 1] - v[3 * q + 1], v[3 * p + 2] - v[3 * q + 2]};
+    const double length = std::hypot(d[0], d[1]);
+    return {d[1] / length, -d[0] / length, 0.0};  // d x z, normalised
+}
+
+// Edited generated bodies the step was once wrong for, each judged here
+// against the dense computation of its own network: the step is exact
+// (every row is one where the pairing of frequency and damping is), the
+// certain step below it, and a dt between the figure the checker once gave
+// and the true step is the one problem.
+// - A stiff pair of the body's template apart from it, k 4.6 times the
+//   template's and the damp in proportion, whose spring is turned against
+//   the start the estimate once took: the run never saw the pair's mode,
+//   and the step was 0.00578, the body's own, where the pair's is 0.00417.
+// - The first connection's own rest length, a thousandth of its length,
+//   with its own k 3E4 (damp and air 0): its tension was left out when it
+//   was the network's first spring not at rest, and the step was 0.0223383
+//   where it is 0.0209684. The same on the second connection was right.
+// - The air alone (every k and damp 0, air 5000): the step is 2 m / air,
+//   0.004, where it was not known.
+TEST(TimeStep, EditedBodiesAgainstTheDenseComputation)
+{
+    const std::string generated = check_test::generate(3, 4, "b");
+    const auto with_settings = [](std::string t, const std::string& air, const std::string& dt) {
+        t = check_test::replace_once(t, "air\t\t\t{ 0.1 }", "air\t\t\t{ " + air + " }");
+        return check_test::replace_once(t, "dt\t\t\t{ 0.001 }", "dt\t\t\t{ " + dt + " }");
+    };
+    const auto own_rest = [&](const std::string& other) {
+        std::string t = check_test::replace_once(generated, "\tdamp\t\t{ 5E2 }", "\tdamp\t\t{ 0 }");
+        const std::string length = "| object{\"b 0_0\"}.position - object{\"" + other + "\"}.position |";
+        t = check_test::replace_once(
+            t, "\tlength\t\t{ " + length + " }\n", "\tlength\t\t{ 0.001 * " + length + " }\n\tk { 3E4 }\n");
+        return with_settings(t, "0", "0.0216");
+    };
+    const auto hidden_pair = [&] {
+        const std::array<double, 3> u = turned_against_the_old_start(15, 16);
+        const auto object = [](const std::string& name, double x, double y, double z) {
+            return "object\n{\n\ttemplate\t{ \"b\" }\n\tposition\t{ vector { " + check_test::exact_text(x) + ", " +
+                   check_test::exact_text(y) + ", " + check_test::exact_text(z) + " } }\n\tname\t\t{ \"" + name +
+                   "\" }\n}\n\n";
+        };
+        std::string t = check_test::replace_once(generated, "\nconnection\n{",
+                                                 "\n" + object("b hidden 1", 3, 0, 0) +
+                                                     object("b hidden 2", 3 + 0.8 * u[0], 0.8 * u[1], 0.8 * u[2]) +
+                                                     "connection\n{");
+        t = check_test::replace_once(
+            t, "\ncamera\n{",
+            "\nconnection\n{\n\ttemplate\t{ \"b\" }\n\tconnect\t\t{ \"b hidden 1\", \"b hidden 2\" }\n\tlength\t\t{ "
+            "| object{\"b hidden 1\"}.position - object{\"b hidden 2\"}.position | }\n\tk { 4.6E4 }\n\tdamp { 2.3E3 "
+            "}\n\tname\t\t{ \"b hidden\" }\n}\n\ncamera\n{");
+        return with_settings(t, "0.1", "0.005");
+    };
+    const auto air_alone = [&] {
+        std::string t = check_test::replace_once(
+            generated, "\tdamp\t\t{ 5E2 }\n\tk\t\t\t{ 1E4 }", "\tdamp\t\t{ 0 }\n\tk\t\t\t{ 0 }");
+        return with_settings(t, "5000", "0.01");
+    };
     struct Row {
         const char* name;
-        int stacks, slices;
-        std::function<std::string(const std::string&)> edit;
-        bool far_from_rest;
-    };
-    // Every length expression with `before` written in front of it.
-    const auto every_length = [](const std::string& t, const std::string& before) {
-        std::string out;
-        std::size_t copied = 0;
-        const std::string open = "\tlength\t\t{ ";
-        for (std::size_t at = t.find(open); at != std::string::npos; at = t.find(open, at + 1)) {
-            const std::size_t body = at + open.size(), end = t.find(" }\n", body);
-            out += t.substr(copied, body - copied) + before + t.substr(body, end - body);
-            copied = end;
-        }
-        return out + t.substr(copied);
+        std::string text;
+        double once;  // the step the checker once gave, 0 for none
     };
     const Row rows[] = {
-        {"as generated", 3, 4, [](const std::string& t) { return t; }, false},
-        {"every spring 4% longer than at rest", 8, 16,
-         [&](const std::string& t) { return every_length(t, "0.961538 * "); }, false},
-        {"damping alone", 8, 16,
-         [](const std::string& t) { return check_test::replace_once(t, "\tk\t\t\t{ 1E4 }", "\tk\t\t\t{ 0 }"); }, false},
-        {"air 1000", 3, 4,
-         [](const std::string& t) { return check_test::replace_once(t, "air\t\t\t{ 0.1 }", "air\t\t\t{ 1E3 }"); },
-         false},
-        {"every rest length 0.001", 8, 16, [&](const std::string& t) { return every_length(t, "0.001 + 0 * "); }, true},
+        {"a stiff pair turned against the old start", hidden_pair(), 0.00578013},
+        {"the first connection's own rest length", own_rest("b 0_1"), 0.0223383},
+        {"the second connection's own rest length", own_rest("b 1_1"), 0.0},
+        {"the air alone", air_alone(), 0.0},
     };
     for (const Row& row : rows) {
-        const std::string generated = row.edit(check_test::generate(row.stacks, row.slices));
-        const check_test::Checked first = check_test::check_text(generated);
-        ASSERT_TRUE(first.result->physics.step.known) << row.name;
-        const double step = first.result->physics.step.longest_step;
-        const auto with_dt = [&](double dt) {
-            return check_test::replace_once(generated, "dt\t\t\t{ 0.001 }", "dt\t\t\t{ " + language::brief(dt) + " }");
-        };
-        // The radius is not what is judged here.
-        const std::string under =
-            check_test::replace_once(with_dt(0.95 * step), "radius\t\t{ 0.2 }", "radius\t\t{ 0 }");
-        const check_test::Checked checked = check_test::check_text(under);
-        ASSERT_EQ(checked.problems, 0u) << row.name << ": " << checked.diagnostics.front();
-        const simulation::Body body = simulated_body(checked);
-        if (row.far_from_rest) {
-            ASSERT_EQ(checked.warnings, 1u) << row.name;
-            EXPECT_EQ(checked.records.front().id, language::Diag::springs_far_from_rest) << row.name;
-            EXPECT_GT(simulation::largest_excursion(body, 0.95 * step, 3000), 1e3) << row.name;
-            continue;
-        }
-        EXPECT_EQ(checked.warnings, 0u) << row.name << ": " << checked.diagnostics.front();
-        EXPECT_LT(simulation::largest_excursion(body, 0.95 * step, 3000), 3.0) << row.name;
-
-        // dt set a tenth over: the checker finds it unstable, and the motion grows.
-        const check_test::Checked warned = check_test::check_text(with_dt(1.1 * step));
-        EXPECT_TRUE(check_test::reports(warned, 2, "is longer than the longest stable step", "error")) << row.name;
-        EXPECT_EQ(warned.summary.rfind("doc: unstable", 0), 0u) << warned.summary;
-        EXPECT_GT(simulation::largest_excursion(body, 1.1 * step, 3000), 1e3) << row.name;
+        const check_test::Checked checked = check_test::check_text(row.text);
+        // The one problem: dt is longer than the step.
+        ASSERT_EQ(checked.problems, 1u) << row.name << ": " << check_test::told(checked);
+        EXPECT_TRUE(check_test::reports(checked, 2, "is longer than the longest stable step", "error"))
+            << row.name << ": " << check_test::told(checked);
+        const check::StepEstimate& e = checked.result->physics.step;
+        ASSERT_TRUE(e.known) << row.name;
+        const Net net = network_of(checked.result->model);
+        const double exact = dense_longest_step(net);
+        EXPECT_LE(e.longest_step, exact * (1 + 1e-12)) << row.name;
+        EXPECT_NEAR(e.longest_step, exact, 1e-8 * exact) << row.name;
+        EXPECT_LE(e.certain_step, e.longest_step) << row.name;
+        EXPECT_LT(exact, 0.99 * (row.once > 0.0 ? row.once : *checked.result->physics.dt)) << row.name;
     }
+    // Every k, damp and the air 0: no force acts, and any dt is stable.
+    const check_test::Checked still =
+        check_test::check_text(check_test::replace_once(air_alone(), "air\t\t\t{ 5000 }", "air\t\t\t{ 0 }"));
+    EXPECT_TRUE(still.result->physics.step.unlimited);
+    EXPECT_NE(
+        still.summary.find("time step: dt 0.01, stable at any dt: no force acts on the masses\n"), std::string::npos)
+        << still.summary;
+    EXPECT_EQ(still.warnings, 1u) << check_test::told(still);
+    EXPECT_EQ(first_of(still, language::Diag::springs_hold_nothing).empty(), false);
 }
 
 }  // namespace

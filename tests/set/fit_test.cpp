@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -14,8 +18,21 @@ check::PhysicsReport figures(double shortest, double step)
     report.shortest = shortest;
     report.step.known = true;
     report.step.longest_step = step;
+    report.bodies.push_back({std::nullopt, shortest, report.step});
     return report;
 }
+
+// One body of a template of its own, with springs.
+check::SceneBodies::Body body(const std::string& name, std::uint64_t springs = 1)
+{
+    check::SceneBodies::Body b;
+    b.templ = 0;
+    b.name = name;
+    b.springs = springs;
+    return b;
+}
+
+const std::vector<check::SceneBodies::Body> ball = {body("ball")};
 
 struct Fitted {
     double shortest, step;
@@ -28,11 +45,12 @@ class FitValues : public ::testing::TestWithParam<Fitted> {};
 TEST_P(FitValues, AreRoundedDownToThreeDigits)
 {
     const Fitted& f = GetParam();
-    const set::FitValues v = set::fit_values(figures(f.shortest, f.step));
+    const set::FitValues v = set::fit_values(figures(f.shortest, f.step), ball);
     EXPECT_EQ(v.unknown, "");
-    EXPECT_EQ(v.radius, f.radius);
+    ASSERT_NE(v.radius_of("ball"), nullptr);
+    EXPECT_EQ(*v.radius_of("ball"), f.radius);
     EXPECT_EQ(v.dt, f.dt);
-    EXPECT_LE(std::strtod(v.radius.c_str(), nullptr), f.shortest / 2.0);
+    EXPECT_LE(std::strtod(v.radius_of("ball")->c_str(), nullptr), f.shortest / 2.0);
     EXPECT_LE(std::strtod(v.dt.c_str(), nullptr), f.step * set::step_safety);
 }
 
@@ -50,12 +68,48 @@ INSTANTIATE_TEST_SUITE_P(Figures, FitValues,
 TEST(FitValues, UnknownFiguresGiveNone)
 {
     check::PhysicsReport none;
-    EXPECT_EQ(set::fit_values(none).unknown, "the shortest spring is not known");
+    EXPECT_EQ(set::fit_values(none, {}).unknown, "the shortest spring is not known");
+    none.bodies.emplace_back();
+    EXPECT_EQ(set::fit_values(none, ball).unknown, "the shortest spring is not known");
     check::PhysicsReport no_step = figures(1.0, 0.0);
     no_step.step.known = false;
-    EXPECT_EQ(set::fit_values(no_step).unknown, "the longest stable step is not known");
-    EXPECT_EQ(set::fit_values(figures(1.0, 1e-320)).unknown, "the longest stable step is not known");
-    EXPECT_EQ(set::fit_values(figures(0.0, 1.0)).unknown, "the shortest spring is not known");
+    EXPECT_EQ(set::fit_values(no_step, ball).unknown, "the longest stable step is not known");
+    EXPECT_EQ(set::fit_values(figures(1.0, 1e-320), ball).unknown, "the longest stable step is not known");
+    EXPECT_EQ(set::fit_values(figures(0.0, 1.0), ball).unknown, "the shortest spring is not known");
+}
+
+// Each template takes the radius of its own body's shortest spring, and dt
+// is the scene's step (the least of the bodies'). A body of no template, or
+// of no spring, has no radius to fit and names no unknown; where no force
+// acts every dt is stable and dt is left as it is.
+TEST(FitValues, EachTemplateItsOwnBodysRadius)
+{
+    check::PhysicsReport scene = figures(0.0233871, 0.000104877);
+    scene.bodies.push_back({std::nullopt, 0.765367, scene.step});
+    scene.bodies.push_back({});
+    scene.bodies.push_back({});
+    check::SceneBodies::Body loose = body("");
+    loose.templ = check::no_id;
+    const std::vector<check::SceneBodies::Body> bodies = {body("moon"), body("ball"), body("rock", 0), loose};
+    set::FitValues v = set::fit_values(scene, bodies);
+    EXPECT_EQ(v.unknown, "");
+    ASSERT_NE(v.radius_of("moon"), nullptr);
+    ASSERT_NE(v.radius_of("ball"), nullptr);
+    EXPECT_EQ(*v.radius_of("moon"), "0.0116");
+    EXPECT_EQ(*v.radius_of("ball"), "0.382");
+    EXPECT_EQ(v.radius_of("rock"), nullptr);
+    EXPECT_EQ(v.dt, "9.43e-05");
+
+    scene.bodies[1].shortest.reset();
+    EXPECT_EQ(set::fit_values(scene, bodies).unknown, "the shortest spring of body \"ball\" is not known");
+
+    check::PhysicsReport still = figures(1.0, INFINITY);
+    still.step.unlimited = true;
+    v = set::fit_values(still, ball);
+    EXPECT_EQ(v.unknown, "");
+    EXPECT_EQ(v.dt, "");
+    ASSERT_NE(v.radius_of("ball"), nullptr);
+    EXPECT_EQ(*v.radius_of("ball"), "0.5");
 }
 
 // A value still too large goes down by a unit of its last digit, or to its

@@ -225,9 +225,43 @@ TEST(Fit, TheFiguresAreTheCheckersRoundedDown)
     EXPECT_NE(r.out.find("dt\t\t\t{ 9.43e-05 }\n"), std::string::npos);
 }
 
-// Every body of a scene gets the scene's radius; with other values set, the
-// figures are those of the document as set. The moon stands apart, as two
-// bodies in one place overlap whatever their radii.
+// Each template of a scene gets the radius of its own body's shortest
+// spring, and dt 0.9 of the scene's least longest stable step; the scene
+// fitted is sound, strictly, also with the moon renamed as it is fitted.
+// The moon stands apart, as two bodies in one place overlap whatever their
+// radii.
+TEST(Fit, EachBodyOfASceneItsOwnRadius)
+{
+    Folder folder("fit_own_radius");
+    const std::string scene = scene_of(folder, generate(3, 4, "ball"), generate(20, 40, "moon"));
+    const check_test::Checked before = check_text(scene);
+    ASSERT_EQ(before.result->physics.bodies.size(), 2u);
+    const check::BodyFigures &ball = before.result->physics.bodies[0], &moon = before.result->physics.bodies[1];
+    ASSERT_TRUE(ball.shortest && moon.shortest && ball.step.known && moon.step.known);
+    const double least = std::min(ball.step.longest_step, moon.step.longest_step);
+    ASSERT_EQ(least, before.result->physics.step.longest_step);
+    for (const std::string& rename : {std::string(), std::string(" --rename moon:sun")}) {
+        const RunResult r = set("--fit 'moon:position=vector { 5, 0, 0 }'" + rename, scene);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::size_t moon_at = r.out.find("-- moon --");  // the banner, which a rename leaves
+        ASSERT_NE(moon_at, std::string::npos) << rename;
+        // Half of 0.765367 and of 0.0233871, and 0.9 of the least step,
+        // each to three digits, down.
+        const std::string ball_radius = "\tradius\t\t{ " + language::brief_at_most(*ball.shortest / 2.0, 3) + " }\n";
+        const std::string moon_radius = "\tradius\t\t{ " + language::brief_at_most(*moon.shortest / 2.0, 3) + " }\n";
+        EXPECT_EQ(ball_radius, "\tradius\t\t{ 0.382 }\n");
+        EXPECT_EQ(moon_radius, "\tradius\t\t{ 0.0116 }\n");
+        EXPECT_LT(r.out.find(ball_radius), moon_at) << rename;
+        EXPECT_GT(r.out.find(moon_radius), moon_at) << rename;
+        EXPECT_NE(r.out.find("dt\t\t\t{ " + language::brief_at_most(0.9 * least, 3) + " }\n"), std::string::npos)
+            << rename;
+        const check_test::Checked c = check_text(r.out);
+        EXPECT_EQ(c.problems + c.warnings, 0u) << rename << ": " << first_of(c);
+        EXPECT_NE(c.summary.find("doc: sound\n"), std::string::npos) << c.summary;
+    }
+}
+
+// With other values set, the figures are those of the document as set.
 TEST(Fit, EveryBodyOfASceneAndTheValuesSetWithIt)
 {
     Folder folder("fit_scene");

@@ -80,7 +80,8 @@ std::vector<std::uint32_t> networks_of_bodies(const Model& model, const SceneBod
     return network;
 }
 
-void gather_masses(const Model& model, const SceneBodies& scene, SceneNetworks& out, std::vector<std::uint32_t>& index)
+void gather_masses(const Model& model, const SceneBodies& scene, SceneNetworks& out, std::vector<std::uint32_t>& index,
+                   bool identities)
 {
     const NameTable& objects = model.names[Kind::object];
     const NameTable& templates = model.names[Kind::template_object];
@@ -112,6 +113,9 @@ void gather_masses(const Model& model, const SceneBodies& scene, SceneNetworks& 
         const double value = m->value.v.x;
         index[id] = static_cast<std::uint32_t>(net.masses.size());
         net.masses.push_back(value);
+        if (identities) {
+            net.objects.push_back(id);
+        }
         net.positions.insert(net.positions.end(), {position->x, position->y, position->z});
         if (!net.deciding.have_mass || value < net.deciding.mass) {
             const Cell* template_cell = mass.templ != no_id && templates.defined(mass.templ)
@@ -190,7 +194,7 @@ void note_far(FarFromRest& far, double length, double rest, std::uint32_t ordina
 }
 
 void gather_springs(const Model& model, const SceneBodies& scene, SceneNetworks& out,
-                    const std::vector<std::uint32_t>& index)
+                    const std::vector<std::uint32_t>& index, bool identities)
 {
     const NameTable& templates = model.names[Kind::template_connection];
     const std::vector<double> given = given_rest_lengths(model);
@@ -250,16 +254,19 @@ void gather_springs(const Model& model, const SceneBodies& scene, SceneNetworks&
             net.first_spring = spring.ordinal;
         }
         net.springs.insert(net.springs.end(), {index[a], index[b]});
+        if (identities) {
+            net.ordinals.push_back(spring.ordinal);
+        }
         const std::size_t count = net.springs.size() / 2;
         add_value(net.stiffness, k->value.v.x, count);
         add_value(net.damping, damp->value.v.x, count);
-        if (!at_rest && net.rest.empty()) {
-            // The first spring not at rest: those before it start at theirs.
-            for (std::size_t s = 0; s + 1 < count; ++s) {
-                net.rest.push_back(start_length(net, s));
+        if (!at_rest || !net.rest.empty()) {
+            if (net.rest.empty()) {
+                // The first spring not at rest: those before it start at theirs.
+                for (std::size_t s = 0; s + 1 < count; ++s) {
+                    net.rest.push_back(start_length(net, s));
+                }
             }
-        }
-        if (!net.rest.empty()) {
             net.rest.push_back(at_rest ? start_length(net, count - 1) : rest);
         }
         if (k->value.v.x > net.deciding.k) {
@@ -277,7 +284,7 @@ void gather_springs(const Model& model, const SceneBodies& scene, SceneNetworks&
 
 }  // namespace
 
-SceneNetworks gather_networks(const Model& model, const SceneBodies& scene)
+SceneNetworks gather_networks(const Model& model, const SceneBodies& scene, bool identities)
 {
     SceneNetworks out;
     std::uint32_t count = 0;
@@ -303,8 +310,8 @@ SceneNetworks gather_networks(const Model& model, const SceneBodies& scene)
     out.air = air.known() ? air.value.v.x : 0.0;
     out.air_known = air.known() || (!air.settled && air.line == 0);  // a setting not given is no air
     std::vector<std::uint32_t> index;
-    gather_masses(model, scene, out, index);
-    gather_springs(model, scene, out, index);
+    gather_masses(model, scene, out, index, identities);
+    gather_springs(model, scene, out, index, identities);
     if (scene.bodies.size() == 1) {
         const LengthStats& lengths = model.lengths;
         out.shortest[0] = lengths.least;
@@ -373,20 +380,32 @@ void check_time_step(const Model& model, const SceneBodies& scene, const SceneNe
     std::vector<StepEstimate> steps(networks.networks.size());
     const BodyNetwork* limiting = nullptr;
     bool scene_known = whole && networks.air_known;
-    std::vector<Line> told_nothing_holds;
+    std::vector<Line> told;  // the lines a network's first spring has been told at
+    const auto tell_once = [&told](Line line) {
+        const bool first = std::find(told.begin(), told.end(), line) == told.end();
+        if (first) {
+            told.push_back(line);
+        }
+        return first;
+    };
     for (std::size_t n = 0; n < networks.networks.size(); ++n) {
         const BodyNetwork& net = networks.networks[n];
-        if (!net.whole || !networks.air_known || net.springs.empty()) {
+        if (!net.whole || !networks.air_known) {
             continue;
         }
+        // A network of no spring is judged too: the air alone, or nothing.
         steps[n] = estimate_time_step(
             {net.positions, net.masses, net.springs, net.stiffness, net.damping, net.rest, networks.air});
+        const Line line = net.springs.empty() ? 0 : first_k_line(model, net.first_spring);
+        if (line != 0 && !steps[n].springs_hold && tell_once(line)) {
+            diagnostics.report<Diag::springs_hold_nothing>(line);
+        }
         if (!steps[n].known) {
             scene_known = false;
-            const Line line = first_k_line(model, net.first_spring);
-            if (std::find(told_nothing_holds.begin(), told_nothing_holds.end(), line) == told_nothing_holds.end()) {
-                told_nothing_holds.push_back(line);
-                diagnostics.report<Diag::springs_hold_nothing>(line);
+            if (line != 0 && tell_once(line)) {
+                diagnostics.report<Diag::step_unknown>(
+                    line, "the masses and the springs' k and damp are too far apart in size for a double to hold "
+                          "the network's modes; bring them closer together");
             }
             continue;
         }

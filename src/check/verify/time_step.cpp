@@ -1,6 +1,8 @@
 #include "check/verify/time_step.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -15,6 +17,86 @@ constexpr int max_steps = 40;
 // Lanczos stops early once the top Ritz value's residual bound is this
 // small beside the value.
 constexpr double converged = 1e-10;
+
+// The upper bounds on a top eigenvalue are raised by this many units of
+// rounding per spring: more than the sums of a mass's block can lose.
+constexpr double rounding_per_spring = 8.0 * std::numeric_limits<double>::epsilon();
+
+// Bounds on the highest eigenvalue of a matrix: `low` it certainly
+// reaches, `high` it certainly does not pass.
+struct Bounds {
+    double low = 0.0, high = 0.0;
+};
+
+// A symmetric 3 x 3 block, its upper triangle: xx, yy, zz, xy, xz, yz.
+using Block = std::array<double, 6>;
+
+// g g^T times c, added to the block.
+void add_outer(Block& m, double c, const double (&g)[3])
+{
+    m[0] += c * g[0] * g[0];
+    m[1] += c * g[1] * g[1];
+    m[2] += c * g[2] * g[2];
+    m[3] += c * g[0] * g[1];
+    m[4] += c * g[0] * g[2];
+    m[5] += c * g[1] * g[2];
+}
+
+void add_diagonal(Block& m, double w)
+{
+    m[0] += w;
+    m[1] += w;
+    m[2] += w;
+}
+
+// The highest eigenvalue of the block, in closed form: with q its mean
+// eigenvalue and p the spread of them, (A - q I) / p has the eigenvalues
+// 2 cos(phi + 2 pi j / 3), where cos(3 phi) is half its determinant.
+double top_eigenvalue(const Block& m)
+{
+    const double off = m[3] * m[3] + m[4] * m[4] + m[5] * m[5];
+    if (off == 0.0) {
+        return std::max({m[0], m[1], m[2]});
+    }
+    const double q = (m[0] + m[1] + m[2]) / 3.0;
+    const double p =
+        std::sqrt(((m[0] - q) * (m[0] - q) + (m[1] - q) * (m[1] - q) + (m[2] - q) * (m[2] - q) + 2.0 * off) / 6.0);
+    const double xx = (m[0] - q) / p, yy = (m[1] - q) / p, zz = (m[2] - q) / p;
+    const double xy = m[3] / p, xz = m[4] / p, yz = m[5] / p;
+    const double det = xx * (yy * zz - yz * yz) - xy * (xy * zz - yz * xz) + xz * (xy * yz - yy * xz);
+    return q + 2.0 * p * std::cos(std::acos(std::clamp(det / 2.0, -1.0, 1.0)) / 3.0);
+}
+
+// True when sigma I - m has a Cholesky factor: sigma is above every
+// eigenvalue of the block.
+bool above_every_eigenvalue(const Block& m, double sigma)
+{
+    const double d1 = sigma - m[0];
+    if (!(d1 > 0.0)) {
+        return false;
+    }
+    const double l21 = -m[3] / d1, l31 = -m[4] / d1;
+    const double d2 = sigma - m[1] - l21 * l21 * d1;
+    if (!(d2 > 0.0)) {
+        return false;
+    }
+    const double l32 = (-m[5] - l31 * l21 * d1) / d2;
+    return sigma - m[2] - l31 * l31 * d1 - l32 * l32 * d2 > 0.0;
+}
+
+// A value no eigenvalue of the block passes: its top eigenvalue a little
+// raised, once a factor proves it above them all, or else the largest sum
+// of magnitudes in a row.
+double above_top_eigenvalue(const Block& m)
+{
+    const double sigma = top_eigenvalue(m) + 1e-12 * (std::fabs(m[0]) + std::fabs(m[1]) + std::fabs(m[2])) +
+                         std::numeric_limits<double>::min();
+    if (above_every_eigenvalue(m, sigma)) {
+        return sigma;
+    }
+    const double a = std::fabs(m[3]), b = std::fabs(m[4]), c = std::fabs(m[5]);
+    return std::max({m[0] + a + b, m[1] + a + c, m[2] + b + c});
+}
 
 // A spring's stiffness (or damping) along its rest direction u, as
 // g = sqrt(w) u, so that its block is g g^T.
@@ -44,15 +126,24 @@ public:
     // y = S W S x. `scaled` is scratch of the same size.
     void apply(const std::vector<double>& x, std::vector<double>& y, std::vector<double>& scaled) const;
 
-    // Gershgorin's bound on the highest eigenvalue: the largest sum of the
-    // magnitudes in a row.
-    double row_bound() const;
+    // The bounds on the highest eigenvalue that need no Lanczos run: from
+    // below, the largest of every spring's alone and of every mass's own
+    // diagonal block; from above, the largest of the blocks B_i (see
+    // estimate_time_step).
+    Bounds bounds() const;
+
+    // The matrix's values folded into one number, which seeds the start of
+    // its Lanczos run: the start then follows from the document, and no
+    // document can be written against a start fixed in advance. The same
+    // matrix gives the same start, whatever else the network holds.
+    std::uint64_t fingerprint() const;
 
 private:
     std::vector<double> scale_;  // 1 / sqrt(mass), per mass
     std::vector<Directed> directed_;
     std::vector<Isotropic> isotropic_;
     double air_ = 0.0;
+    double spring_alone_ = 0.0;  // the largest top eigenvalue of a spring alone
     bool prestressed_ = false;
 };
 
@@ -85,6 +176,9 @@ NetworkMatrix::NetworkMatrix(const SpringNetwork& network, std::span<const doubl
             continue;
         }
         const std::uint32_t a = network.springs[2 * s], b = network.springs[2 * s + 1];
+        // Alone on its two masses, the spring's top mode stretches it along
+        // its length, where its whole w acts: w (1/m_a + 1/m_b).
+        spring_alone_ = std::max(spring_alone_, w * (scale_[a] * scale_[a] + scale_[b] * scale_[b]));
         double d[3];
         double largest = 0.0;
         for (int c = 0; c < 3; ++c) {
@@ -159,34 +253,66 @@ void NetworkMatrix::apply(const std::vector<double>& x, std::vector<double>& y, 
     }
 }
 
-double NetworkMatrix::row_bound() const
+Bounds NetworkMatrix::bounds() const
 {
-    // A spring adds w |u_c| |u|_1 s_a (s_a + s_b) to row c of mass a: its
-    // part of the diagonal block and of the block beside it.
-    std::vector<double> rows(size(), 0.0);
-    const auto add = [&](std::uint32_t a, std::uint32_t b, const double(&magnitude)[3]) {
-        const double ends = scale_[a] * (scale_[a] + scale_[b]);
-        for (std::size_t c = 0; c < 3; ++c) {
-            rows[3 * std::size_t{a} + c] += magnitude[c] * ends;
+    Bounds bounds{spring_alone_, 0.0};
+    std::vector<Block> blocks(scale_.size());
+    for (const bool upper : {false, true}) {
+        std::fill(blocks.begin(), blocks.end(), Block{});
+        // Mass i's part of a spring to `other`: s_i^2 in its diagonal block,
+        // s_i (s_i + s_other) in B_i.
+        const auto part = [&](std::uint32_t i, std::uint32_t other) {
+            return scale_[i] * (upper ? scale_[i] + scale_[other] : scale_[i]);
+        };
+        for (const Directed& s : directed_) {
+            add_outer(blocks[s.a], part(s.a, s.b), s.g);
+            add_outer(blocks[s.b], part(s.b, s.a), s.g);
         }
+        for (const Isotropic& s : isotropic_) {
+            add_diagonal(blocks[s.a], part(s.a, s.b) * s.w);
+            add_diagonal(blocks[s.b], part(s.b, s.a) * s.w);
+        }
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            add_diagonal(blocks[i], air_ * scale_[i] * scale_[i]);
+            if (upper) {
+                bounds.high = std::max(bounds.high, above_top_eigenvalue(blocks[i]));
+            } else {
+                bounds.low = std::max(bounds.low, top_eigenvalue(blocks[i]));
+            }
+        }
+    }
+    const double springs = static_cast<double>(directed_.size() + isotropic_.size());
+    bounds.high *= 1.0 + rounding_per_spring * (springs + 4.0);
+    return bounds;
+}
+
+std::uint64_t NetworkMatrix::fingerprint() const
+{
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    const auto fold = [&h](std::uint64_t x) {
+        h = (h ^ x) * 0x100000001b3ull;
+        h ^= h >> 29;
     };
+    const auto fold_value = [&fold](double x) { fold(std::bit_cast<std::uint64_t>(x)); };
+    for (const double s : scale_) {
+        fold_value(s);
+    }
     for (const Directed& s : directed_) {
-        const double sum = std::fabs(s.g[0]) + std::fabs(s.g[1]) + std::fabs(s.g[2]);
-        const double magnitude[3] = {std::fabs(s.g[0]) * sum, std::fabs(s.g[1]) * sum, std::fabs(s.g[2]) * sum};
-        add(s.a, s.b, magnitude);
-        add(s.b, s.a, magnitude);
+        fold((std::uint64_t{s.a} << 32) | s.b);
+        for (const double g : s.g) {
+            fold_value(g);
+        }
     }
     for (const Isotropic& s : isotropic_) {
-        const double magnitude[3] = {s.w, s.w, s.w};
-        add(s.a, s.b, magnitude);
-        add(s.b, s.a, magnitude);
+        fold((std::uint64_t{s.a} << 32) | s.b);
+        fold_value(s.w);
     }
-    for (std::size_t i = 0; i < scale_.size(); ++i) {
-        for (std::size_t c = 0; c < 3; ++c) {
-            rows[3 * i + c] += air_ * scale_[i] * scale_[i];
-        }
-    }
-    return rows.empty() ? 0.0 : *std::max_element(rows.begin(), rows.end());
+    fold_value(air_);
+    // Mixed once more (splitmix64's finish), so that near fingerprints
+    // give unrelated starts.
+    h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ull;
+    h = (h ^ (h >> 27)) * 0x94d049bb133111ebull;
+    return h ^ (h >> 31);
 }
 
 double dot(const std::vector<double>& a, const std::vector<double>& b)
@@ -282,19 +408,21 @@ RitzPair top_ritz_pair(const std::vector<double>& alpha, const std::vector<doubl
     return {value, std::sqrt(inside + outside * outside)};
 }
 
-// A safe estimate of the highest eigenvalue of the matrix: the top Ritz
-// value of a short Lanczos run plus its residual bound, capped by
-// Gershgorin's bound.
-double highest_eigenvalue(const NetworkMatrix& matrix)
+// The highest eigenvalue of the matrix, estimated from a short Lanczos run
+// started from `start`, or where that is empty from the pseudo-random
+// sequence of the matrix's fingerprint: its top Ritz value plus the
+// residual bound, raised to the lower bound and capped at the upper one.
+double highest_eigenvalue(const NetworkMatrix& matrix, const Bounds& bounds, std::span<const double> start)
 {
     const std::size_t n = matrix.size();
-    std::vector<double> v(n), previous(n, 0.0), w(n), scratch(n);
-    // A fixed pseudo-random start, so that no mode is left out by symmetry
-    // and the result is the same on every run.
-    std::uint64_t state = 0x9e3779b97f4a7c15ull;
-    for (double& x : v) {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        x = static_cast<double>(state >> 11) / static_cast<double>(1ull << 53) - 0.5;
+    std::vector<double> v(start.begin(), start.end()), previous(n, 0.0), w(n), scratch(n);
+    if (start.empty()) {
+        v.resize(n);
+        std::uint64_t state = matrix.fingerprint();
+        for (double& x : v) {
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            x = static_cast<double>(state >> 11) / static_cast<double>(1ull << 53) - 0.5;
+        }
     }
     const double start_norm = std::sqrt(dot(v, v));
     for (double& x : v) {
@@ -305,7 +433,7 @@ double highest_eigenvalue(const NetworkMatrix& matrix)
     // however far apart the masses and the k: where the least mass is held
     // by nothing or next to nothing, the matrix is far below 1, and the
     // squares of a sweep would underflow.
-    const double bound = matrix.row_bound();
+    const double bound = bounds.high;
     const double unit = std::isnormal(bound) ? std::ldexp(1.0, -std::ilogb(bound)) : 1.0;
     std::vector<double> alpha, beta;
     double beta_previous = 0.0;
@@ -343,7 +471,7 @@ double highest_eigenvalue(const NetworkMatrix& matrix)
         }
         beta_previous = b;
     }
-    return std::min(estimate / unit, bound);
+    return std::min(std::max(estimate / unit, bounds.low), std::max(bounds.high, bounds.low));
 }
 
 bool all_finite(std::span<const double> values, bool positive)
@@ -357,7 +485,7 @@ bool well_formed(const SpringNetwork& network)
     const std::size_t masses = network.masses.size();
     const std::size_t springs = network.springs.size() / 2;
     const auto per_spring = [springs](std::span<const double> values, bool may_be_empty) {
-        return values.size() == 1 || (values.size() == springs && springs > 0) || (may_be_empty && values.empty());
+        return values.size() == 1 || values.size() == springs || (may_be_empty && values.empty());
     };
     if (masses == 0 || network.positions.size() != 3 * masses || network.springs.size() % 2 != 0 ||
         !per_spring(network.stiffness, false) || !per_spring(network.damping, true) ||
@@ -396,30 +524,33 @@ std::vector<double> scaled_by_largest(const SpringNetwork& network, std::span<co
     return scaled;
 }
 
+// The rates of a network and its longest step.
+struct Rates {
+    double omega = 0.0, gamma = 0.0, step = 0.0;
+};
+
 // The longest step from omega^2 = a k0 / m0 and gamma = b d0 / m0, where a
 // and b are the eigenvalues of the scaled network and k0, d0 and m0 its
 // scales: the positive root of omega^2 dt^2 + 2 gamma dt - 4 = 0, in the
 // form that does not cancel when gamma is large. Where a product leaves
 // the range of doubles, in logarithms, so that only a step that is itself
 // beyond that range is lost.
-double longest_step_of(double a, double k0, double b, double d0, double m0, StepEstimate& estimate)
+Rates rates_of(double a, double k0, double b, double d0, double m0)
 {
     const double omega2 = a * (k0 / m0), gamma = b * (d0 / m0);
     const bool in_range = std::isfinite(omega2) && std::isfinite(gamma) && (a == 0.0 || std::isnormal(omega2)) &&
                           (b == 0.0 || std::isnormal(gamma));
     if (in_range) {
-        estimate.omega = std::sqrt(omega2);
-        estimate.gamma = gamma;
-        return 4.0 / (gamma + std::hypot(gamma, 2.0 * estimate.omega));
+        const double omega = std::sqrt(omega2);
+        return {omega, gamma, 4.0 / (gamma + std::hypot(gamma, 2.0 * omega))};
     }
     const double log_m0 = std::log(m0);
     const double log_omega = a > 0.0 ? 0.5 * (std::log(a) + std::log(k0) - log_m0) : -HUGE_VAL;
     const double log_gamma = b > 0.0 ? std::log(b) + std::log(d0) - log_m0 : -HUGE_VAL;
     const double top = std::max(log_omega, log_gamma);
     const double w = std::exp(log_omega - top), g = std::exp(log_gamma - top);
-    estimate.omega = std::exp(log_omega);
-    estimate.gamma = std::exp(log_gamma);
-    return std::exp(std::log(4.0) - top - std::log(g + std::hypot(g, 2.0 * w)));
+    return {
+        std::exp(log_omega), std::exp(log_gamma), std::exp(std::log(4.0) - top - std::log(g + std::hypot(g, 2.0 * w)))};
 }
 
 // The one damp / k that every spring with a damp shares, or a negative
@@ -462,16 +593,40 @@ bool holds_anything(const SpringNetwork& network)
 
 StepEstimate estimate_time_step(const SpringNetwork& network)
 {
+    return estimate_time_step(network, {});
+}
+
+StepEstimate estimate_time_step(const SpringNetwork& network, std::span<const double> start)
+{
     StepEstimate estimate;
-    if (!well_formed(network) || !holds_anything(network)) {
+    const bool start_usable =
+        start.empty() || (start.size() == network.positions.size() &&
+                          std::any_of(start.begin(), start.end(), [](double x) { return x != 0.0; }));
+    if (!well_formed(network) || !start_usable) {
         return estimate;
     }
+    const double least_mass = *std::min_element(network.masses.begin(), network.masses.end());
+    if (!holds_anything(network)) {
+        // No spring holds: the air alone damps each mass at air / m, and
+        // explicit Euler on the least mass is stable for dt < 2 m / air.
+        // With no air either, no force acts and every step is stable.
+        estimate.known = true;
+        if (network.air > 0.0) {
+            const Rates air = rates_of(0.0, 1.0, 1.0, network.air, least_mass);
+            estimate.gamma = air.gamma;
+            estimate.longest_step = estimate.certain_step = air.step;
+        } else {
+            estimate.unlimited = true;
+            estimate.longest_step = estimate.certain_step = std::numeric_limits<double>::infinity();
+        }
+        return estimate;
+    }
+    estimate.springs_hold = true;
     // The network scaled so that its least mass, the largest k and the
     // largest damp of its springs between two masses (or the air, when
     // that is larger) are 1: the eigenvalues stay in range whatever the
     // magnitudes of the values, which only scale the step. A damp and the
     // air are both a force per unit of speed.
-    const double least_mass = *std::min_element(network.masses.begin(), network.masses.end());
     std::vector<double> masses(network.masses.begin(), network.masses.end());
     bool equal_masses = true;
     for (double& m : masses) {
@@ -484,28 +639,39 @@ StepEstimate estimate_time_step(const SpringNetwork& network)
     const double air = d0 > 0.0 ? network.air / d0 : 0.0;
     const SpringNetwork scaled{network.positions, masses, network.springs, stiffness, damping, network.rest_lengths};
 
+    // a and b are the estimates of the top eigenvalues of the stiffness and
+    // of the damping, the certain ones those no eigenvalue passes.
     const NetworkMatrix stiff(scaled, scaled.stiffness, true, 0.0);
-    const double a = stiff.empty() ? 0.0 : highest_eigenvalue(stiff);
+    const Bounds stiff_bounds = stiff.empty() ? Bounds{} : stiff.bounds();
+    const double a = stiff.empty() ? 0.0 : highest_eigenvalue(stiff, stiff_bounds, start);
     if (!stiff.empty() && !(a > 0.0)) {
         return estimate;
     }
     const bool spring_damping = std::any_of(damping.begin(), damping.end(), [](double d) { return d > 0.0; });
     const double ratio = spring_damping ? common_ratio(scaled) : 0.0;
-    double b = 0.0;
+    double b = 0.0, certain_b = 0.0;
     if (!spring_damping) {
-        b = air;  // the air alone: air / m at the least mass, which is 1
+        b = certain_b = air;  // the air alone: air / m at the least mass, which is 1
     } else if (ratio >= 0.0 && a > 0.0 && !stiff.prestressed() && (air == 0.0 || equal_masses)) {
         b = a * ratio + air;
+        certain_b = stiff_bounds.high * ratio + air;
     } else {
         // Damping of its own: the springs' damp and the air, or damping
         // alone where no spring has a k.
         const NetworkMatrix damp(scaled, scaled.damping, false, air);
-        b = highest_eigenvalue(damp);
+        const Bounds damp_bounds = damp.bounds();
+        b = highest_eigenvalue(damp, damp_bounds, start);
+        certain_b = damp_bounds.high;
     }
     if (!(a > 0.0) && !(b > 0.0)) {
         return estimate;
     }
-    estimate.longest_step = longest_step_of(a, k0, b, d0, least_mass, estimate);
+    const Rates rates = rates_of(a, k0, b, d0, least_mass);
+    estimate.omega = rates.omega;
+    estimate.gamma = rates.gamma;
+    estimate.longest_step = rates.step;
+    estimate.certain_step =
+        std::min(rates.step, rates_of(std::max(stiff_bounds.high, a), k0, std::max(certain_b, b), d0, least_mass).step);
     estimate.known = true;
     return estimate;
 }

@@ -22,10 +22,13 @@ struct SpringNetwork {
 };
 
 struct StepEstimate {
-    bool known = false;       // false when the network gives nothing to estimate (no spring, a zero mass...)
-    double omega = 0;         // highest natural frequency, rad per unit time
-    double gamma = 0;         // damping rate of that mode
-    double longest_step = 0;  // the longest stable dt
+    bool known = false;         // false when the network gives nothing to estimate (a zero mass, a value not finite...)
+    bool springs_hold = false;  // some spring joins two masses with a k or a damp above zero
+    bool unlimited = false;     // no force acts at all: every dt is stable, and both steps are infinite
+    double omega = 0;           // highest natural frequency, rad per unit time
+    double gamma = 0;           // damping rate of that mode
+    double longest_step = 0;    // the longest stable dt, as estimated
+    double certain_step = 0;    // a dt that is stable for certain: at most the longest stable one
 };
 
 // The longest time step with which symplectic Euler (velocity first, then
@@ -39,14 +42,30 @@ struct StepEstimate {
 // left out, which only raises K, so the step stays on the safe side. A
 // spring whose two ends coincide has no direction and pulls back equally in
 // every direction (k I), which is what a spring of rest length 0 does, and
-// bounds k u u^T for any u. omega^2 is the highest eigenvalue of M^-1 K,
-// found by Lanczos on
-// M^-1/2 K M^-1/2, divided by a power of 2 near its Gershgorin bound so
-// that its values are near 1 however far apart the masses, from a fixed
-// pseudo-random start, at most a few dozen sweeps over the springs (40).
-// The value taken is the top Ritz value plus its residual bound, so it errs
-// high (a shorter step) where Lanczos has not converged, and never above
-// the Gershgorin bound of the matrix.
+// bounds k u u^T for any u. omega^2 is the highest eigenvalue of
+// A = M^-1/2 K M^-1/2.
+//
+// Three figures bound it, each for certain:
+// - from below, the top mode of every spring alone on its two masses,
+//   k (1/m_a + 1/m_b), and of every mass alone with all its springs (the
+//   top eigenvalue of its own 3 x 3 block of A): A is a sum of positive
+//   semi-definite parts, so its top is at least each part's, and at least
+//   that of each block on its diagonal;
+// - from above, the largest top eigenvalue of the blocks B_i, mass i's with
+//   each spring's part taken (1 + sqrt(m_i / m_other)) times:
+//   (p - q)^2 <= (1 + t) p^2 + (1 + 1/t) q^2 bounds x^T A x by
+//   sum_i x_i^T B_i x_i. This is never above Gershgorin's bound.
+// The estimate is a Lanczos run on A, divided by a power of 2 near its
+// upper bound so that its values are near 1 however far apart the masses,
+// from a pseudo-random start drawn from the network's own values, at most a
+// few dozen sweeps over the springs (40): its top Ritz value plus the
+// residual bound. That sum is at least the top eigenvalue unless the start
+// holds next to nothing of the top mode (the residual bounds the distance
+// to some eigenvalue, not to the top one), which a start drawn from the
+// document's values makes a matter of chance, not of how it is written. The
+// estimate is then raised to the lower bound and capped at the upper one:
+// it is probably right, and never below a mode the network certainly has;
+// the certain step is the one of the upper bound.
 //
 // Damping: a mode of frequency omega whose velocity decays at rate gamma
 // (x'' + gamma x' + omega^2 x = 0) is stable when
@@ -55,16 +74,25 @@ struct StepEstimate {
 // (air I). When every spring has the same damp / k, no spring is under
 // tension and the air adds the same rate air / m to every mass, the damping
 // matrix is K damp / k + air / m and gamma = omega^2 damp / k + air / m.
-// Otherwise gamma is the highest eigenvalue of M^-1 C, found as omega^2 is,
-// and is paired with the highest omega. The step's matrix takes the
-// eigenvalue -1 where the top eigenvalue of dt^2 A + 2 dt B reaches 4 (A
-// and B the symmetric forms of M^-1 K and M^-1 C), and that eigenvalue is
-// at most dt^2 omega^2 + 2 dt gamma, so the pair errs on the safe side.
+// Otherwise gamma is the highest eigenvalue of M^-1 C, estimated and
+// bounded as omega^2 is, and is paired with the highest omega. The step's
+// matrix takes the eigenvalue -1 where the top eigenvalue of
+// dt^2 A + 2 dt B reaches 4 (A and B the symmetric forms of M^-1 K and
+// M^-1 C), and that eigenvalue is at most dt^2 omega^2 + 2 dt gamma, so the
+// pair errs on the safe side. The air alone, with no spring that holds,
+// damps each mass at air / m: the step is 2 m / air at the least mass.
+// With no force at all every step is stable (`unlimited`).
 //
 // Not known: the arrays disagree in size, an index is out of range, a
 // value is not finite, a mass is not positive, a k, damp, rest length or
-// the air is negative, or no spring joins two distinct masses with a
-// positive k or damp.
+// the air is negative, or the values are too far apart for doubles to hold
+// the network's modes.
 StepEstimate estimate_time_step(const SpringNetwork& network);
+
+// The same with every Lanczos run started from `start` (3 values per mass,
+// in the mass-scaled coordinates the runs work in, not all 0) in place of
+// the start drawn from its matrix: a start blind to a mode shows that the
+// bounds keep that mode in the estimate.
+StepEstimate estimate_time_step(const SpringNetwork& network, std::span<const double> start);
 
 }  // namespace check
