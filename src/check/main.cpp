@@ -175,9 +175,9 @@ int check_input(const check::CommandLine& line, const Input& input)
         check::SimulationProgressLine progress(stderr, !line.quiet && ::isatty(2) == 1, program);
         // A page plays the motion back: it keeps as many states as it has room for.
         const std::uint64_t frames = plays_motion(line) ? check::view::motion_frames(result->model.object_count) : 0;
-        result->simulation =
-            check::simulate(*result, diagnostics, *line.simulate, 0,
-                            [&](std::uint64_t done, std::uint64_t total) { progress.update(done, total); }, frames);
+        result->simulation = check::simulate(
+            *result, diagnostics, *line.simulate, 0,
+            [&](std::uint64_t done, std::uint64_t total) { progress.update(done, total); }, frames);
         check::report_simulation(*result, diagnostics);
     }
     // One report, whatever renders it.

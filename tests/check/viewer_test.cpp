@@ -147,8 +147,8 @@ Viewed view_of(const std::string& text, std::uint64_t limit = 100, double simula
     diagnostics.keep_records();
     auto result = check::check_document(source, diagnostics);
     if (simulated > 0.0) {
-        result->simulation = check::simulate(*result, diagnostics, simulated, 1, {},
-                                             check::view::motion_frames(result->model.object_count));
+        result->simulation = check::simulate(
+            *result, diagnostics, simulated, 1, {}, check::view::motion_frames(result->model.object_count));
     }
     v.data = check::viewer_data(*result, diagnostics,
                                 check::make_report(*result, diagnostics, diagnostics.document_name(),

@@ -388,8 +388,7 @@ void write_motion(std::ostream& out, const Motion& motion)
     }
     char dt[32];
     std::snprintf(dt, sizeof dt, "%.9g", motion.dt);
-    out << "{\"dt\":" << dt << ",\"steps\":" << motion.steps << ",\"wanted\":" << motion.wanted
-        << ",\"frameSteps\":[";
+    out << "{\"dt\":" << dt << ",\"steps\":" << motion.steps << ",\"wanted\":" << motion.wanted << ",\"frameSteps\":[";
     for (std::size_t k = 0; k < motion.frame_steps.size(); ++k) {
         out << (k == 0 ? "" : ",") << motion.frame_steps[k];
     }

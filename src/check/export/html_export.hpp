@@ -81,7 +81,7 @@ struct Motion {
     bool present = false;
     double dt = 0.0;
     std::uint64_t steps = 0;
-    std::uint64_t wanted = 0;               // the states the page would keep, had it room
+    std::uint64_t wanted = 0;                // the states the page would keep, had it room
     std::vector<std::uint64_t> frame_steps;  // the step of each state kept
     float low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
     std::vector<std::uint16_t> positions;  // 3 a mass a state, state by state

@@ -411,7 +411,8 @@ view::Motion motion_of(const SimulationReport& simulation, const std::vector<std
                 const Id object = body.objects[i];
                 const std::uint32_t m = object < mass_of_object.size() ? mass_of_object[object] : none;
                 if (m != none && m < masses) {
-                    std::copy(from + 3 * i, from + 3 * i + 3, states_at.begin() + static_cast<std::ptrdiff_t>(3 * (k * masses + m)));
+                    std::copy(from + 3 * i, from + 3 * i + 3,
+                              states_at.begin() + static_cast<std::ptrdiff_t>(3 * (k * masses + m)));
                 }
             }
         }
