@@ -119,6 +119,29 @@ TEST(CommandLine, JsonSummaryIsReadByAJsonParser)
     std::remove(json.c_str());
 }
 
+// Names that are not UTF-8, in the document and in its file's name, reach
+// Python's parser (which reads the file as strict UTF-8) as U+FFFD; an
+// unstable body says so beside its verdict, and the schema is given.
+TEST(CommandLine, JsonOfHostileNamesIsReadByPythonsParser)
+{
+    const ScratchFolder folder("json_hostile");
+    const std::string document = folder.write("b\xfe.scene", generate(8, 16, "b\xff\x1b[2J"));
+    const RunResult r = run(checker + " --json '" + document + "'");
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string json = folder.write("summary.json", r.out);
+    const std::string script =
+        folder.write("read.py", "import json, sys\n"
+                                "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+                                "v = d['verdict']\n"
+                                "print(d['schema'], v['sound'], v['stable'], v['status'],\n"
+                                "      ascii(v['unstable']['body']), ascii(d['document'][-8:]),\n"
+                                "      d['bodies'][d['time_step']['limiting_body']]['name'] ==\n"
+                                "      v['unstable']['body'])\n");
+    const RunResult parsed = run("python3 '" + script + "' '" + json + "'");
+    EXPECT_EQ(parsed.status, 0) << parsed.err;
+    EXPECT_EQ(parsed.out, "2 False False 1 'b\\ufffd\\x1b[2J' 'b\\ufffd.scene' True\n");
+}
+
 // A run that cannot check its document, or cannot write an export, gives
 // status 2 and, under --json, still one JSON object: the verdict and the
 // reason, so that a script need not read standard error. Names that are
@@ -599,7 +622,9 @@ INSTANTIATE_TEST_SUITE_P(
                                   "No such file or directory"},
                       FailedWrite{"FileSizeLimit", "trap '' XFSZ; ulimit -f 2; ",
                                   [](const Folder& f) { return f.at("old.obj"); }, "File too large"},
-                      FailedWrite{"TargetIsAFolder", "", [](const Folder& f) { return f.path(); }, "Is a directory"}),
+                      FailedWrite{"TargetIsAFolder", "", [](const Folder& f) { return f.path(); }, "Is a directory"},
+                      FailedWrite{"TargetIsTheCurrentFolder", "", [](const Folder&) { return std::string("."); },
+                                  "Is a directory"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The page too is written whole or not at all.
