@@ -22,6 +22,7 @@
 #include "merge/definition_list.hpp"
 #include "merge/document_layout.hpp"
 #include "merge/input_document.hpp"
+#include "merge/scene_target.hpp"
 #include "merge/setting_value.hpp"
 
 namespace merge {
@@ -109,6 +110,13 @@ public:
         // A file that changed while it was read is refused before the scene starts.
         if (any_changed()) {
             return fail(changed_message(""));
+        }
+        if (!output.empty()) {
+            std::sort(bodies_.begin(), bodies_.end());
+            bodies_.erase(std::unique(bodies_.begin(), bodies_.end()), bodies_.end());
+            if (const std::string why = other_scene_there("-o", output, bodies_, "this merge writes"); !why.empty()) {
+                return fail(why);
+            }
         }
         return output.empty() ? write_standard_output() : write_file(output);
     }
@@ -264,6 +272,9 @@ private:
         doc.definitions.for_each([&](language::Kind kind, std::string_view name, language::Line line) {
             names_.define(kind, name, {static_cast<std::uint32_t>(index), line}, on_shared);
             has_body = has_body || kind == language::Kind::object;
+            if (kind == language::Kind::template_object) {
+                bodies_.emplace_back(name);
+            }
         });
         doc.definitions = DefinitionList{};
         names_.finish_document(on_shared);
@@ -432,6 +443,7 @@ private:
     std::deque<language::Diagnostics> diagnostics_;
     DefinedNames names_;
     std::array<FirstSetting, language::setting_count> settings_{};
+    std::vector<std::string> bodies_;  // of the scene: its object templates' names
     bool refused_ = false;
     int read_error_ = 0;
     std::size_t failed_document_ = 0;

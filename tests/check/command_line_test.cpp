@@ -622,7 +622,9 @@ INSTANTIATE_TEST_SUITE_P(
                                   "No such file or directory"},
                       FailedWrite{"FileSizeLimit", "trap '' XFSZ; ulimit -f 2; ",
                                   [](const Folder& f) { return f.at("old.obj"); }, "File too large"},
-                      FailedWrite{"TargetIsAFolder", "", [](const Folder& f) { return f.path(); }, "Is a directory"}),
+                      FailedWrite{"TargetIsAFolder", "", [](const Folder& f) { return f.path(); }, "Is a directory"},
+                      FailedWrite{"TargetIsTheCurrentFolder", "", [](const Folder&) { return std::string("."); },
+                                  "Is a directory"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The page too is written whole or not at all.
