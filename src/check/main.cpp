@@ -13,6 +13,7 @@
 #include "check/checker.hpp"
 #include "check/cli/command_line.hpp"
 #include "check/cli/export_targets.hpp"
+#include "check/cli/simulation_progress.hpp"
 #include "check/export/export_table.hpp"
 #include "check/export/json_summary.hpp"
 #include "check/export/summary.hpp"
@@ -146,13 +147,23 @@ int check_input(const check::CommandLine& line, const Input& input)
     if (records_wanted(line)) {
         diagnostics.keep_records();
     }
-    // The triangles' records are kept only for an export that draws them.
+    // The triangles' records are kept only for an export that draws them,
+    // or a simulation that watches them.
     const bool exports = !export_targets(line).empty();
     doing = "reading " + input.name;
-    const auto result = check::check_document(source, diagnostics, {.keep_triangles = exports});
+    const auto result =
+        check::check_document(source, diagnostics, {.keep_triangles = exports || line.simulate.has_value()});
     if (result->read_failed()) {
         diagnostics.finish();
         return fail_check(line, input.name, "cannot read " + input.name + ": " + check::reason(result->read_error));
+    }
+    if (line.simulate) {
+        doing = "simulating " + input.name;
+        check::SimulationProgressLine progress(stderr, !line.quiet && ::isatty(2) == 1, program);
+        result->simulation =
+            check::simulate(*result, diagnostics, *line.simulate, 0,
+                            [&](std::uint64_t done, std::uint64_t total) { progress.update(done, total); });
+        check::report_simulation(*result, diagnostics);
     }
     // One report, whatever renders it.
     check::Report report =

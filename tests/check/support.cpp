@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -225,6 +226,51 @@ std::vector<std::string> ScratchFolder::names() const
     }
     std::sort(found.begin(), found.end());
     return found;
+}
+
+// The document with its dt set to `dt`.
+std::string with_dt(const std::string& t, double dt)
+{
+    return replace_once(t, "dt\t\t\t{ 0.001 }", "dt\t\t\t{ " + exact_text(dt) + " }");
+}
+
+// The checker's longest stable step for the document.
+double longest_step(const std::string& t)
+{
+    const Checked c = check_text(t);
+    EXPECT_TRUE(c.result->physics.step.known);
+    return c.result->physics.step.longest_step;
+}
+
+// Every length expression of the document, the n-th with `before(n)`
+// written in front of it.
+std::string every_length(const std::string& t, const std::function<std::string(int)>& before)
+{
+    std::string out;
+    std::size_t copied = 0;
+    int n = 0;
+    const std::string open = "\tlength\t\t{ ";
+    for (std::size_t at = t.find(open); at != std::string::npos; at = t.find(open, at + 1)) {
+        const std::size_t body = at + open.size(), end = t.find(" }\n", body);
+        out.append(t, copied, body - copied).append(before(n++)).append(t, body, end - body);
+        copied = end;
+    }
+    return out.append(t, copied);
+}
+
+// The 20 x 40 body whose springs each start longer than at rest by their
+// own factor, up to 1.3 (1.3 to the power of a fixed draw in [0, 1)), at
+// nine tenths of its step: it stays bounded, and thin triangles near the
+// poles turn over as the springs let go.
+std::string folding_body()
+{
+    std::uint64_t state = 4;
+    const std::string t = every_length(generate(20, 40), [&state](int) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        const double draw = static_cast<double>(state >> 11) / static_cast<double>(1ULL << 53);
+        return exact_text(std::pow(1.3, -draw)) + " * ";
+    });
+    return replace_once(with_dt(t, 0.9 * longest_step(t)), "radius\t\t{ 0.2 }", "radius\t\t{ 0 }");
 }
 
 }  // namespace check_test

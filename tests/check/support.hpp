@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -88,5 +89,20 @@ private:
     std::string path_;
 };
 std::string temp_path(const std::string& name);
+
+// The document with its dt set to `dt`.
+std::string with_dt(const std::string& t, double dt);
+
+// The checker's longest stable step for the document.
+double longest_step(const std::string& t);
+
+// Every length expression of the document, the n-th with `before(n)`
+// written in front of it.
+std::string every_length(const std::string& t, const std::function<std::string(int)>& before);
+
+// The 20 x 40 body whose springs each start longer than at rest by their
+// own factor, at nine tenths of its step: it stays bounded as it moves,
+// and thin triangles near the poles turn over as the springs let go.
+std::string folding_body();
 
 }  // namespace check_test
