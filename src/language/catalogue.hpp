@@ -99,6 +99,8 @@ enum class Severity : std::uint8_t { error, warning };
     X(basis_left_handed, error, "the basis {}, {}, {} is left-handed: the body is turned inside out")                  \
     X(body_too_large, error,                                                                                           \
       "{}, which makes the body {} across: its area and volume overflow; keep the body within {}")                     \
+    X(body_too_thin, error,                                                                                            \
+      "{}, which makes the body {} long and {} thick: its triangles are too flat to tell from lines; keep it {}")      \
     X(body_too_small, error,                                                                                           \
       "{}, which makes the body {} across: its area and volume underflow; keep the body at least {} across")           \
     /* the surface */                                                                                                  \

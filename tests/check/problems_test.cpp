@@ -541,6 +541,13 @@ std::vector<Problem> problems()
          },
          [](const std::string& t) { return line_of(t, "vector { 1e100, 0, 0 }") - 3; },
          "object \"ball 0_0\" is at 1e+100, which makes the body 2e+100 across"},
+        // Long beside its thickness: its triangles are flat for that alone.
+        {Diag::body_too_thin, "BodyTooLongForItsThickness",
+         [](const std::string& t) { return replace_once(t, ball_width, "{ \"ball width\" }\n\texpression\t{ 1e59 }"); },
+         [](const std::string& t) { return line_of(t, "{ \"ball width\" }") + 1; },
+         "constant real \"ball width\" is 1e+59, which makes the body 1.29904e+59 long and 1.5 thick: its triangles "
+         "are "
+         "too flat to tell from lines; keep it at most 1.5e+09 long"},
         {Diag::body_too_small, "BodyTooSmall", [](const std::string& t) { return sized(t, "1e-100"); },
          [](const std::string& t) { return line_of(t, "{ \"ball width\" }") + 1; },
          "constant real \"ball width\" is 1e-100, which makes the body 2e-100 across: its area and volume underflow"},
@@ -979,6 +986,41 @@ void expect_same_as_arriving(const std::string& text, const Checked& kept)
 }
 
 class ProblemKind : public ::testing::TestWithParam<Problem> {};
+
+// A body out of proportion is one error at the constant that makes it so,
+// not one a flat triangle, whichever way triangles are checked; one within
+// proportion, or out of it without a flat triangle, is sound.
+TEST(BodyProportions, AreOneErrorAtTheConstant)
+{
+    struct Case {
+        const char* width;
+        const char* message;  // of the one error, or empty: sound
+    };
+    const Case cases[] = {
+        {"1e59", "constant real \"ball width\" is 1e+59, which makes the body 1.90211e+59 long and 1.64728 thick: "
+                 "its triangles are too flat to tell from lines; keep it at most 1.64727e+09 long"},
+        {"1e12", "constant real \"ball width\" is 1e+12, which makes the body 1.90211e+12 long"},
+        {"1e-15", "constant real \"ball width\" is 1e-15, which makes the body 2 long and 1.90211e-15 thick: its "
+                  "triangles are too flat to tell from lines; keep it at least 2e-09 thick"},
+        {"1e-100", "constant real \"ball width\" is 1e-100, which makes the body 2 long and 1.90211e-100 thick"},
+        {"8e8", ""},
+        {"1e-10", ""},
+    };
+    const std::string sound = generate(4, 6);
+    for (const Case& c : cases) {
+        const std::string text =
+            replace_once(sound, ball_width, std::string("{ \"ball width\" }\n\texpression\t{ ") + c.width + " }");
+        const Checked kept = check_text(text);
+        const std::string message = c.message;
+        EXPECT_EQ(kept.problems, message.empty() ? 0u : 1u) << c.width << ": " << first_diagnostic(kept);
+        if (!message.empty()) {
+            EXPECT_TRUE(reports(kept, line_of(text, "{ \"ball width\" }") + 1, message))
+                << c.width << ": " << first_diagnostic(kept);
+            EXPECT_NE(kept.summary.find("surface: not measured"), std::string::npos) << kept.summary;
+        }
+        expect_same_as_arriving(text, kept);
+    }
+}
 
 TEST_P(ProblemKind, IsReportedOnItsLine)
 {
