@@ -422,6 +422,18 @@ TEST(ReportTable, ASimulatedBodyIsRenderedBothWays)
         << r.text;
 }
 
+// The manual page gives the schema's version that the JSON gives.
+TEST(ReportTable, TheManualPageGivesTheSchemasVersion)
+{
+    const std::string page = check_test::read_file(std::string(MAN_SOURCE_DIR) + "/ellipsoid-check.1.in");
+    EXPECT_NE(page.find("(the version of these members, now " + std::to_string(check::Report::schema) + ":"),
+              std::string::npos);
+    std::string error;
+    const std::optional<Json> j = check_test::parse_json(render(generate(2, 3), "ball.scene", false).json, error);
+    ASSERT_TRUE(j.has_value()) << error;
+    EXPECT_EQ((*j)["schema"].text, std::to_string(check::Report::schema));
+}
+
 // The tests' parser refuses what a script's would: it is no check
 // otherwise.
 TEST(StrictJson, RefusesWhatIsNotJson)
