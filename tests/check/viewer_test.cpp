@@ -56,10 +56,15 @@ TEST(PageText, WritesTheDataIntoThePageAsLittleEndianBase64)
     data.spring_flags = {1};
     data.bodies.push_back({});
     data.summary = {"doc: sound"};
+    check::view::Problem problem;
+    problem.text = "doc:3: error: no object named \"<b>&\"";
+    data.problems.push_back(problem);
     std::ostringstream out;
     ASSERT_TRUE(check::view::write_html(out, data));
     const std::string page = out.str();
     EXPECT_EQ(page.find("@VIEWER_DATA@"), std::string::npos);
+    EXPECT_EQ(page.find("@VIEWER_TEXT@"), std::string::npos);
+    EXPECT_NE(page.find("<pre><bdi>doc:3: error: no object named \"&lt;b&gt;&amp;\"</bdi>\n</pre>"), std::string::npos);
     EXPECT_EQ(page.find("</script>"), page.find("</script>", page.find("id=\"viewer-data\"")));
     // 1.0f = 3f800000, -2.0f = c0000000, 0.5f = 3f000000, least byte first.
     EXPECT_NE(page.find("\"positions\":\"AACAPwAAAMAAAAA/\""), std::string::npos);
@@ -70,6 +75,9 @@ TEST(PageText, WritesTheDataIntoThePageAsLittleEndianBase64)
     EXPECT_NE(page.find("\"springs\":\"AAAAAA==\",\"triangles\":\"\"}"), std::string::npos);
     EXPECT_NE(page.find("\"summary\":[\"doc: sound\"]"), std::string::npos);
     EXPECT_NE(page.find("\"title\":\"t\\u003c/script\\u003e\""), std::string::npos);
+    // Without JavaScript the page shows the problems and the summary as
+    // text, each line's names isolated from the words about them.
+    EXPECT_NE(page.find("<pre><bdi>doc: sound</bdi>\n</pre>"), std::string::npos);
 
     std::ostringstream broken;
     broken.setstate(std::ios::badbit);

@@ -15,10 +15,52 @@ extern const std::size_t viewer_page_piece_count;
 
 namespace {
 
-// Where the page takes its data and its index: the texts of its two data
-// script elements, in this order.
+// Where the page takes, in this order: the problems and the summary as
+// text for a browser without JavaScript, and its data and its index, the
+// texts of its two data script elements.
+constexpr std::string_view text_marker = "@VIEWER_TEXT@";
 constexpr std::string_view data_marker = "@VIEWER_DATA@";
 constexpr std::string_view index_marker = "@VIEWER_INDEX@";
+
+// Text as HTML element content.
+std::string html_text(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '&':
+            out += "&amp;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The problems' lines and the summary, each name isolated from the text
+// about it, as the terminal prints them.
+void write_text(std::ostream& out, const ViewerData& data)
+{
+    out << "<h2>Problems</h2>\n<pre>";
+    for (const Problem& p : data.problems) {
+        out << "<bdi>" << html_text(p.text) << "</bdi>\n";
+    }
+    if (data.problems.empty()) {
+        out << "none\n";
+    }
+    out << "</pre>\n<h2>Summary</h2>\n<pre>";
+    for (const std::string& line : data.summary) {
+        out << "<bdi>" << html_text(line) << "</bdi>\n";
+    }
+    out << "</pre>";
+}
 
 const std::string& page_text()
 {
@@ -410,12 +452,16 @@ std::string json_string(const std::string& text)
 bool write_html(std::ostream& out, const ViewerData& data)
 {
     const std::string& page = page_text();
-    const std::size_t at = page.find(data_marker);
+    const std::size_t text_at = page.find(text_marker);
+    const std::size_t at = text_at == std::string::npos ? text_at : page.find(data_marker, text_at);
     const std::size_t index_at = at == std::string::npos ? at : page.find(index_marker, at);
     if (index_at == std::string::npos) {
         return false;  // a page built without its data slots
     }
-    out.write(page.data(), static_cast<std::streamsize>(at));
+    out.write(page.data(), static_cast<std::streamsize>(text_at));
+    write_text(out, data);
+    const std::size_t after_text = text_at + text_marker.size();
+    out.write(page.data() + after_text, static_cast<std::streamsize>(at - after_text));
     write_data(out, data);
     const std::size_t between = at + data_marker.size();
     out.write(page.data() + between, static_cast<std::streamsize>(index_at - between));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <barrier>
 #include <cmath>
+#include <latch>
 #include <numeric>
 #include <thread>
 
@@ -500,14 +501,29 @@ void Motion::run(std::uint64_t steps, unsigned threads, const std::function<bool
             }
         }
     };
+    // Every thread starts before any works: one the system cannot start
+    // (its stack is memory too) lets those started go without waiting at
+    // the barrier for it, and is thrown as memory that ran out.
+    std::latch started(1);
+    bool abandoned = false;
     std::vector<std::jthread> workers;
     workers.reserve(count - 1);
-    for (unsigned t = 1; t < count; ++t) {
-        workers.emplace_back([&work, t] {
-            language::name_thread("simulate");
-            work(t);
-        });
+    try {
+        for (unsigned t = 1; t < count; ++t) {
+            workers.emplace_back([&work, &started, &abandoned, t] {
+                language::name_thread("simulate");
+                started.wait();
+                if (!abandoned) {
+                    work(t);
+                }
+            });
+        }
+    } catch (...) {
+        abandoned = true;
+        started.count_down();
+        throw;
     }
+    started.count_down();
     work(0);
     workers.clear();
     m.after_step = nullptr;
