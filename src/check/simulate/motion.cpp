@@ -271,7 +271,7 @@ Motion::Motion(MovingBody body, double dt) : body_(std::move(body)), dt_(dt), im
     }
     m.body_spring.resize(springs);
     std::iota(m.body_spring.begin(), m.body_spring.end(), 0U);
-    const auto lower = [this](std::uint32_t s) { return std::min(body_.ends[2 * s], body_.ends[2 * s + 1]); };
+    const auto lower = [this](std::size_t s) { return std::min(body_.ends[2 * s], body_.ends[2 * s + 1]); };
     std::stable_sort(m.body_spring.begin(), m.body_spring.end(),
                      [&](std::uint32_t a, std::uint32_t b) { return lower(a) < lower(b); });
     m.ends.resize(2 * springs);
