@@ -160,7 +160,7 @@ std::string text_from_json(const Json& j, const Names& names)
     t += "time step: dt " + brief_or_unknown(j["time_step"]["dt"]) + ", " + step_text(j["time_step"]) + "\n";
     const Json& surface = j["surface"];
     if (!surface["measured"].boolean) {
-        t += "surface: not measured, the body's size is out of range\n";
+        t += "surface: not measured, the body's size or proportions are out of range\n";
     } else if (!surface["area"].is_null()) {
         t += "surface: area " + brief(surface["area"].number) + ", enclosed volume " +
              brief(surface["enclosed_volume"].number) + "\n";
@@ -420,6 +420,18 @@ TEST(ReportTable, ASimulatedBodyIsRenderedBothWays)
                           "first at line 300 at t 0.2 (step 200)\n"),
               std::string::npos)
         << r.text;
+}
+
+// The manual page gives the schema's version that the JSON gives.
+TEST(ReportTable, TheManualPageGivesTheSchemasVersion)
+{
+    const std::string page = check_test::read_file(std::string(MAN_SOURCE_DIR) + "/ellipsoid-check.1.in");
+    EXPECT_NE(page.find("(the version of these members, now " + std::to_string(check::Report::schema) + ":"),
+              std::string::npos);
+    std::string error;
+    const std::optional<Json> j = check_test::parse_json(render(generate(2, 3), "ball.scene", false).json, error);
+    ASSERT_TRUE(j.has_value()) << error;
+    EXPECT_EQ((*j)["schema"].text, std::to_string(check::Report::schema));
 }
 
 // The tests' parser refuses what a script's would: it is no check
