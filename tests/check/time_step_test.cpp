@@ -1350,15 +1350,38 @@ std::array<double, 3> turned_against_the_old_start(std::size_t p, std::size_t q)
     return {d[1] / length, -d[0] / length, 0.0};  // d x z, normalised
 }
 
+// A generated 3 x 4 body of prefix P with a stiff pair of its template
+// apart from it: k 4.6 times the template's and the damp in proportion
+// (so that every spring keeps one damp / k), its spring turned against the
+// start the estimate once took, which held nothing of the pair's mode.
+std::string with_hidden_pair(const std::string& generated, const std::string& prefix)
+{
+    const std::array<double, 3> u = turned_against_the_old_start(15, 16);
+    const auto object = [&](const std::string& name, double x, double y, double z) {
+        return "object\n{\n\ttemplate\t{ \"" + prefix + "\" }\n\tposition\t{ vector { " + check_test::exact_text(x) +
+               ", " + check_test::exact_text(y) + ", " + check_test::exact_text(z) + " } }\n\tname\t\t{ \"" + name +
+               "\" }\n}\n\n";
+    };
+    const std::string a = prefix + " hidden 1", b = prefix + " hidden 2";
+    std::string t = check_test::replace_once(
+        generated, "\nconnection\n{",
+        "\n" + object(a, 3, 0, 0) + object(b, 3 + 0.8 * u[0], 0.8 * u[1], 0.8 * u[2]) + "connection\n{");
+    return check_test::replace_once(t, "\ncamera\n{",
+                                    "\nconnection\n{\n\ttemplate\t{ \"" + prefix + "\" }\n\tconnect\t\t{ \"" + a +
+                                        "\", \"" + b + "\" }\n\tlength\t\t{ | object{\"" + a +
+                                        "\"}.position - object{\"" + b +
+                                        "\"}.position | }\n\tk { 4.6E4 }\n\tdamp { 2.3E3 }\n\tname\t\t{ \"" + prefix +
+                                        " hidden\" }\n}\n\ncamera\n{");
+}
+
 // Edited generated bodies the step was once wrong for, each judged here
 // against the dense computation of its own network: the step is exact
 // (every row is one where the pairing of frequency and damping is), the
 // certain step below it, and a dt between the figure the checker once gave
 // and the true step is the one problem.
-// - A stiff pair of the body's template apart from it, k 4.6 times the
-//   template's and the damp in proportion, whose spring is turned against
-//   the start the estimate once took: the run never saw the pair's mode,
-//   and the step was 0.00578, the body's own, where the pair's is 0.00417.
+// - A stiff pair hidden from the start the estimate once took (see
+//   with_hidden_pair): the run never saw the pair's mode, and the step was
+//   0.00578, the body's own, where the pair's is 0.00417.
 // - The first connection's own rest length, a thousandth of its length,
 //   with its own k 3E4 (damp and air 0): its tension was left out when it
 //   was the network's first spring not at rest, and the step was 0.0223383
@@ -1379,24 +1402,7 @@ TEST(TimeStep, EditedBodiesAgainstTheDenseComputation)
             t, "\tlength\t\t{ " + length + " }\n", "\tlength\t\t{ 0.001 * " + length + " }\n\tk { 3E4 }\n");
         return with_settings(t, "0", "0.0216");
     };
-    const auto hidden_pair = [&] {
-        const std::array<double, 3> u = turned_against_the_old_start(15, 16);
-        const auto object = [](const std::string& name, double x, double y, double z) {
-            return "object\n{\n\ttemplate\t{ \"b\" }\n\tposition\t{ vector { " + check_test::exact_text(x) + ", " +
-                   check_test::exact_text(y) + ", " + check_test::exact_text(z) + " } }\n\tname\t\t{ \"" + name +
-                   "\" }\n}\n\n";
-        };
-        std::string t = check_test::replace_once(generated, "\nconnection\n{",
-                                                 "\n" + object("b hidden 1", 3, 0, 0) +
-                                                     object("b hidden 2", 3 + 0.8 * u[0], 0.8 * u[1], 0.8 * u[2]) +
-                                                     "connection\n{");
-        t = check_test::replace_once(
-            t, "\ncamera\n{",
-            "\nconnection\n{\n\ttemplate\t{ \"b\" }\n\tconnect\t\t{ \"b hidden 1\", \"b hidden 2\" }\n\tlength\t\t{ "
-            "| object{\"b hidden 1\"}.position - object{\"b hidden 2\"}.position | }\n\tk { 4.6E4 }\n\tdamp { 2.3E3 "
-            "}\n\tname\t\t{ \"b hidden\" }\n}\n\ncamera\n{");
-        return with_settings(t, "0.1", "0.005");
-    };
+    const auto hidden_pair = [&] { return with_settings(with_hidden_pair(generated, "b"), "0.1", "0.005"); };
     const auto air_alone = [&] {
         std::string t = check_test::replace_once(
             generated, "\tdamp\t\t{ 5E2 }\n\tk\t\t\t{ 1E4 }", "\tdamp\t\t{ 0 }\n\tk\t\t\t{ 0 }");
@@ -1486,7 +1492,9 @@ simulation::Body simulated_body(const check_test::Checked& checked)
 // holds it.) Each edit is a case the step was once wrong for: springs
 // started away from rest, damping alone, the air. A body whose springs
 // start far from rest is warned of as such, and may need a shorter step
-// than its start's as it falls together: the one here grows at once.
+// than its start's as it falls together: the one here grows at once. The
+// stiff pair hidden from the start the estimate once took grows at the step
+// it gave then, 0.00578.
 TEST(TimeStep, SimulationStaysBoundedWhereTheCheckerSaysStable)
 {
     struct Row {
@@ -1517,6 +1525,8 @@ TEST(TimeStep, SimulationStaysBoundedWhereTheCheckerSaysStable)
          [](const std::string& t) { return check_test::replace_once(t, "air\t\t\t{ 0.1 }", "air\t\t\t{ 1E3 }"); },
          false},
         {"every rest length 0.001", 8, 16, [&](const std::string& t) { return every_length(t, "0.001 + 0 * "); }, true},
+        {"a stiff pair hidden from the start the estimate once took", 3, 4,
+         [](const std::string& t) { return with_hidden_pair(t, "ball"); }, false},
     };
     for (const Row& row : rows) {
         const std::string generated = row.edit(check_test::generate(row.stacks, row.slices));
@@ -1546,6 +1556,9 @@ TEST(TimeStep, SimulationStaysBoundedWhereTheCheckerSaysStable)
         EXPECT_TRUE(check_test::reports(warned, 2, "is longer than the longest stable step", "error")) << row.name;
         EXPECT_EQ(warned.summary.rfind("doc: unstable", 0), 0u) << warned.summary;
         EXPECT_GT(simulation::largest_excursion(body, 1.1 * step, 3000), 1e3) << row.name;
+        if (std::string(row.name).starts_with("a stiff pair")) {
+            EXPECT_GT(simulation::largest_excursion(body, 0.00578013, 3000), 1e3) << row.name;
+        }
     }
 }
 
