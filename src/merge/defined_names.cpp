@@ -51,15 +51,15 @@ DefinedNames::BodyNames& DefinedNames::body(std::string_view prefix, std::uint32
     if (last_body_ >= first_of_document_ && last_body_ < bodies_.size() && bodies_[last_body_].prefix == prefix) {
         return bodies_[last_body_];
     }
-    for (std::size_t b = first_of_document_; b < bodies_.size(); ++b) {
-        if (bodies_[b].prefix == prefix) {
-            last_body_ = b;
-            return bodies_[b];
-        }
+    // A scene of thousands of bodies: the document's bodies by a table.
+    std::vector<std::size_t>& with_prefix = bodies_by_prefix_[std::string(prefix)];
+    if (!with_prefix.empty() && with_prefix.back() >= first_of_document_) {
+        last_body_ = with_prefix.back();
+        return bodies_[last_body_];
     }
     last_body_ = bodies_.size();
     bodies_.push_back({std::string(prefix), document, {}, {}, {}});
-    bodies_by_prefix_[std::string(prefix)].push_back(last_body_);
+    with_prefix.push_back(last_body_);
     return bodies_.back();
 }
 

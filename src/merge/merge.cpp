@@ -19,6 +19,7 @@
 #include "language/diagnostics.hpp"
 #include "language/token_stream.hpp"
 #include "merge/defined_names.hpp"
+#include "merge/definition_list.hpp"
 #include "merge/document_layout.hpp"
 #include "merge/input_document.hpp"
 
@@ -34,31 +35,10 @@ std::string place_text(const std::string& document, language::Line line)
     return document + ":" + std::to_string(line);
 }
 
-// The names one document defines, in order, laid side by side in one
-// buffer: gathered while the document is laid out on a thread of its own,
-// then compared with the earlier documents' in document order.
-struct Definitions {
-    struct Definition {
-        language::Kind kind;
-        std::uint32_t length;
-        std::size_t offset;
-        language::Line line;
-    };
-    std::vector<char> text;
-    std::vector<Definition> list;
-
-    void add(language::Kind kind, std::string_view name, language::Line line)
-    {
-        list.push_back({kind, static_cast<std::uint32_t>(name.size()), text.size(), line});
-        text.insert(text.end(), name.begin(), name.end());
-    }
-    std::string_view name(const Definition& d) const { return {text.data() + d.offset, d.length}; }
-};
-
 struct Document {
     std::unique_ptr<InputDocument> input;
     DocumentLayout layout;
-    Definitions definitions;
+    DefinitionList definitions;
     int read_error = 0;
 };
 
@@ -264,11 +244,11 @@ private:
             }
         };
         bool has_body = false;
-        for (const Definitions::Definition& d : doc.definitions.list) {
-            names_.define(d.kind, doc.definitions.name(d), {static_cast<std::uint32_t>(index), d.line}, on_shared);
-            has_body = has_body || d.kind == language::Kind::object;
-        }
-        doc.definitions = Definitions{};
+        doc.definitions.for_each([&](language::Kind kind, std::string_view name, language::Line line) {
+            names_.define(kind, name, {static_cast<std::uint32_t>(index), line}, on_shared);
+            has_body = has_body || kind == language::Kind::object;
+        });
+        doc.definitions = DefinitionList{};
         names_.finish_document(on_shared);
         for (std::size_t e = 0; e < shared.size(); ++e) {
             const SharedNames& with = shared[e];

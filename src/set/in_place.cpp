@@ -1,9 +1,11 @@
 #include "set/in_place.hpp"
 
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#if __has_include(<linux/openat2.h>)
+#include <linux/openat2.h>
+#endif
 
 #include <cerrno>
 
@@ -16,6 +18,7 @@ namespace {
 // gives. -1 with errno set; ELOOP for such a link.
 int look_at(const std::string& path)
 {
+#if defined(SYS_openat2) && defined(RESOLVE_NO_MAGICLINKS)
     open_how how{};
     how.flags = O_PATH | O_CLOEXEC;
     how.resolve = RESOLVE_NO_MAGICLINKS;
@@ -23,6 +26,7 @@ int look_at(const std::string& path)
     if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) {
         return static_cast<int>(fd);
     }
+#endif
     // A kernel without openat2, or one that forbids it: the file is
     // looked at as an ordinary open finds it.
     return ::open(path.c_str(), O_PATH | O_CLOEXEC);

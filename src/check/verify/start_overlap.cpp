@@ -298,10 +298,23 @@ void check_start_overlap(const Model& model, const SceneBodies& scene, const std
     // The first overlapping pair of spheres of bodies x and y, looked for
     // from the spheres of each that stand in the other's box, the smaller
     // spheres finding the larger.
+    // Each body's first sphere, side by side.
+    std::vector<Sphere> first_spheres(scene.bodies.size());
+    for (std::uint32_t b = 0; b < scene.bodies.size(); ++b) {
+        if (!grid.of_body(b).empty()) {
+            first_spheres[b] = spheres[grid.of_body(b).front()];
+        }
+    }
     const auto meet_pair = [&](std::uint32_t x, std::uint32_t y) {
         // A warning that is only counted needs no more than that some pair
-        // overlaps, most often found in a sphere's own cell.
+        // overlaps: the bodies' first spheres (bodies piled in one place
+        // start alike), or one in a sphere's own cell, most often.
         if (!diagnostics.wants_message()) {
+            double apart = 0.0;
+            if (overlap(first_spheres[x], first_spheres[y], apart)) {
+                diagnostics.emit(Diag::bodies_overlap, model.masses[first_spheres[x].object].line, {});
+                return;
+            }
             for (const std::uint32_t i : grid.of_body(x)) {
                 if (grid.overlaps_in_own_cell(i, y)) {
                     diagnostics.emit(Diag::bodies_overlap, model.masses[spheres[i].object].line, {});
