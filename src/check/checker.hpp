@@ -6,6 +6,7 @@
 
 #include "check/front_end.hpp"
 #include "check/model/model.hpp"
+#include "check/simulate/simulation.hpp"
 #include "check/verify/physics_report.hpp"
 #include "check/verify/surface_report.hpp"
 #include "language/diagnostics.hpp"
@@ -18,6 +19,7 @@ struct CheckResult {
     Model model;
     SurfaceReport surface;
     PhysicsReport physics;
+    SimulationReport simulation;     // what --simulate found, when it was asked for
     int read_error = 0;              // the errno of a read that failed before the input's end, or 0
     std::uint64_t whole_blocks = 0;  // the blocks the lexers took whole and the reader read so
     bool read_failed() const { return read_error != 0; }

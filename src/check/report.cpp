@@ -77,6 +77,31 @@ EllipsoidReport ellipsoid_report(const Ellipsoid& el, const std::vector<SceneBod
     return report;
 }
 
+// What the simulation of a body found, in the report's terms.
+BodySimulation body_simulation(const BodyMotion& motion, double dt)
+{
+    const MotionWatch& w = motion.watch;
+    const auto at = [dt](std::uint64_t step) { return static_cast<double>(step) * dt; };
+    BodySimulation s;
+    s.bounded = w.bounded;
+    s.unbounded_step = w.unbounded_state;
+    s.unbounded_time = at(w.unbounded_state);
+    s.start_energy = w.start_energy;
+    s.largest_energy = w.largest_energy;
+    s.stretched = w.farthest_spring != MotionWatch::none;
+    s.largest_stretch = w.farthest_ratio;
+    s.stretched_spring = motion.farthest_line;
+    s.stretched_from = motion.farthest_from;
+    s.stretched_to = motion.farthest_to;
+    s.stretch_step = w.farthest_state;
+    s.stretch_time = at(w.farthest_state);
+    s.turned = w.most_turned;
+    s.first_turned = motion.first_turned_line;
+    s.first_turned_step = w.first_turned_state;
+    s.first_turned_time = at(w.first_turned_state);
+    return s;
+}
+
 std::vector<ProblemReport> problem_reports(const Diagnostics& diagnostics)
 {
     std::vector<ProblemReport> problems;
@@ -162,6 +187,15 @@ Report make_report(const CheckResult& result, const Diagnostics& diagnostics, co
             figures.step = step_figures(physics.bodies[b].step, physics.dt);
         }
         report.bodies.push_back(std::move(figures));
+    }
+    const SimulationReport& simulated = result.simulation;
+    if (simulated.asked) {
+        report.simulation = SimulationFigures{simulated.time, simulated.dt, simulated.steps, simulated.not_run};
+        for (const BodyMotion& motion : simulated.bodies) {
+            if (motion.body < report.bodies.size()) {
+                report.bodies[motion.body].simulation = body_simulation(motion, simulated.dt);
+            }
+        }
     }
     if (physics.limiting_body && *physics.limiting_body < report.bodies.size()) {
         report.limiting_body = *physics.limiting_body;

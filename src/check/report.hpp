@@ -37,18 +37,34 @@ struct StepFigures {
     std::optional<double> margin;   // longest / dt: below 1, dt is too long
 };
 
-// What a simulation of a body from its start found.
+// What the simulation of a body from its start found (see Motion).
 struct BodySimulation {
-    double time = 0.0;                 // simulated, in the document's time unit
-    std::uint64_t steps = 0;           // of dt
     bool bounded = true;               // the energy stayed within its limit and every value finite
-    std::uint64_t unbounded_step = 0;  // where it went, when not bounded
+    std::uint64_t unbounded_step = 0;  // the first step beyond it, when not bounded
     double unbounded_time = 0.0;
-    double largest_stretch = 1.0;        // of any spring: its length over its rest length
-    std::uint32_t stretched_spring = 0;  // the connection's line
-    std::uint64_t turned = 0;            // surface triangles turned over
-    std::uint64_t first_turned = 0;      // the first one's line
+    double start_energy = 0.0, largest_energy = 0.0;
+    // The spring farthest from its rest length at any step: its length
+    // over its rest length then, its connection's line and the names of its
+    // two objects.
+    bool stretched = false;  // some spring was measured
+    double largest_stretch = 1.0;
+    std::uint64_t stretched_spring = 0;  // the connection's line
+    std::string stretched_from, stretched_to;
+    std::uint64_t stretch_step = 0;
+    double stretch_time = 0.0;
+    // The surface triangles turned over: the most at once, and the first.
+    std::uint64_t turned = 0;
+    std::uint64_t first_turned = 0;  // its line
+    std::uint64_t first_turned_step = 0;
     double first_turned_time = 0.0;
+};
+
+// The simulation asked for: the time, its steps of dt, or why none ran.
+struct SimulationFigures {
+    double time = 0.0;
+    double dt = 0.0;
+    std::uint64_t steps = 0;
+    std::string not_run;  // empty when the bodies were simulated
 };
 
 // The figures of one body of a scene, as its own summary line gives them.
@@ -114,7 +130,8 @@ struct Report {
     std::optional<double> area, enclosed_volume;
 
     std::vector<EllipsoidReport> ellipsoids;
-    std::vector<BodyReport> bodies;  // as SceneBodies numbers them
+    std::vector<BodyReport> bodies;               // as SceneBodies numbers them
+    std::optional<SimulationFigures> simulation;  // when --simulate asked for one
 
     std::vector<ProblemReport> problems;  // those the diagnostics kept
     std::uint64_t problems_not_listed = 0;

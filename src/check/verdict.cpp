@@ -92,6 +92,12 @@ Verdict judge(const CheckResult& result, const Diagnostics& diagnostics, bool st
     } else if (physics.step.known && physics.dt) {
         verdict.stable = *physics.dt <= physics.step.longest_step;
     }
+    // A motion that grew without bound shows dt unstable, whatever the step said.
+    for (const BodyMotion& motion : result.simulation.bodies) {
+        if (!motion.watch.bounded) {
+            verdict.stable = false;
+        }
+    }
     return verdict;
 }
 

@@ -21,7 +21,7 @@ std::optional<Argument> OptionReader::take(std::size_t option, std::string_view 
     if (known.value.empty() && value) {
         return fail(std::string(typed) + " takes no value: give it as " + std::string(typed) + " alone");
     }
-    if (!known.value.empty() && !value) {
+    if (!known.value.empty() && !value && !known.value_optional) {
         if (next_ >= argc_) {
             return fail(std::string(typed) + " needs " + std::string(known.value));
         }
@@ -29,12 +29,13 @@ std::optional<Argument> OptionReader::take(std::size_t option, std::string_view 
     }
     std::optional<std::string>& earlier = given_[option];
     if (earlier) {
-        const std::string values =
-            known.value.empty() ? std::string() : " (" + *earlier + ", then " + std::string(*value) + ")";
+        const std::string values = known.value.empty() || known.value_optional
+                                       ? std::string()
+                                       : " (" + *earlier + ", then " + std::string(*value) + ")";
         return fail(std::string(typed) + " is given twice" + values + ": give it once");
     }
     earlier = std::string(value.value_or(std::string_view()));
-    return Argument{true, option, value.value_or(std::string_view())};
+    return Argument{true, option, value.value_or(std::string_view()), value.has_value()};
 }
 
 std::optional<Argument> OptionReader::next()

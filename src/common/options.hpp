@@ -17,13 +17,16 @@ namespace common {
 //   that starts with a dash;
 // - `-` alone is an operand (standard input, where the program reads it);
 // - an option given twice is a usage error, as are an unknown option, a
-//   missing value and a value given to an option that takes none.
+//   missing value and a value given to an option that takes none;
+// - an option whose value may be left out takes it as `--name=VALUE` only.
 struct OptionRule {
     std::string_view name;             // "--obj"
     std::string_view short_name = {};  // "-o", or empty
     // What the value is, for the message of a missing one ("a file name");
     // empty for an option that takes no value.
     std::string_view value = {};
+    // The value may be left out; given, it is given as `--name=VALUE`.
+    bool value_optional = false;
 };
 
 // An argument as read: an option (by its index in the rules, with its
@@ -32,6 +35,7 @@ struct Argument {
     bool is_option = false;
     std::size_t option = 0;
     std::string_view text;  // the option's value, or the operand
+    bool valued = false;    // an option given with its value
 };
 
 class OptionReader {

@@ -99,6 +99,8 @@ enum class Severity : std::uint8_t { error, warning };
     X(basis_left_handed, error, "the basis {}, {}, {} is left-handed: the body is turned inside out")                  \
     X(body_too_large, error,                                                                                           \
       "{}, which makes the body {} across: its area and volume overflow; keep the body within {}")                     \
+    X(body_too_thin, error,                                                                                            \
+      "{}, which makes the body {} long and {} thick: its triangles are too flat to tell from lines; keep it {}")      \
     X(body_too_small, error,                                                                                           \
       "{}, which makes the body {} across: its area and volume underflow; keep the body at least {} across")           \
     /* the surface */                                                                                                  \
@@ -153,6 +155,13 @@ enum class Severity : std::uint8_t { error, warning };
     X(camera_sees_nothing, warning,                                                                                    \
       "the camera sees nothing: the body is behind the camera or cut by its plane; move the mount or turn it "         \
       "toward the body with the lookat point")                                                                         \
+    /* the motion, as --simulate runs it */                                                                            \
+    X(motion_unbounded, error,                                                                                         \
+      "the motion of {} grows without bound: at t {} (step {}) its energy is more than {} times its start; dt {} is "  \
+      "too long for it: {} fits dt to the body")                                                                       \
+    X(surface_turns_over, warning,                                                                                     \
+      "the surface of {} turns over as it moves: this triangle faces inward at t {} (step {}), {} at most at once; "   \
+      "give the springs rest lengths near their lengths at the start")                                                 \
     /* scenes of several documents */                                                                                  \
     X(names_shared, error, "{} is already defined at {}{}: give the bodies of the two documents different prefixes")   \
     X(documents_disagree, error, "{} { {} } disagrees with {} { {} } at {}: give every document the same {}")          \

@@ -1,6 +1,7 @@
 #include "merge/document_layout.hpp"
 
 #include "language/block_walker.hpp"
+#include "merge/setting_value.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -74,7 +75,12 @@ private:
         setting_.setting = *setting;
         setting_.line = line;
         // Spelt to the '}' that closes it, which the walker takes.
-        walker_->pass_value([&](const Token& t) { spell(t, setting_.value); });
+        std::vector<ValueToken> arithmetic;
+        walker_->pass_value([&](const Token& t) {
+            spell(t, setting_.value);
+            arithmetic.push_back({t.kind, t.is(Tok::number) ? t.number : 0.0});
+        });
+        setting_.number = arithmetic_value(arithmetic);
         return true;
     }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,12 +20,15 @@ struct ByteRange {
 };
 
 // A top-level setting: its text, its line, and its value as its tokens
-// spelt out, numbers by value, so that 0.001 and 1e-3 compare equal.
+// spelt out, numbers by value, so that 0.001 and 1e-3 compare equal; a
+// value that is arithmetic of numbers also as the number it comes to, so
+// that 0.0005 * 2 and 0.001 do.
 struct SettingText {
     language::Setting setting{};
     ByteRange bytes;
     Line line = 0;
     std::string value;
+    std::optional<double> number;
 };
 
 // A field of a camera's own (window, mount, name, ...). For the name

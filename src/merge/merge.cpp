@@ -22,6 +22,8 @@
 #include "merge/definition_list.hpp"
 #include "merge/document_layout.hpp"
 #include "merge/input_document.hpp"
+#include "merge/scene_target.hpp"
+#include "merge/setting_value.hpp"
 
 namespace merge {
 
@@ -33,6 +35,22 @@ constexpr std::string_view camera_name = "Camera 1";
 std::string place_text(const std::string& document, language::Line line)
 {
     return document + ":" + std::to_string(line);
+}
+
+// A setting's value as its document writes it; as its tokens are spelt
+// where its text cannot be read again.
+std::string written(const InputDocument& document, const SettingText& setting, std::string_view word)
+{
+    // The setting's end is enough: the comments above it are not looked at.
+    constexpr std::uint64_t most = 4096;
+    const std::uint64_t begin = std::max(setting.bytes.begin, setting.bytes.end > most ? setting.bytes.end - most : 0);
+    std::string text(static_cast<std::size_t>(setting.bytes.end - begin), '\0');
+    if (document.read_at(begin, text.data(), text.size()) == static_cast<long>(text.size())) {
+        if (std::string value = written_value(text, word); !value.empty()) {
+            return value;
+        }
+    }
+    return setting.value;
 }
 
 struct Document {
@@ -92,6 +110,13 @@ public:
         // A file that changed while it was read is refused before the scene starts.
         if (any_changed()) {
             return fail(changed_message(""));
+        }
+        if (!output.empty()) {
+            std::sort(bodies_.begin(), bodies_.end());
+            bodies_.erase(std::unique(bodies_.begin(), bodies_.end()), bodies_.end());
+            if (const std::string why = other_scene_there("-o", output, bodies_, "this merge writes"); !why.empty()) {
+                return fail(why);
+            }
         }
         return output.empty() ? write_standard_output() : write_file(output);
     }
@@ -247,6 +272,9 @@ private:
         doc.definitions.for_each([&](language::Kind kind, std::string_view name, language::Line line) {
             names_.define(kind, name, {static_cast<std::uint32_t>(index), line}, on_shared);
             has_body = has_body || kind == language::Kind::object;
+            if (kind == language::Kind::template_object) {
+                bodies_.emplace_back(name);
+            }
         });
         doc.definitions = DefinitionList{};
         names_.finish_document(on_shared);
@@ -285,14 +313,17 @@ private:
             first = {index, &s};
             return;
         }
-        if (first.text->value == s.value) {
+        // Values that are numbers agree by value, others by their tokens.
+        const bool numbers = first.text->number && s.number;
+        if (numbers ? *first.text->number == *s.number : first.text->value == s.value) {
             return;
         }
         refused_ = true;
         const std::string word(
             language::word_text[static_cast<std::size_t>(language::setting_word[static_cast<std::size_t>(s.setting)])]);
         diag.report<language::Diag::documents_disagree>(
-            s.line, word, s.value, word, first.text->value,
+            s.line, word, written(*documents_[index].input, s, word), word,
+            written(*documents_[first.document].input, *first.text, word),
             place_text(documents_[first.document].input->name(), first.text->line), word);
     }
 
@@ -412,6 +443,7 @@ private:
     std::deque<language::Diagnostics> diagnostics_;
     DefinedNames names_;
     std::array<FirstSetting, language::setting_count> settings_{};
+    std::vector<std::string> bodies_;  // of the scene: its object templates' names
     bool refused_ = false;
     int read_error_ = 0;
     std::size_t failed_document_ = 0;

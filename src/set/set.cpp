@@ -22,6 +22,7 @@
 #include "common/worker.hpp"
 #include "language/diagnostics.hpp"
 #include "merge/input_document.hpp"
+#include "merge/scene_target.hpp"
 #include "set/assignment.hpp"
 #include "set/document_scan.hpp"
 #include "set/edit_stream.hpp"
@@ -597,6 +598,15 @@ private:
             return status_written;
         }
         const std::string& target = line_.in_place ? line_.document : *line_.output;
+        // Another document is not replaced by this one: only an earlier
+        // output of the same edit (a file of the same bodies) is.
+        if (line_.output && !line_.in_place) {
+            const std::string why =
+                merge::other_scene_there("-o", target, merge::file_bodies(scratch_), "this edit writes");
+            if (!why.empty()) {
+                return fail(why);
+            }
+        }
         int read_error = 0;
         int write_error = 0;
         bool changed = false;

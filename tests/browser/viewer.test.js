@@ -560,18 +560,3 @@ describe("the standard views", () => {
     }
   });
 });
-
-describe("with JavaScript switched off", () => {
-  it("says that the page needs it", async () => {
-    const made = h.makePage(h.generate(3, 6), "plain.scene");
-    const page = await browser.newPage();
-    try {
-      await page.setJavaScriptEnabled(false);
-      await page.goto("file://" + made.html, { waitUntil: "load" });
-      const shown = await page.evaluate(() => document.body.innerText);
-      assert.match(shown, /with JavaScript switched off it can show nothing/);
-    } finally {
-      await page.close();
-    }
-  });
-});

@@ -119,6 +119,29 @@ TEST(CommandLine, JsonSummaryIsReadByAJsonParser)
     std::remove(json.c_str());
 }
 
+// Names that are not UTF-8, in the document and in its file's name, reach
+// Python's parser (which reads the file as strict UTF-8) as U+FFFD; an
+// unstable body says so beside its verdict, and the schema is given.
+TEST(CommandLine, JsonOfHostileNamesIsReadByPythonsParser)
+{
+    const ScratchFolder folder("json_hostile");
+    const std::string document = folder.write("b\xfe.scene", generate(8, 16, "b\xff\x1b[2J"));
+    const RunResult r = run(checker + " --json '" + document + "'");
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string json = folder.write("summary.json", r.out);
+    const std::string script =
+        folder.write("read.py", "import json, sys\n"
+                                "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+                                "v = d['verdict']\n"
+                                "print(d['schema'], v['sound'], v['stable'], v['status'],\n"
+                                "      ascii(v['unstable']['body']), ascii(d['document'][-8:]),\n"
+                                "      d['bodies'][d['time_step']['limiting_body']]['name'] ==\n"
+                                "      v['unstable']['body'])\n");
+    const RunResult parsed = run("python3 '" + script + "' '" + json + "'");
+    EXPECT_EQ(parsed.status, 0) << parsed.err;
+    EXPECT_EQ(parsed.out, "2 False False 1 'b\\ufffd\\x1b[2J' 'b\\ufffd.scene' True\n");
+}
+
 // A run that cannot check its document, or cannot write an export, gives
 // status 2 and, under --json, still one JSON object: the verdict and the
 // reason, so that a script need not read standard error. Names that are
@@ -311,7 +334,22 @@ INSTANTIATE_TEST_SUITE_P(
               ": --obj is given twice (a.obj, then b.obj): give it once\n"},
         Usage{"StrictGivenTwice", " --strict --strict", 2, false, ": --strict is given twice: give it once\n"},
         Usage{"StrictWithAValue", " --strict=yes", 2, false, ": --strict takes no value: give it as --strict alone\n"},
-        Usage{"UnknownOptionWithAValue", " --objs=a.obj", 2, false, ": unknown option --objs=a.obj\n"}),
+        Usage{"UnknownOptionWithAValue", " --objs=a.obj", 2, false, ": unknown option --objs=a.obj\n"},
+        // The simulated time is a number above zero, after an equals sign.
+        Usage{"SimulateForNoTime", " --simulate=0", 2, false,
+              ": --simulate=0: the time must be a number above 0, as --simulate=2\n"},
+        Usage{"SimulateForANegativeTime", " --simulate=-1", 2, false,
+              ": --simulate=-1: the time must be a number above 0, as --simulate=2\n"},
+        Usage{"SimulateForAnEmptyTime", " --simulate=", 2, false,
+              ": --simulate=: the time must be a number above 0, as --simulate=2\n"},
+        Usage{"SimulateForAWord", " --simulate=long", 2, false,
+              ": --simulate=long: the time must be a number above 0, as --simulate=2\n"},
+        Usage{"SimulateForEver", " --simulate=inf", 2, false,
+              ": --simulate=inf: the time must be a number above 0, as --simulate=2\n"},
+        Usage{
+            "SimulateGivenTwice", " --simulate --simulate=2", 2, false, ": --simulate is given twice: give it once\n"},
+        // Without an equals sign the time is not taken: 2 is the document.
+        Usage{"SimulateTakesNoSeparateTime", " --simulate 2 3", 2, false, ": only one document at a time\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An export's file is the next argument or follows an equals sign, and
@@ -584,7 +622,9 @@ INSTANTIATE_TEST_SUITE_P(
                                   "No such file or directory"},
                       FailedWrite{"FileSizeLimit", "trap '' XFSZ; ulimit -f 2; ",
                                   [](const Folder& f) { return f.at("old.obj"); }, "File too large"},
-                      FailedWrite{"TargetIsAFolder", "", [](const Folder& f) { return f.path(); }, "Is a directory"}),
+                      FailedWrite{"TargetIsAFolder", "", [](const Folder& f) { return f.path(); }, "Is a directory"},
+                      FailedWrite{"TargetIsTheCurrentFolder", "", [](const Folder&) { return std::string("."); },
+                                  "Is a directory"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The page too is written whole or not at all.

@@ -202,6 +202,8 @@ const StatusCase cases[] = {
     {"MergeNoDocument", "ellipsoid-merge", "no document", "$MERGE"},
     {"MergeOutputIsADocument", "ellipsoid-merge", "an output that is one of the documents",
      "$MERGE -o ball.scene ball.scene moon.scene"},
+    {"MergeOutputIsAnotherDocument", "ellipsoid-merge", "a scene document of other bodies",
+     "cp moon.scene other.scene && $MERGE -o other.scene ball.scene"},
     {"MergeDashOutput", "ellipsoid-merge", "an empty or \"-\" file for -o", "$MERGE -o - ball.scene"},
     {"MergePipeTwice", "ellipsoid-merge", "one pipe named twice", "cat moon.scene | $MERGE ball.scene - /dev/stdin"},
     {"MergeUnreadable", "ellipsoid-merge", "a document that cannot be read", "$MERGE ball.scene none.scene"},

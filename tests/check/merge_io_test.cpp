@@ -443,4 +443,67 @@ TEST(MergeChanged, WhileTheSceneIsCopiedTheOutputIsSaidToBeNoWholeScene)
                   "scene\n");
 }
 
+// What a scene written by name may replace: the merge's -o and
+// ellipsoid-set's -o write scene documents, so a scene document there is
+// replaced only when it is of the same bodies (an earlier output of the
+// same command); any other is someone's document.
+struct SceneTarget {
+    const char* name;
+    const char* before;   // the file there: a document of the folder, or text
+    const char* args;     // after the program, in the folder: the target is out.scene
+    bool set;             // ellipsoid-set, not the merge
+    const char* refusal;  // the message's end, or null where out.scene is replaced
+};
+
+class SceneOutput : public ::testing::TestWithParam<SceneTarget> {};
+
+TEST_P(SceneOutput, ReplacesOnlyAnEarlierOutput)
+{
+    const SceneTarget& c = GetParam();
+    const Folder folder(std::string("scene_output_") + c.name);
+    folder.write("sun.scene", generate(2, 3, "sun"));
+    // An earlier merge, of another ball.
+    folder.write("merged.scene", run(merge_program + " " + quote(folder.at("b.scene")) + " -",
+                                     set_real(generate(6, 8, "ball"), "width", "3"))
+                                     .out);
+    const std::string before =
+        std::filesystem::exists(folder.at(c.before)) ? read_file(folder.at(c.before)) : std::string(c.before);
+    folder.write("out.scene", before);
+    const std::string program = quote(c.set ? ELLIPSOID_SET_PATH : ELLIPSOID_MERGE_PATH);
+    const std::string in_folder = "cd " + quote(folder.path()) + " && " + program + " ";
+    const RunResult r = run(in_folder + "-o out.scene " + c.args);
+    if (c.refusal != nullptr) {
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_EQ(r.err, program.substr(1, program.size() - 2) +
+                             ": -o out.scene: out.scene holds a scene document of " + c.refusal +
+                             "; give the scene its own file name, or remove out.scene first\n");
+        EXPECT_TRUE(read_file(folder.at("out.scene")) == before);
+    } else {
+        EXPECT_EQ(r.status, 0) << r.err;
+        const RunResult written = run(in_folder + c.args);
+        ASSERT_EQ(written.status, 0) << written.err;
+        EXPECT_TRUE(read_file(folder.at("out.scene")) == written.out);
+    }
+    for (const std::string& name : folder.names()) {
+        EXPECT_EQ(name.find(".part"), std::string::npos) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SceneOutput,
+    ::testing::Values(SceneTarget{"MergeOverAnotherDocument", "sun.scene", "a.scene b.scene", false,
+                                  "other bodies (\"sun\") than this merge writes (\"ball\", \"moon\")"},
+                      SceneTarget{"MergeOverADocumentOfOneOfItsBodies", "a.scene", "a.scene b.scene", false,
+                                  "other bodies (\"ball\") than this merge writes (\"ball\", \"moon\")"},
+                      SceneTarget{"MergeOverAnEarlierMerge", "merged.scene", "a.scene b.scene", false, nullptr},
+                      SceneTarget{"MergeOverText", "notes\n", "a.scene b.scene", false, nullptr},
+                      SceneTarget{"MergeOverAnEmptyFile", "", "a.scene b.scene", false, nullptr},
+                      SceneTarget{"SetOverAnotherDocument", "sun.scene", "a.scene width=2", true,
+                                  "other bodies (\"sun\") than this edit writes (\"ball\")"},
+                      SceneTarget{"SetOverAnEarlierEdit", "a.scene", "a.scene width=2", true, nullptr},
+                      SceneTarget{"SetOverTheBodyBeforeItsRename", "a.scene", "--rename sun a.scene", true,
+                                  "other bodies (\"ball\") than this edit writes (\"sun\")"},
+                      SceneTarget{"SetOverText", "notes\n", "a.scene width=2", true, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

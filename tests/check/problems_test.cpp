@@ -541,6 +541,13 @@ std::vector<Problem> problems()
          },
          [](const std::string& t) { return line_of(t, "vector { 1e100, 0, 0 }") - 3; },
          "object \"ball 0_0\" is at 1e+100, which makes the body 2e+100 across"},
+        // Long beside its thickness: its triangles are flat for that alone.
+        {Diag::body_too_thin, "BodyTooLongForItsThickness",
+         [](const std::string& t) { return replace_once(t, ball_width, "{ \"ball width\" }\n\texpression\t{ 1e59 }"); },
+         [](const std::string& t) { return line_of(t, "{ \"ball width\" }") + 1; },
+         "constant real \"ball width\" is 1e+59, which makes the body 1.29904e+59 long and 1.5 thick: its triangles "
+         "are "
+         "too flat to tell from lines; keep it at most 1.5e+09 long"},
         {Diag::body_too_small, "BodyTooSmall", [](const std::string& t) { return sized(t, "1e-100"); },
          [](const std::string& t) { return line_of(t, "{ \"ball width\" }") + 1; },
          "constant real \"ball width\" is 1e-100, which makes the body 2e-100 across: its area and volume underflow"},
@@ -772,6 +779,10 @@ std::vector<MergeProblem> merge_problems()
         {Diag::documents_disagree, "OtherTimeStep",
          replace_once(generate(2, 3, "moon"), "dt\t\t\t{ 0.001 }", "dt\t\t\t{ 0.002 }"),
          "second:2: error: dt { 0.002 } disagrees with dt { 0.001 } at first:2: give every document the same dt"},
+        // Quoted as written, not as the numbers' shortest spelling.
+        {Diag::documents_disagree, "OtherTimeStepAsWritten",
+         replace_once(generate(2, 3, "moon"), "dt\t\t\t{ 0.001 }", "# the step\ndt\t{  0.0005*3\t}"),
+         "second:3: error: dt { 0.0005*3 } disagrees with dt { 0.001 } at first:2: give every document the same dt"},
         {Diag::document_without_body, "SettingsAlone", "air\t\t\t{ 0.1 }\ndt\t\t\t{ 0.001 }\n",
          "second:1: error: the document holds no body: it defines no mass (no object block); give the merge "
          "documents that each hold a body, as ellipsoid-gen writes them"},
@@ -803,6 +814,39 @@ TEST_P(MergeProblemKind, IsReportedAndTheMergeRefused)
 INSTANTIATE_TEST_SUITE_P(Merge, MergeProblemKind, ::testing::ValuesIn(merge_problems()), [](const auto& info) {
     return std::string(language::row_of(info.param.id).id) + "_" + info.param.name;
 });
+
+// Settings agree by their values, however they are written: the merge
+// takes a dt of arithmetic on numbers at the number it comes to, as the
+// checker does; a value that is no such arithmetic agrees by its tokens.
+TEST(MergeSettings, AgreeWhenTheirValuesAreEqual)
+{
+    struct Case {
+        const char* dt;
+        bool agrees;
+    };
+    const Case cases[] = {
+        {"1e-3", true},
+        {"0.0005*2", true},
+        {"( 0.002 ) / 2", true},
+        {"-(-0.001)", true},
+        {"0.0005 * 3", false},
+        {"0.001 / 0", false},
+        {"constant real{\"ball width\"} * 0.001", false},
+    };
+    const std::filesystem::path folder = temp_path("merge_settings_agree");
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "first", std::ios::binary) << generate(2, 3);
+    const std::string moon = generate(2, 3, "moon");
+    for (const Case& c : cases) {
+        std::ofstream(folder / "second", std::ios::binary)
+            << replace_once(moon, "dt\t\t\t{ 0.001 }", std::string("dt\t\t\t{ ") + c.dt + " }");
+        const RunResult r =
+            run("cd '" + folder.string() + "' && " + std::string(ELLIPSOID_MERGE_PATH) + " first second");
+        EXPECT_EQ(r.status == 0, c.agrees) << c.dt << ": " << r.err;
+        EXPECT_EQ(r.err.find("disagrees") == std::string::npos, c.agrees) << c.dt << ": " << r.err;
+    }
+    std::filesystem::remove_all(folder);
+}
 
 // The diagnostics ellipsoid-set gives about a document, on the scene of a
 // "ball" and a "moon" and the arguments given: its stderr says them in the
@@ -851,6 +895,83 @@ INSTANTIATE_TEST_SUITE_P(Set, SetProblemKind, ::testing::ValuesIn(set_problems()
     return std::string(language::row_of(info.param.id).id) + "_" + info.param.name;
 });
 
+// The text of the 1-based line `line`, without its line feed.
+std::string text_of_line(const std::string& t, std::uint32_t line)
+{
+    std::size_t at = 0;
+    for (std::uint32_t l = 1; l < line && at != std::string::npos; ++l) {
+        at = t.find('\n', at);
+        at = at == std::string::npos ? at : at + 1;
+    }
+    return at == std::string::npos ? std::string() : t.substr(at, t.find('\n', at) - at);
+}
+
+// The diagnostics of the motion, which --simulate runs: the command's
+// standard error says them, on the document simulated for `time`.
+struct SimulateProblem {
+    Diag id;
+    const char* name;
+    std::function<std::string()> document;
+    double time;
+    // Whether the line the diagnostic is reported on is the one it must be,
+    // in the document.
+    std::function<bool(const std::string&, std::uint32_t)> at;
+    std::string message;  // a piece of it
+};
+
+std::vector<SimulateProblem> simulate_problems()
+{
+    return {
+        // Every spring of a rest length near 0: the body falls together,
+        // at a dt a twentieth under the step of its start.
+        {Diag::motion_unbounded, "BodyFallingTogether",
+         [] {
+             const std::string t = every_length(generate(8, 16), [](int) { return "0.001 + 0 * "; });
+             return with_dt(t, 0.95 * longest_step(t));
+         },
+         1.0, [](const std::string& t, std::uint32_t line) { return line == line_of(t, "\tname\t\t{ \"ball\" }"); },
+         "error: the motion of body \"ball\" grows without bound: at t "},
+        {Diag::surface_turns_over, "SurfaceFoldsAsTheSpringsLetGo", [] { return folding_body(); }, 0.1,
+         // The first triangle turned over, which only the motion tells.
+         [](const std::string& t, std::uint32_t line) { return text_of_line(t, line) == "\ttriangle"; },
+         "warning: the surface of body \"ball\" turns over as it moves: this triangle faces inward at t "},
+    };
+}
+
+void PrintTo(const SimulateProblem& p, std::ostream* os)
+{
+    *os << p.name;
+}
+
+class SimulateProblemKind : public ::testing::TestWithParam<SimulateProblem> {};
+
+TEST_P(SimulateProblemKind, IsReportedOnItsLine)
+{
+    const SimulateProblem& p = GetParam();
+    const ScratchFolder folder(std::string("simulate_") + p.name);
+    const std::string document = p.document();
+    folder.write("doc", document);
+    const RunResult r = run("cd '" + folder.path() + "' && " + std::string(ELLIPSOID_CHECK_PATH) +
+                            " --simulate=" + exact_text(p.time) + " doc");
+    const bool error = language::row_of(p.id).severity == language::Severity::error;
+    EXPECT_EQ(r.status, error ? 1 : 0) << r.err;
+    const std::size_t at = r.err.find(p.message);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    const std::size_t start = r.err.rfind('\n', at) == std::string::npos ? 0 : r.err.rfind('\n', at) + 1;
+    const std::string head = r.err.substr(start, at - start);
+    ASSERT_EQ(head.rfind("doc:", 0), 0u) << r.err;
+    ASSERT_EQ(head.substr(head.size() - 2), ": ") << r.err;
+    const auto line = static_cast<std::uint32_t>(std::stoul(head.substr(4, head.size() - 6)));
+    EXPECT_TRUE(p.at(document, line)) << "line " << line << ": " << r.err;
+    // Without --simulate the document gives no such diagnostic.
+    const RunResult still = run("cd '" + folder.path() + "' && " + std::string(ELLIPSOID_CHECK_PATH) + " doc");
+    EXPECT_EQ(still.err.find(p.message), std::string::npos) << still.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Simulate, SimulateProblemKind, ::testing::ValuesIn(simulate_problems()), [](const auto& info) {
+    return std::string(language::row_of(info.param.id).id) + "_" + info.param.name;
+});
+
 void PrintTo(const Problem& p, std::ostream* os)
 {
     *os << p.name;
@@ -865,6 +986,41 @@ void expect_same_as_arriving(const std::string& text, const Checked& kept)
 }
 
 class ProblemKind : public ::testing::TestWithParam<Problem> {};
+
+// A body out of proportion is one error at the constant that makes it so,
+// not one a flat triangle, whichever way triangles are checked; one within
+// proportion, or out of it without a flat triangle, is sound.
+TEST(BodyProportions, AreOneErrorAtTheConstant)
+{
+    struct Case {
+        const char* width;
+        const char* message;  // of the one error, or empty: sound
+    };
+    const Case cases[] = {
+        {"1e59", "constant real \"ball width\" is 1e+59, which makes the body 1.90211e+59 long and 1.64728 thick: "
+                 "its triangles are too flat to tell from lines; keep it at most 1.64727e+09 long"},
+        {"1e12", "constant real \"ball width\" is 1e+12, which makes the body 1.90211e+12 long"},
+        {"1e-15", "constant real \"ball width\" is 1e-15, which makes the body 2 long and 1.90211e-15 thick: its "
+                  "triangles are too flat to tell from lines; keep it at least 2e-09 thick"},
+        {"1e-100", "constant real \"ball width\" is 1e-100, which makes the body 2 long and 1.90211e-100 thick"},
+        {"8e8", ""},
+        {"1e-10", ""},
+    };
+    const std::string sound = generate(4, 6);
+    for (const Case& c : cases) {
+        const std::string text =
+            replace_once(sound, ball_width, std::string("{ \"ball width\" }\n\texpression\t{ ") + c.width + " }");
+        const Checked kept = check_text(text);
+        const std::string message = c.message;
+        EXPECT_EQ(kept.problems, message.empty() ? 0u : 1u) << c.width << ": " << first_diagnostic(kept);
+        if (!message.empty()) {
+            EXPECT_TRUE(reports(kept, line_of(text, "{ \"ball width\" }") + 1, message))
+                << c.width << ": " << first_diagnostic(kept);
+            EXPECT_NE(kept.summary.find("surface: not measured"), std::string::npos) << kept.summary;
+        }
+        expect_same_as_arriving(text, kept);
+    }
+}
 
 TEST_P(ProblemKind, IsReportedOnItsLine)
 {
@@ -1138,6 +1294,8 @@ std::vector<Problem> warnings()
              return replace_once(t, "\tdamp\t\t{ 5E2 }\n\tk\t\t\t{ 1E4 }", "\tdamp\t\t{ 0 }\n\tk\t\t\t{ 0 }");
          },
          [](const std::string& t) { return line_of(t, "\tk\t\t\t{ 0 }"); }, "no spring has a k or a damp above zero"},
+        replaced(Diag::subnormal, "SubnormalConstant", ball_width, "{ \"ball width\" }\n\texpression\t{ 1e-310 }",
+                 "\texpression\t{ 1e-310 }", "constant real \"ball width\" is 1e-310, below the least normal double"),
         replaced(Diag::subnormal, "SubnormalSetting", "air\t\t\t{ 0.1 }", "air\t\t\t{ 1e-320 }", "air\t\t\t{ 1e-320 }",
                  "the air setting is 9.99989e-321, below the least normal double 2.22507e-308"),
         replaced(Diag::total_mass_out_of_range, "MassesBeyondADouble", "\tmass\t\t{ 10 }", "\tmass\t\t{ 1e308 }",
@@ -1880,6 +2038,9 @@ TEST(ProblemTable, EveryDiagnosticHasARow)
         covered[static_cast<std::size_t>(p.id)] = true;
     }
     for (const SetProblem& p : set_problems()) {
+        covered[static_cast<std::size_t>(p.id)] = true;
+    }
+    for (const SimulateProblem& p : simulate_problems()) {
         covered[static_cast<std::size_t>(p.id)] = true;
     }
     for (std::size_t id = 0; id < covered.size(); ++id) {

@@ -33,13 +33,20 @@ struct Rendered {
     check::Report report;
 };
 
+// With `simulate`, the document's bodies are simulated for that time, as
+// --simulate does it (which keeps the triangles).
 Rendered render(const std::string& document, const std::string& name, bool keep_triangles,
-                const check::BodySimulation* simulated = nullptr)
+                const check::BodySimulation* simulated = nullptr, double simulate = 0.0)
 {
     check::MemorySource source(document);
     check::Diagnostics diagnostics(name, nullptr);
     diagnostics.keep_records();
-    const auto result = check::check_document(source, diagnostics, {.keep_triangles = keep_triangles});
+    const auto result =
+        check::check_document(source, diagnostics, {.keep_triangles = keep_triangles || simulate > 0.0});
+    if (simulate > 0.0) {
+        result->simulation = check::simulate(*result, diagnostics, simulate);
+        check::report_simulation(*result, diagnostics);
+    }
     diagnostics.finish();
     check::Report report = check::make_report(*result, diagnostics, name, check::judge(*result, diagnostics, false));
     if (simulated != nullptr) {
@@ -153,7 +160,7 @@ std::string text_from_json(const Json& j, const Names& names)
     t += "time step: dt " + brief_or_unknown(j["time_step"]["dt"]) + ", " + step_text(j["time_step"]) + "\n";
     const Json& surface = j["surface"];
     if (!surface["measured"].boolean) {
-        t += "surface: not measured, the body's size is out of range\n";
+        t += "surface: not measured, the body's size or proportions are out of range\n";
     } else if (!surface["area"].is_null()) {
         t += "surface: area " + brief(surface["area"].number) + ", enclosed volume " +
              brief(surface["enclosed_volume"].number) + "\n";
@@ -185,20 +192,41 @@ std::string text_from_json(const Json& j, const Names& names)
         t += names.body(b, bodies[b]) + ": " + radius_text(bodies[b]) +
              "; time step: " + step_text(bodies[b]["time_step"]) + "\n";
     }
+    const Json& run = j["simulation"];
+    if (!run.is_null()) {
+        t += run["not_run"].is_null() ? "simulation: t " + brief(run["time"].number) + ", " + n(run["steps"]) +
+                                            (run["steps"].number == 1 ? " step" : " steps") + " of dt " +
+                                            brief(run["dt"].number) + ", from the start nudged\n"
+                                      : "simulation: not run: " + run["not_run"].text + "\n";
+    }
     for (std::size_t b = 0; b < bodies.size(); ++b) {
         const Json& s = bodies[b]["simulation"];
         if (s.is_null()) {
             continue;
         }
-        t += names.body(b, bodies[b]) + ": simulated " + brief(s["time"].number) + " (" + n(s["steps"]) + " steps): " +
-             (s["bounded"].boolean
-                  ? std::string("bounded")
-                  : "unbounded at step " + n(s["unbounded_step"]) + ", time " + brief(s["unbounded_time"].number)) +
-             "; largest stretch " + brief(s["largest_stretch"].number) + " at the connection at line " +
-             n(s["stretched_spring_line"]);
-        if (s["turned"].number != 0) {
-            t += "; " + n(s["turned"]) + " triangles turned over, the first at line " + n(s["first_turned_line"]) +
-                 ", time " + brief(s["first_turned_time"].number);
+        const auto at = [](const Json& time, const Json& step) {
+            return "t " + brief(time.number) + " (step " + n(step) + ")";
+        };
+        const double most = s["start_energy"].number > 0 ? s["largest_energy"].number / s["start_energy"].number : 0.0;
+        t += names.body(b, bodies[b]) + ": " +
+             (!s["bounded"].boolean ? "unbounded at " + at(s["unbounded_time"], s["unbounded_step"]) +
+                                          ", its energy more than a million times its start"
+              : most <= 1.0 ? std::string("bounded, its energy never above its start")
+                            : "bounded, its energy at most " + brief(most) + " times its start");
+        if (s["largest_stretch"].is_null()) {
+            t += "; no spring";
+        } else {
+            t += "; farthest from rest: the spring at line " + n(s["stretched_spring_line"]) + " (" +
+                 language::quoted(s["stretched_spring_objects"][0].text) + " and " +
+                 language::quoted(s["stretched_spring_objects"][1].text) + "), " + brief(s["largest_stretch"].number) +
+                 " times its rest length at " + at(s["stretch_time"], s["stretch_step"]);
+        }
+        if (s["turned"].number == 0) {
+            t += "; no triangle turned over";
+        } else {
+            t += "; " + n(s["turned"]) + (s["turned"].number == 1 ? " triangle" : " triangles") +
+                 " turned over at most at once, the first at line " + n(s["first_turned_line"]) + " at " +
+                 at(s["first_turned_time"], s["first_turned_step"]);
         }
         t += "\n";
     }
@@ -241,7 +269,8 @@ std::string overwritten(std::string text, std::size_t stride, char byte)
 struct Document {
     const char* name;
     std::string text;
-    const char* verdict;  // how the first line starts after the name
+    const char* verdict;    // how the first line starts after the name
+    double simulate = 0.0;  // the time simulated, if any
 };
 
 std::vector<Document> documents()
@@ -272,6 +301,11 @@ std::vector<Document> documents()
         {"braces at a stride", overwritten(ball, 997, '}'), ""},
         {"quotes at a stride", overwritten(fine, 4099, '"'), ""},
         {"empty", "", "1 problem"},
+        {"simulated", ball, "sound", 0.05},
+        {"simulated unstable", fine, "unstable, 1 warning: dt 0.001 is 9.53 times", 0.02},
+        {"simulated folding", check_test::folding_body(), "sound, 2 warnings", 0.1},
+        {"simulated scene", merged({ball, moved_moon(3, 4)}), "sound", 0.05},
+        {"simulated with errors", set_real(ball, "depth", "0"), "1 problem", 0.05},
     };
 }
 
@@ -283,8 +317,8 @@ TEST(ReportTable, TheTextTheJsonAndThePageGiveTheSameFigures)
 {
     for (const Document& d : documents()) {
         const std::string name = std::string("doc \xfe ") + d.name;
-        const Rendered kept = render(d.text, name, true);
-        const Rendered arriving = render(d.text, name, false);
+        const Rendered kept = render(d.text, name, true, nullptr, d.simulate);
+        const Rendered arriving = render(d.text, name, false, nullptr, d.simulate);
         EXPECT_EQ(arriving.text, kept.text) << d.name;
         EXPECT_EQ(arriving.json, kept.json) << d.name;
 
@@ -358,12 +392,19 @@ TEST(ReportTable, TheJsonNamesTheLimitingBodyAndEachBodysFigures)
 TEST(ReportTable, ASimulatedBodyIsRenderedBothWays)
 {
     check::BodySimulation unbounded;
-    unbounded.time = 1.0, unbounded.steps = 1000, unbounded.bounded = false;
+    unbounded.bounded = false;
     unbounded.unbounded_step = 412, unbounded.unbounded_time = 0.412;
-    unbounded.largest_stretch = 3.5, unbounded.stretched_spring = 120;
-    unbounded.turned = 7, unbounded.first_turned = 300, unbounded.first_turned_time = 0.2;
+    unbounded.start_energy = 2.0, unbounded.largest_energy = 3e6;
+    unbounded.stretched = true, unbounded.largest_stretch = 3.5, unbounded.stretched_spring = 120;
+    unbounded.stretched_from = "ball 0_0", unbounded.stretched_to = "ball 0_1";
+    unbounded.stretch_step = 400, unbounded.stretch_time = 0.4;
+    unbounded.turned = 7, unbounded.first_turned = 300, unbounded.first_turned_step = 200;
+    unbounded.first_turned_time = 0.2;
     check::BodySimulation bounded;
-    bounded.time = 2.0, bounded.steps = 2000, bounded.largest_stretch = 1.01, bounded.stretched_spring = 99;
+    bounded.start_energy = 2.0, bounded.largest_energy = 3.0;
+    bounded.stretched = true, bounded.largest_stretch = 1.01, bounded.stretched_spring = 99;
+    bounded.stretched_from = "ball 1_0", bounded.stretched_to = "ball center";
+    bounded.stretch_step = 5, bounded.stretch_time = 0.005;
     for (const check::BodySimulation* s : {&unbounded, &bounded}) {
         const Rendered r = render(merged({generate(3, 4), moved_moon(3, 4)}), "scene", true, s);
         std::string error;
@@ -373,11 +414,24 @@ TEST(ReportTable, ASimulatedBodyIsRenderedBothWays)
         EXPECT_EQ((*j)["bodies"][1]["simulation"]["bounded"].boolean, s->bounded);
     }
     const Rendered r = render(generate(3, 4), "ball.scene", false, &unbounded);
-    EXPECT_NE(r.text.find("body \"ball\": simulated 1 (1000 steps): unbounded at step 412, time 0.412; largest "
-                          "stretch 3.5 at the connection at line 120; 7 triangles turned over, the first at line "
-                          "300, time 0.2\n"),
+    EXPECT_NE(r.text.find("body \"ball\": unbounded at t 0.412 (step 412), its energy more than a million times its "
+                          "start; farthest from rest: the spring at line 120 (\"ball 0_0\" and \"ball 0_1\"), 3.5 "
+                          "times its rest length at t 0.4 (step 400); 7 triangles turned over at most at once, the "
+                          "first at line 300 at t 0.2 (step 200)\n"),
               std::string::npos)
         << r.text;
+}
+
+// The manual page gives the schema's version that the JSON gives.
+TEST(ReportTable, TheManualPageGivesTheSchemasVersion)
+{
+    const std::string page = check_test::read_file(std::string(MAN_SOURCE_DIR) + "/ellipsoid-check.1.in");
+    EXPECT_NE(page.find("(the version of these members, now " + std::to_string(check::Report::schema) + ":"),
+              std::string::npos);
+    std::string error;
+    const std::optional<Json> j = check_test::parse_json(render(generate(2, 3), "ball.scene", false).json, error);
+    ASSERT_TRUE(j.has_value()) << error;
+    EXPECT_EQ((*j)["schema"].text, std::to_string(check::Report::schema));
 }
 
 // The tests' parser refuses what a script's would: it is no check

@@ -16,7 +16,6 @@
 #include "check/verify/scene_bodies.hpp"
 #include "check/verify/spring_network.hpp"
 #include "check/verify/time_step.hpp"
-#include "simulation.hpp"
 #include "support.hpp"
 
 namespace {
@@ -1334,54 +1333,15 @@ Net network_of(const check::Model& model)
     return net;
 }
 
-// The direction, across x, that the start the estimate once took for every
-// network held nothing of in the stretch of a spring between masses p and q
-// (its pseudo-random sequence from a fixed seed, 3 values per mass).
-std::array<double, 3> turned_against_the_old_start(std::size_t p, std::size_t q)
-{
-    std::vector<double> v;
-    std::uint64_t state = 0x9e3779b97f4a7c15ull;
-    while (v.size() < 3 * (std::max(p, q) + 1)) {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        v.push_back(static_cast<double>(state >> 11) / static_cast<double>(1ull << 53) - 0.5);
-    }
-    const double d[3] = {v[3 * p] - v[3 * q], v[3 * p + 1] - v[3 * q + 1], v[3 * p + 2] - v[3 * q + 2]};
-    const double length = std::hypot(d[0], d[1]);
-    return {d[1] / length, -d[0] / length, 0.0};  // d x z, normalised
-}
-
-// A generated 3 x 4 body of prefix P with a stiff pair of its template
-// apart from it: k 4.6 times the template's and the damp in proportion
-// (so that every spring keeps one damp / k), its spring turned against the
-// start the estimate once took, which held nothing of the pair's mode.
-std::string with_hidden_pair(const std::string& generated, const std::string& prefix)
-{
-    const std::array<double, 3> u = turned_against_the_old_start(15, 16);
-    const auto object = [&](const std::string& name, double x, double y, double z) {
-        return "object\n{\n\ttemplate\t{ \"" + prefix + "\" }\n\tposition\t{ vector { " + check_test::exact_text(x) +
-               ", " + check_test::exact_text(y) + ", " + check_test::exact_text(z) + " } }\n\tname\t\t{ \"" + name +
-               "\" }\n}\n\n";
-    };
-    const std::string a = prefix + " hidden 1", b = prefix + " hidden 2";
-    std::string t = check_test::replace_once(
-        generated, "\nconnection\n{",
-        "\n" + object(a, 3, 0, 0) + object(b, 3 + 0.8 * u[0], 0.8 * u[1], 0.8 * u[2]) + "connection\n{");
-    return check_test::replace_once(t, "\ncamera\n{",
-                                    "\nconnection\n{\n\ttemplate\t{ \"" + prefix + "\" }\n\tconnect\t\t{ \"" + a +
-                                        "\", \"" + b + "\" }\n\tlength\t\t{ | object{\"" + a +
-                                        "\"}.position - object{\"" + b +
-                                        "\"}.position | }\n\tk { 4.6E4 }\n\tdamp { 2.3E3 }\n\tname\t\t{ \"" + prefix +
-                                        " hidden\" }\n}\n\ncamera\n{");
-}
-
 // Edited generated bodies the step was once wrong for, each judged here
 // against the dense computation of its own network: the step is exact
 // (every row is one where the pairing of frequency and damping is), the
 // certain step below it, and a dt between the figure the checker once gave
 // and the true step is the one problem.
-// - A stiff pair hidden from the start the estimate once took (see
-//   with_hidden_pair): the run never saw the pair's mode, and the step was
-//   0.00578, the body's own, where the pair's is 0.00417.
+// - A stiff pair of the body's template apart from it, k 4.6 times the
+//   template's and the damp in proportion, whose spring is turned against
+//   the start the estimate once took: the run never saw the pair's mode,
+//   and the step was 0.00578, the body's own, where the pair's is 0.00417.
 // - The first connection's own rest length, a thousandth of its length,
 //   with its own k 3E4 (damp and air 0): its tension was left out when it
 //   was the network's first spring not at rest, and the step was 0.0223383
@@ -1402,7 +1362,6 @@ TEST(TimeStep, EditedBodiesAgainstTheDenseComputation)
             t, "\tlength\t\t{ " + length + " }\n", "\tlength\t\t{ 0.001 * " + length + " }\n\tk { 3E4 }\n");
         return with_settings(t, "0", "0.0216");
     };
-    const auto hidden_pair = [&] { return with_settings(with_hidden_pair(generated, "b"), "0.1", "0.005"); };
     const auto air_alone = [&] {
         std::string t = check_test::replace_once(
             generated, "\tdamp\t\t{ 5E2 }\n\tk\t\t\t{ 1E4 }", "\tdamp\t\t{ 0 }\n\tk\t\t\t{ 0 }");
@@ -1414,7 +1373,7 @@ TEST(TimeStep, EditedBodiesAgainstTheDenseComputation)
         double once;  // the step the checker once gave, 0 for none
     };
     const Row rows[] = {
-        {"a stiff pair turned against the old start", hidden_pair(), 0.00578013},
+        {"a stiff pair turned against the old start", check_test::hidden_pair_body("0.005"), 0.00578013},
         {"the first connection's own rest length", own_rest("b 0_1"), 0.0223383},
         {"the second connection's own rest length", own_rest("b 1_1"), 0.0},
         {"the air alone", air_alone(), 0.0},
@@ -1443,123 +1402,6 @@ TEST(TimeStep, EditedBodiesAgainstTheDenseComputation)
         << still.summary;
     EXPECT_EQ(still.warnings, 1u) << check_test::told(still);
     EXPECT_EQ(first_of(still, language::Diag::springs_hold_nothing).empty(), false);
-}
-
-// The body a checked document describes, as the simulation runs it: the
-// network the checker judged, every spring with its own k, damp and rest
-// length, its masses nudged a little from the start so that every mode is
-// stirred.
-simulation::Body simulated_body(const check_test::Checked& checked)
-{
-    const check::Model& model = checked.result->model;
-    const check::SceneNetworks networks = check::gather_networks(model, check::scene_bodies(model));
-    const check::BodyNetwork& net = networks.networks.at(0);
-    simulation::Body body;
-    body.x = net.positions;
-    body.mass = net.masses;
-    body.springs = net.springs;
-    body.air = networks.air;
-    const std::size_t springs = net.springs.size() / 2;
-    for (std::size_t s = 0; s < springs; ++s) {
-        body.k.push_back(spring_value(net.stiffness, s));
-        body.damp.push_back(spring_value(net.damping, s));
-        const std::size_t a = net.springs[2 * s], b = net.springs[2 * s + 1];
-        body.rest.push_back(net.rest.empty() ? std::hypot(net.positions[3 * b] - net.positions[3 * a],
-                                                          net.positions[3 * b + 1] - net.positions[3 * a + 1],
-                                                          net.positions[3 * b + 2] - net.positions[3 * a + 2])
-                                             : net.rest[s]);
-    }
-    std::uint64_t state = 12345;
-    const auto nudge = [&state] {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return (static_cast<double>(state >> 11) / static_cast<double>(1ull << 53) - 0.5) * 1e-6;
-    };
-    for (double& x : body.x) {
-        x += nudge();
-    }
-    body.v.resize(body.x.size());
-    for (double& v : body.v) {
-        v = nudge();
-    }
-    return body;
-}
-
-// The generated body, edited, simulated with its own nonlinear springs.
-// Where the checker calls it stable (no warning at a dt a twentieth under
-// its longest stable step), the motion stays within the body's size; at a
-// dt it warns of (a tenth over) the motion grows without bound. (Just over
-// the limit the unstable mode grows only until the springs' nonlinearity
-// holds it.) Each edit is a case the step was once wrong for: springs
-// started away from rest, damping alone, the air. A body whose springs
-// start far from rest is warned of as such, and may need a shorter step
-// than its start's as it falls together: the one here grows at once. The
-// stiff pair hidden from the start the estimate once took grows at the step
-// it gave then, 0.00578.
-TEST(TimeStep, SimulationStaysBoundedWhereTheCheckerSaysStable)
-{
-    struct Row {
-        const char* name;
-        int stacks, slices;
-        std::function<std::string(const std::string&)> edit;
-        bool far_from_rest;
-    };
-    // Every length expression with `before` written in front of it.
-    const auto every_length = [](const std::string& t, const std::string& before) {
-        std::string out;
-        std::size_t copied = 0;
-        const std::string open = "\tlength\t\t{ ";
-        for (std::size_t at = t.find(open); at != std::string::npos; at = t.find(open, at + 1)) {
-            const std::size_t body = at + open.size(), end = t.find(" }\n", body);
-            out += t.substr(copied, body - copied) + before + t.substr(body, end - body);
-            copied = end;
-        }
-        return out + t.substr(copied);
-    };
-    const Row rows[] = {
-        {"as generated", 3, 4, [](const std::string& t) { return t; }, false},
-        {"every spring 4% longer than at rest", 8, 16,
-         [&](const std::string& t) { return every_length(t, "0.961538 * "); }, false},
-        {"damping alone", 8, 16,
-         [](const std::string& t) { return check_test::replace_once(t, "\tk\t\t\t{ 1E4 }", "\tk\t\t\t{ 0 }"); }, false},
-        {"air 1000", 3, 4,
-         [](const std::string& t) { return check_test::replace_once(t, "air\t\t\t{ 0.1 }", "air\t\t\t{ 1E3 }"); },
-         false},
-        {"every rest length 0.001", 8, 16, [&](const std::string& t) { return every_length(t, "0.001 + 0 * "); }, true},
-        {"a stiff pair hidden from the start the estimate once took", 3, 4,
-         [](const std::string& t) { return with_hidden_pair(t, "ball"); }, false},
-    };
-    for (const Row& row : rows) {
-        const std::string generated = row.edit(check_test::generate(row.stacks, row.slices));
-        const check_test::Checked first = check_test::check_text(generated);
-        ASSERT_TRUE(first.result->physics.step.known) << row.name;
-        const double step = first.result->physics.step.longest_step;
-        const auto with_dt = [&](double dt) {
-            return check_test::replace_once(generated, "dt\t\t\t{ 0.001 }", "dt\t\t\t{ " + language::brief(dt) + " }");
-        };
-        // The radius is not what is judged here.
-        const std::string under =
-            check_test::replace_once(with_dt(0.95 * step), "radius\t\t{ 0.2 }", "radius\t\t{ 0 }");
-        const check_test::Checked checked = check_test::check_text(under);
-        ASSERT_EQ(checked.problems, 0u) << row.name << ": " << checked.diagnostics.front();
-        const simulation::Body body = simulated_body(checked);
-        if (row.far_from_rest) {
-            ASSERT_EQ(checked.warnings, 1u) << row.name;
-            EXPECT_EQ(checked.records.front().id, language::Diag::springs_far_from_rest) << row.name;
-            EXPECT_GT(simulation::largest_excursion(body, 0.95 * step, 3000), 1e3) << row.name;
-            continue;
-        }
-        EXPECT_EQ(checked.warnings, 0u) << row.name << ": " << checked.diagnostics.front();
-        EXPECT_LT(simulation::largest_excursion(body, 0.95 * step, 3000), 3.0) << row.name;
-
-        // dt set a tenth over: the checker finds it unstable, and the motion grows.
-        const check_test::Checked warned = check_test::check_text(with_dt(1.1 * step));
-        EXPECT_TRUE(check_test::reports(warned, 2, "is longer than the longest stable step", "error")) << row.name;
-        EXPECT_EQ(warned.summary.rfind("doc: unstable", 0), 0u) << warned.summary;
-        EXPECT_GT(simulation::largest_excursion(body, 1.1 * step, 3000), 1e3) << row.name;
-        if (std::string(row.name).starts_with("a stiff pair")) {
-            EXPECT_GT(simulation::largest_excursion(body, 0.00578013, 3000), 1e3) << row.name;
-        }
-    }
 }
 
 }  // namespace

@@ -11,12 +11,24 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "check/support.hpp"
 
 namespace {
+
+// A case of a table is shown by its name in the test output.
+template <typename Case>
+requires requires(const Case& c)
+{
+    c.name;
+}
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 struct Closed {
     const char* name;

@@ -1,5 +1,7 @@
 #include "check/cli/command_line.hpp"
 
+#include <charconv>
+#include <cmath>
 #include <string_view>
 
 #include "check/export/export_table.hpp"
@@ -17,7 +19,21 @@ CommandLine usage_error(CommandLine line, std::string error)
 }
 
 // The options: the exports' by their rows in the export table, then these.
-enum class Fixed : std::size_t { strict, json, quiet, help, version, count };
+enum class Fixed : std::size_t { strict, json, quiet, simulate, help, version, count };
+
+// The time units simulated when --simulate gives none.
+constexpr double default_simulated_time = 1.0;
+
+// The time of --simulate=TIME: a number above zero.
+std::optional<double> simulated_time(std::string_view text)
+{
+    double time = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), time);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(time) || !(time > 0.0)) {
+        return std::nullopt;
+    }
+    return time;
+}
 
 std::vector<common::OptionRule> option_rules()
 {
@@ -28,6 +44,7 @@ std::vector<common::OptionRule> option_rules()
     rules.push_back({"--strict"});
     rules.push_back({"--json"});
     rules.push_back({"--quiet", "-q"});
+    rules.push_back({"--simulate", {}, "a time", true});
     rules.push_back({"--help", "-h"});
     rules.push_back({"--version"});
     return rules;
@@ -63,6 +80,13 @@ CommandLine parse_command_line(int argc, char** argv)
             case Fixed::quiet:
                 line.quiet = true;
                 break;
+            case Fixed::simulate:
+                line.simulate = arg->valued ? simulated_time(arg->text) : default_simulated_time;
+                if (!line.simulate) {
+                    return usage_error(std::move(line), "--simulate=" + std::string(arg->text) +
+                                                            ": the time must be a number above 0, as --simulate=2");
+                }
+                break;
             case Fixed::help:
                 line.action = CommandLine::Action::help;
                 return line;
@@ -89,7 +113,7 @@ void write_usage(std::FILE* out, const char* program)
     for (const ExportKind& kind : export_kinds()) {
         std::fprintf(out, " [%.*s FILE]", static_cast<int>(kind.flag.size()), kind.flag.data());
     }
-    std::fprintf(out, " [--strict] [--json | --quiet] [DOCUMENT]\n"
+    std::fprintf(out, " [--strict] [--simulate[=TIME]] [--json | --quiet] [DOCUMENT]\n"
                       "Reads a scene document written by ellipsoid-gen (or edited since), checks\n"
                       "its syntax, names, values, springs, triangles and surface, and prints a\n"
                       "summary. DOCUMENT absent or - reads standard input.\n");
@@ -100,6 +124,8 @@ void write_usage(std::FILE* out, const char* program)
     std::fprintf(out, "  --strict     count every warning as a problem (status 1)\n"
                       "  --json       print the summary as one JSON object (see the manual page)\n"
                       "  -q, --quiet  print no summary; the problems and the status stay\n"
+                      "  --simulate[=TIME]  move the bodies from their start for TIME (1 if not\n"
+                      "               given) at the document's dt, and report how they moved\n"
                       "  --help       print this text\n"
                       "  --version    print the program's name and version\n"
                       "An option's file may also be given as --obj=FILE; -- ends the options, and\n"

@@ -16,6 +16,8 @@ struct CommandLine {
     bool strict = false;         // a warning is a problem
     bool json = false;           // the summary as one JSON object
     bool quiet = false;          // no summary at all
+    // The time to simulate the bodies for, when --simulate asks for it.
+    std::optional<double> simulate;
     // The file each export is to be written to, by its row in the export
     // table; empty where that export is not asked for.
     std::vector<std::optional<std::string>> exports;

@@ -1,5 +1,6 @@
 #include "check/export/html_export.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -15,10 +16,53 @@ extern const std::size_t viewer_page_piece_count;
 
 namespace {
 
-// Where the page takes its data and its index: the texts of its two data
-// script elements, in this order.
+// Where the page takes, in this order: the problems and the summary as
+// text for a browser without JavaScript, and its data and its index, the
+// texts of its two data script elements.
+constexpr std::string_view text_marker = "@VIEWER_TEXT@";
 constexpr std::string_view data_marker = "@VIEWER_DATA@";
 constexpr std::string_view index_marker = "@VIEWER_INDEX@";
+constexpr std::string_view motion_marker = "@VIEWER_MOTION@";
+
+// Text as HTML element content.
+std::string html_text(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '&':
+            out += "&amp;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The problems' lines and the summary, each name isolated from the text
+// about it, as the terminal prints them.
+void write_text(std::ostream& out, const ViewerData& data)
+{
+    out << "<h2>Problems</h2>\n<pre>";
+    for (const Problem& p : data.problems) {
+        out << "<bdi>" << html_text(p.text) << "</bdi>\n";
+    }
+    if (data.problems.empty()) {
+        out << "none\n";
+    }
+    out << "</pre>\n<h2>Summary</h2>\n<pre>";
+    for (const std::string& line : data.summary) {
+        out << "<bdi>" << html_text(line) << "</bdi>\n";
+    }
+    out << "</pre>";
+}
 
 const std::string& page_text()
 {
@@ -328,7 +372,44 @@ void write_index(std::ostream& out, const ViewerIndex& index)
     out << "]}";
 }
 
+// The motion, apart from the data, so that the first frame need not wait
+// for it: null when there is none.
+void write_motion(std::ostream& out, const Motion& motion)
+{
+    if (!motion.present) {
+        out << "null";
+        return;
+    }
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(2 * motion.positions.size());
+    for (const std::uint16_t q : motion.positions) {
+        bytes.push_back(static_cast<std::uint8_t>(q));
+        bytes.push_back(static_cast<std::uint8_t>(q >> 8));
+    }
+    char dt[32];
+    std::snprintf(dt, sizeof dt, "%.9g", motion.dt);
+    out << "{\"dt\":" << dt << ",\"steps\":" << motion.steps << ",\"wanted\":" << motion.wanted << ",\"frameSteps\":[";
+    for (std::size_t k = 0; k < motion.frame_steps.size(); ++k) {
+        out << (k == 0 ? "" : ",") << motion.frame_steps[k];
+    }
+    out << "],\"low\":" << numbers(motion.low, 3) << ",\"high\":" << numbers(motion.high, 3) << ",\"marks\":[";
+    for (std::size_t k = 0; k < motion.marks.size(); ++k) {
+        const Motion::Mark& m = motion.marks[k];
+        out << (k == 0 ? "" : ",") << "{\"step\":" << m.step << ",\"what\":\"" << (m.unbounded ? "unbounded" : "turned")
+            << "\",\"body\":" << json_string(m.body) << '}';
+    }
+    out << "],\n\"positions\":\"" << base64(bytes.data(), bytes.size()) << "\"}";
+}
+
 }  // namespace
+
+std::uint64_t motion_frames(std::uint64_t masses)
+{
+    // A state takes two bytes a coordinate, in base64 four thirds of that.
+    const std::uint64_t per_frame = 8 * std::max<std::uint64_t>(masses, 1);
+    const std::uint64_t room = motion_bytes / per_frame;
+    return room < 2 ? 0 : std::min(room, max_motion_frames);
+}
 
 std::string line_steps(const std::vector<std::uint64_t>& lines)
 {
@@ -410,17 +491,28 @@ std::string json_string(const std::string& text)
 bool write_html(std::ostream& out, const ViewerData& data)
 {
     const std::string& page = page_text();
-    const std::size_t at = page.find(data_marker);
+    const std::size_t text_at = page.find(text_marker);
+    const std::size_t at = text_at == std::string::npos ? text_at : page.find(data_marker, text_at);
     const std::size_t index_at = at == std::string::npos ? at : page.find(index_marker, at);
     if (index_at == std::string::npos) {
         return false;  // a page built without its data slots
     }
-    out.write(page.data(), static_cast<std::streamsize>(at));
+    out.write(page.data(), static_cast<std::streamsize>(text_at));
+    write_text(out, data);
+    const std::size_t after_text = text_at + text_marker.size();
+    out.write(page.data() + after_text, static_cast<std::streamsize>(at - after_text));
     write_data(out, data);
     const std::size_t between = at + data_marker.size();
     out.write(page.data() + between, static_cast<std::streamsize>(index_at - between));
     write_index(out, data.index);
-    const std::size_t rest = index_at + index_marker.size();
+    const std::size_t after_index = index_at + index_marker.size();
+    const std::size_t motion_at = page.find(motion_marker, after_index);
+    if (motion_at == std::string::npos) {
+        return false;
+    }
+    out.write(page.data() + after_index, static_cast<std::streamsize>(motion_at - after_index));
+    write_motion(out, data.motion);
+    const std::size_t rest = motion_at + motion_marker.size();
     out.write(page.data() + rest, static_cast<std::streamsize>(page.size() - rest));
     out.flush();
     return static_cast<bool>(out);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "check/export/html_export.hpp"
+#include "check/simulate/motion.hpp"
 
 namespace check {
 
@@ -87,13 +88,30 @@ std::string verdict(const Verdict& v)
 
 std::string simulation(const BodySimulation& s)
 {
-    return "{\"time\":" + number(s.time) + ",\"steps\":" + count(s.steps) + ",\"bounded\":" + truth(s.bounded) +
+    return "{\"bounded\":" + truth(s.bounded) +
            ",\"unbounded_step\":" + (s.bounded ? std::string("null") : count(s.unbounded_step)) +
            ",\"unbounded_time\":" + (s.bounded ? std::string("null") : number(s.unbounded_time)) +
-           ",\"largest_stretch\":" + number(s.largest_stretch) +
-           ",\"stretched_spring_line\":" + count(s.stretched_spring) + ",\"turned\":" + count(s.turned) +
+           ",\"start_energy\":" + number(s.start_energy) + ",\"largest_energy\":" + number(s.largest_energy) +
+           ",\"largest_stretch\":" + (s.stretched ? number(s.largest_stretch) : std::string("null")) +
+           ",\"stretched_spring_line\":" + (s.stretched ? count(s.stretched_spring) : std::string("null")) +
+           ",\"stretched_spring_objects\":" +
+           (s.stretched ? "[" + view::json_string(s.stretched_from) + "," + view::json_string(s.stretched_to) + "]"
+                        : std::string("null")) +
+           ",\"stretch_step\":" + (s.stretched ? count(s.stretch_step) : std::string("null")) +
+           ",\"stretch_time\":" + (s.stretched ? number(s.stretch_time) : std::string("null")) +
+           ",\"turned\":" + count(s.turned) +
            ",\"first_turned_line\":" + (s.turned == 0 ? std::string("null") : count(s.first_turned)) +
+           ",\"first_turned_step\":" + (s.turned == 0 ? std::string("null") : count(s.first_turned_step)) +
            ",\"first_turned_time\":" + (s.turned == 0 ? std::string("null") : number(s.first_turned_time)) + "}";
+}
+
+std::string simulation_run(const SimulationFigures& s)
+{
+    const bool ran = s.not_run.empty();
+    return "{\"time\":" + number(s.time) + ",\"dt\":" + (ran ? number(s.dt) : std::string("null")) +
+           ",\"steps\":" + (ran ? count(s.steps) : std::string("null")) +
+           ",\"not_run\":" + (ran ? std::string("null") : view::json_string(s.not_run)) +
+           ",\"energy_limit\":" + number(unbounded_energy_multiple) + "}";
 }
 
 std::string body(const BodyReport& b)
@@ -154,6 +172,8 @@ std::string json_summary(const Report& report)
              ",\"body\":" + index_or_null(e.body) + "}";
     }
     j += "]";
+
+    j += ",\"simulation\":" + (report.simulation ? simulation_run(*report.simulation) : std::string("null"));
 
     j += ",\"problems\":[";
     for (std::size_t i = 0; i < report.problems.size(); ++i) {

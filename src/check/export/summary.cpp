@@ -84,7 +84,7 @@ std::string body_name(const BodyReport& body)
 std::string surface_line(const Report& report)
 {
     if (!report.surface_measured) {
-        return "surface: not measured, the body's size is out of range\n";
+        return "surface: not measured, the body's size or proportions are out of range\n";
     }
     if (report.area && report.enclosed_volume) {
         return "surface: area " + brief(*report.area) + ", enclosed volume " + brief(*report.enclosed_volume) + "\n";
@@ -103,15 +103,48 @@ std::string volume_text(const EllipsoidReport& el)
     return el.volume ? brief(*el.volume) : el.volume_out_of_range ? "out of range" : "unknown";
 }
 
+std::string at_step(double time, std::uint64_t step)
+{
+    return "t " + brief(time) + " (step " + n(step) + ")";
+}
+
+// The simulation's first line: what was run, or why nothing was.
+std::string simulation_head(const SimulationFigures& s)
+{
+    if (!s.not_run.empty()) {
+        return "simulation: not run: " + s.not_run + "\n";
+    }
+    return "simulation: t " + brief(s.time) + ", " + n(s.steps) + (s.steps == 1 ? " step" : " steps") + " of dt " +
+           brief(s.dt) + ", from the start nudged\n";
+}
+
+// A body's line of what its motion showed: bounded or not, the spring
+// farthest from rest and the triangles turned over.
 std::string simulation_line(const BodyReport& body, const BodySimulation& s)
 {
-    std::string text = body_name(body) + ": simulated " + brief(s.time) + " (" + n(s.steps) + " steps): ";
-    text += s.bounded ? std::string("bounded")
-                      : "unbounded at step " + n(s.unbounded_step) + ", time " + brief(s.unbounded_time);
-    text += "; largest stretch " + brief(s.largest_stretch) + " at the connection at line " + n(s.stretched_spring);
-    if (s.turned != 0) {
-        text += "; " + n(s.turned) + " triangles turned over, the first at line " + n(s.first_turned) + ", time " +
-                brief(s.first_turned_time);
+    std::string text = body_name(body) + ": ";
+    if (s.bounded) {
+        // Damped, the energy only falls: then it never passes its start.
+        const double most = s.start_energy > 0.0 ? s.largest_energy / s.start_energy : 0.0;
+        text += most <= 1.0 ? std::string("bounded, its energy never above its start")
+                            : "bounded, its energy at most " + brief(most) + " times its start";
+    } else {
+        text += "unbounded at " + at_step(s.unbounded_time, s.unbounded_step) +
+                ", its energy more than a million times its start";
+    }
+    if (s.stretched) {
+        text += "; farthest from rest: the spring at line " + n(s.stretched_spring) + " (" + quoted(s.stretched_from) +
+                " and " + quoted(s.stretched_to) + "), " + brief(s.largest_stretch) + " times its rest length at " +
+                at_step(s.stretch_time, s.stretch_step);
+    } else {
+        text += "; no spring";
+    }
+    if (s.turned == 0) {
+        text += "; no triangle turned over";
+    } else {
+        text += "; " + n(s.turned) + (s.turned == 1 ? " triangle" : " triangles") +
+                " turned over at most at once, the first at line " + n(s.first_turned) + " at " +
+                at_step(s.first_turned_time, s.first_turned_step);
     }
     return text + "\n";
 }
@@ -155,6 +188,9 @@ std::string summary_text(const Report& report)
         text += body_name(bodies[b]) + ": " +
                 radius_text(bodies[b].radius, bodies[b].shortest, bodies[b].fitting_radius) +
                 "; time step: " + step_text(bodies[b].step) + "\n";
+    }
+    if (report.simulation) {
+        text += simulation_head(*report.simulation);
     }
     for (const BodyReport& body : bodies) {
         if (body.simulation) {

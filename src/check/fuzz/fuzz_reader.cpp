@@ -5,7 +5,8 @@
 // whole, on one to four lexing workers and in pieces small enough that a
 // small input has several (both chosen from the input's size), once with
 // the triangles' records kept and once with the triangles checked as they
-// arrive. A difference in the diagnostics or the drawings is a crash.
+// arrive. A difference in the diagnostics, the drawings or the report's
+// figures is a crash.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -33,6 +34,7 @@ constexpr std::array<std::size_t, 4> piece_sizes{check::TokenStream::default_pie
 struct Checked {
     std::string diagnostics;
     std::string drawings;  // with the triangles' records kept
+    std::string report;    // the JSON of the report, every figure of it
 };
 
 Checked checked(std::string_view text, const check::CheckOptions& options, bool write_summaries)
@@ -55,14 +57,14 @@ Checked checked(std::string_view text, const check::CheckOptions& options, bool 
         check::write_svg(drawn, result->model);
         c.drawings = drawn.str();
     }
+    const check::Report report =
+        check::make_report(*result, diagnostics, "<fuzz>", check::judge(*result, diagnostics, (text.size() & 1) != 0));
+    c.report = check::json_summary(report);
     if (write_summaries) {
         static std::FILE* const nowhere = std::fopen("/dev/null", "w");
-        const check::Report report = check::make_report(
-            *result, diagnostics, "<fuzz>", check::judge(*result, diagnostics, (text.size() & 1) != 0));
         if (nowhere != nullptr) {
             check::write_summary(nowhere, report);
         }
-        const std::string json = check::json_summary(report);
         std::ostringstream page;
         check::view::write_html(page, check::viewer_data(*result, diagnostics, report));
     }
@@ -84,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     arriving_options.keep_triangles = false;
     const Checked arriving = checked(text, arriving_options, false);
     if (whole.diagnostics != tokens.diagnostics || whole.drawings != tokens.drawings ||
-        arriving.diagnostics != tokens.diagnostics) {
+        arriving.diagnostics != tokens.diagnostics || whole.report != tokens.report ||
+        arriving.report != tokens.report) {
         __builtin_trap();
     }
     return 0;

@@ -168,6 +168,9 @@ struct Model {
     // The records that grow with the body are kept in blocks, which grow
     // without the spare half a doubling vector carries.
     BlockVector<Mass> masses;  // by object id
+    // The known velocities of the masses that start moving, by object id:
+    // a body at rest keeps none.
+    std::unordered_map<Id, Vec3> velocities;
     BlockVector<VariableVector> variable_vectors;
     BlockVector<Vertex> vertices;
     // The triangles of three vertices, by index in document order: the

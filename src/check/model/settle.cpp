@@ -281,6 +281,10 @@ void Settler::store(const Target& target, Value value, Line line)
         break;
     }
     apply_value_rules(model_, diag_, target, value, line);
+    if (target.to == Target::To::velocity && value.state == State::known &&
+        (value.v.x != 0.0 || value.v.y != 0.0 || value.v.z != 0.0)) {
+        model_.velocities[target.id] = value.v;
+    }
     if (target.to == Target::To::position) {
         Mass& mass = model_.masses[target.id];
         mass.position = value.v;

@@ -21,7 +21,7 @@ struct Target {
         object_field,      // own field `slot` of the object of Model::own_objects[id]
         connection_field,  // own field `slot` of the spring of Model::own_springs[id]
         position,          // of object `id`
-        velocity,          // of object `id`: checked, not kept
+        velocity,          // of object `id`: checked, and kept where it is not zero
         length,            // a spring's rest length: into the statistics, and into the rest lengths by `id`
         setting,           // setting `slot`
         camera,            // camera cell `slot` (CameraSlot)

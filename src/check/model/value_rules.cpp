@@ -158,6 +158,18 @@ bool subnormal(double x)
     return x != 0.0 && std::fabs(x) < std::numeric_limits<double>::min();
 }
 
+// A constant real that is subnormal is warned of as a field's value is.
+// (The components of a vector are not: the basis made of an axis would
+// repeat one warning at every constant derived from it.)
+void warn_of_subnormal_constant(const Model& model, Diagnostics& diagnostics, const Target& target, const Value& value,
+                                Line line)
+{
+    if (target.kind == Kind::constant_real && subnormal(value.v.x)) {
+        diagnostics.report<Diag::subnormal>(line, "constant real " + quoted(model.names[target.kind].name(target.id)),
+                                            brief(value.v.x), brief(std::numeric_limits<double>::min()));
+    }
+}
+
 }  // namespace
 
 void apply_value_rules(const Model& model, Diagnostics& diagnostics, const Target& target, Value& value, Line line)
@@ -177,6 +189,9 @@ void apply_value_rules(const Model& model, Diagnostics& diagnostics, const Targe
     } else if (target.to == Target::To::constant) {
         holds = target.kind == Kind::constant_vector ? check_axis(model, diagnostics, target.id, value, line)
                                                      : check_semi_axis(model, diagnostics, target.id, value, line);
+        if (holds) {
+            warn_of_subnormal_constant(model, diagnostics, target, value, line);
+        }
     }
     if (!holds) {
         value.state = State::failed;

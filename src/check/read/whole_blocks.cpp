@@ -284,8 +284,8 @@ bool WholeBlockReader::object(const TokenStream::WholeBlock& block, Fixed& fixed
         sum[c] = terms[0] + terms[1] + terms[2];
     }
     const Vec3 position = fixed.position + Vec3{sum[0], sum[1], sum[2]};
-    // The velocity, evaluated only for what it may report: velocity +
-    // spin x (position - pivot).
+    // The velocity, velocity + spin x (position - pivot), kept where it is
+    // not zero, as the settler keeps it.
     const Vec3 arm = position - fixed.pivot;
     const Vec3 turn = cross(fixed.spin, arm);
     const Vec3 velocity = fixed.velocity + turn;
@@ -300,6 +300,9 @@ bool WholeBlockReader::object(const TokenStream::WholeBlock& block, Fixed& fixed
     mass.templ = fixed.templ;
     mass.line = line;
     mass.has_velocity = true;
+    if (velocity.x != 0.0 || velocity.y != 0.0 || velocity.z != 0.0) {
+        model_.velocities[id] = velocity;
+    }
     settler_.settle_value(
         {Target::To::position, Kind::object, id, 0}, {State::known, Type::vector, position}, line + fixed.value_line);
     return true;

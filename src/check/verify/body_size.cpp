@@ -1,10 +1,13 @@
 #include "check/verify/body_size.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace check {
 
@@ -70,7 +73,70 @@ SizeSource outermost_mass(const Model& model)
     return best;
 }
 
+// The bounding box of each body's masses whose positions are known.
+std::vector<Extent> body_extents(const Model& model, const SceneBodies& scene)
+{
+    std::vector<Extent> extents(scene.bodies.size());
+    const NameTable& objects = model.names[Kind::object];
+    for (Id id = 0; id < objects.size() && id < scene.of_mass.size(); ++id) {
+        const Mass& mass = model.masses[id];
+        if (!objects.defined(id) || !mass.known() || scene.of_mass[id] == SceneBodies::none) {
+            continue;
+        }
+        Extent& extent = extents[scene.of_mass[id]];
+        const Vec3 p = mass.position;
+        if (!extent.any) {
+            extent.low = extent.high = p;
+            extent.any = true;
+        } else {
+            extent.low = {std::min(extent.low.x, p.x), std::min(extent.low.y, p.y), std::min(extent.low.z, p.z)};
+            extent.high = {std::max(extent.high.x, p.x), std::max(extent.high.y, p.y), std::max(extent.high.z, p.z)};
+        }
+    }
+    return extents;
+}
+
+// The least figure of six digits that is not below x.
+std::string brief_at_least(double x)
+{
+    std::string text = brief(x);
+    if (std::strtod(text.c_str(), nullptr) < x) {
+        text = brief(x * (1.0 + 1e-5));
+    }
+    return text;
+}
+
 }  // namespace
+
+bool check_body_proportions(const Model& model, const SceneBodies& scene, const std::function<bool()>& any_flat,
+                            Diagnostics& diagnostics)
+{
+    for (const Extent& extent : body_extents(model, scene)) {
+        if (!extent.any) {
+            continue;
+        }
+        std::array<double, 3> spans = {
+            extent.high.x - extent.low.x, extent.high.y - extent.low.y, extent.high.z - extent.low.z};
+        std::sort(spans.begin(), spans.end());
+        const double thinnest = spans[0], middle = spans[1], longest = spans[2];
+        // A flat body (a span of zero) has no proportion to blame.
+        if (!(thinnest > 0.0) || !std::isfinite(longest) || thinnest >= longest * thinnest_proportion || !any_flat()) {
+            continue;
+        }
+        // The span out of proportion is the one farther from the middle one.
+        const bool long_one = std::log10(longest / middle) >= std::log10(middle / thinnest);
+        SizeSource source = constant_setting(model, long_one ? longest : thinnest);
+        if (source.what.empty()) {
+            source = outermost_mass(model);
+        }
+        // The advice moves the span out of proportion.
+        const std::string keep = long_one ? "at most " + brief_at_most(thinnest / thinnest_proportion) + " long"
+                                          : "at least " + brief_at_least(longest * thinnest_proportion) + " thick";
+        diagnostics.report<Diag::body_too_thin>(source.line, source.what, brief(longest), brief(thinnest), keep);
+        return false;
+    }
+    return true;
+}
 
 Extent mass_extent(const Model& model)
 {

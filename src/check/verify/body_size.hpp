@@ -1,7 +1,10 @@
 #pragma once
 
+#include <functional>
+
 #include "check/front_end.hpp"
 #include "check/model/model.hpp"
+#include "check/verify/scene_bodies.hpp"
 #include "language/diagnostics.hpp"
 
 namespace check {
@@ -25,5 +28,19 @@ constexpr double smallest_body_size = 1e-60;
 // that sets its size when one does, else at its outermost mass. Gives
 // false when the surface cannot be measured.
 bool check_body_size(const Model& model, const Extent& extent, Diagnostics& diagnostics);
+
+// A triangle is flat when its area is below 1e-12 of its longest edge
+// squared. On a body thinner than this beside its length, a flat triangle
+// is its proportions' doing: on a lattice of any usual shape, its
+// triangles are within a thousand of the body's proportions.
+constexpr double thinnest_proportion = 1e-9;
+
+// Reports a body of the scene so thin beside its length that its flat
+// triangles are its proportions' doing, once, where `any_flat` (asked
+// only of such a body) finds a flat triangle: at the constant that sets
+// the span out of proportion, else at its outermost mass. Gives false
+// when it reports one: its triangles cannot be measured.
+bool check_body_proportions(const Model& model, const SceneBodies& scene, const std::function<bool()>& any_flat,
+                            Diagnostics& diagnostics);
 
 }  // namespace check

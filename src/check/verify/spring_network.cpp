@@ -80,7 +80,8 @@ std::vector<std::uint32_t> networks_of_bodies(const Model& model, const SceneBod
     return network;
 }
 
-void gather_masses(const Model& model, const SceneBodies& scene, SceneNetworks& out, std::vector<std::uint32_t>& index)
+void gather_masses(const Model& model, const SceneBodies& scene, SceneNetworks& out, std::vector<std::uint32_t>& index,
+                   bool identities)
 {
     const NameTable& objects = model.names[Kind::object];
     const NameTable& templates = model.names[Kind::template_object];
@@ -112,6 +113,9 @@ void gather_masses(const Model& model, const SceneBodies& scene, SceneNetworks& 
         const double value = m->value.v.x;
         index[id] = static_cast<std::uint32_t>(net.masses.size());
         net.masses.push_back(value);
+        if (identities) {
+            net.objects.push_back(id);
+        }
         net.positions.insert(net.positions.end(), {position->x, position->y, position->z});
         if (!net.deciding.have_mass || value < net.deciding.mass) {
             const Cell* template_cell = mass.templ != no_id && templates.defined(mass.templ)
@@ -190,7 +194,7 @@ void note_far(FarFromRest& far, double length, double rest, std::uint32_t ordina
 }
 
 void gather_springs(const Model& model, const SceneBodies& scene, SceneNetworks& out,
-                    const std::vector<std::uint32_t>& index)
+                    const std::vector<std::uint32_t>& index, bool identities)
 {
     const NameTable& templates = model.names[Kind::template_connection];
     const std::vector<double> given = given_rest_lengths(model);
@@ -250,6 +254,9 @@ void gather_springs(const Model& model, const SceneBodies& scene, SceneNetworks&
             net.first_spring = spring.ordinal;
         }
         net.springs.insert(net.springs.end(), {index[a], index[b]});
+        if (identities) {
+            net.ordinals.push_back(spring.ordinal);
+        }
         const std::size_t count = net.springs.size() / 2;
         add_value(net.stiffness, k->value.v.x, count);
         add_value(net.damping, damp->value.v.x, count);
@@ -277,7 +284,7 @@ void gather_springs(const Model& model, const SceneBodies& scene, SceneNetworks&
 
 }  // namespace
 
-SceneNetworks gather_networks(const Model& model, const SceneBodies& scene)
+SceneNetworks gather_networks(const Model& model, const SceneBodies& scene, bool identities)
 {
     SceneNetworks out;
     std::uint32_t count = 0;
@@ -303,8 +310,8 @@ SceneNetworks gather_networks(const Model& model, const SceneBodies& scene)
     out.air = air.known() ? air.value.v.x : 0.0;
     out.air_known = air.known() || (!air.settled && air.line == 0);  // a setting not given is no air
     std::vector<std::uint32_t> index;
-    gather_masses(model, scene, out, index);
-    gather_springs(model, scene, out, index);
+    gather_masses(model, scene, out, index, identities);
+    gather_springs(model, scene, out, index, identities);
     if (scene.bodies.size() == 1) {
         const LengthStats& lengths = model.lengths;
         out.shortest[0] = lengths.least;

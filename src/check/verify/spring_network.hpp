@@ -30,6 +30,10 @@ struct BodyNetwork {
     std::vector<double> positions, masses, stiffness, damping;
     std::vector<double> rest;  // by spring; empty while every spring starts at rest
     std::vector<std::uint32_t> springs;
+    // With identities asked for: the object id of each mass and the
+    // ordinal of each spring, for what names them; else empty.
+    std::vector<Id> objects;
+    std::vector<std::uint32_t> ordinals;
     std::uint32_t body = 0;          // the first body it holds, which names it
     std::uint32_t first_spring = 0;  // the ordinal of its first spring
     bool whole = true;               // no mass or spring of it was left out
@@ -75,7 +79,9 @@ struct SceneNetworks {
     Silent silent;
 };
 
-SceneNetworks gather_networks(const Model& model, const SceneBodies& scene);
+// With `identities`, each network also lists its masses' object ids and
+// its springs' ordinals.
+SceneNetworks gather_networks(const Model& model, const SceneBodies& scene, bool identities = false);
 
 // Fills in the total mass, the longest stable time step of each body's
 // network and the scene's, the least of them, and warns at the dt line

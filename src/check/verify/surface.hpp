@@ -37,6 +37,8 @@ private:
     enum class Hold : std::uint8_t { always, measured, not_turned };
     // Marks the diagnostics held since the last mark as depending on `kind`.
     void held_since(Hold kind, Id mass = no_id);
+    // Whether a triangle checked so far, or kept to be checked, is flat.
+    bool any_flat_triangle() const;
 
     const Model& model_;
     Diagnostics held_;

@@ -103,12 +103,32 @@ bool SurfaceChecks::arrive(const Triangle& triangle, const Line* depend_lines, s
     return true;
 }
 
+bool SurfaceChecks::any_flat_triangle() const
+{
+    // Those checked as they arrived hold theirs; the kept ones are measured.
+    if (std::any_of(holds_.begin(), holds_.end(), [](const auto& hold) { return hold.first == Hold::measured; })) {
+        return true;
+    }
+    for (std::uint64_t t = model_.triangles_from; t < model_.triangle_count_kept(); ++t) {
+        const Corners corners = place_corners(model_, model_.triangle(t));
+        if (corners.resolved && corners.placed && Orientation::measure_corners(corners, Vec3{}).degenerate) {
+            return true;
+        }
+    }
+    return false;
+}
+
 SurfaceReport SurfaceChecks::finish(const std::vector<std::string>& turned, Diagnostics& diagnostics)
 {
     const Model& model = model_;
     SurfaceReport report;
     report.measured = check_body_size(model, mass_extent(model), diagnostics);
     const SceneBodies scene = scene_bodies(model);
+    // A body too thin for its triangles is one error, not one a triangle.
+    if (report.measured) {
+        report.measured = check_body_proportions(
+            model, scene, [&] { return any_flat_triangle(); }, diagnostics);
+    }
     // Each body of a scene has a surface of its own: one without triangles
     // is reported as such, even when the others have theirs.
     if (model.triangle_count != 0 && scene.bodies.size() > 1) {
