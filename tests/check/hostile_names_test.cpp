@@ -125,6 +125,12 @@ std::vector<MessageKind> message_kinds()
              return run(check.c_str(), {"--obj", s.at(s.raw() + ".obj"), s.write("ball.scene", unknown)});
          },
          ".obj not written: the positions of"},
+        {"CheckerExportOverADocument",
+         [](const Scene& s) {
+             const std::string doc = s.write(s.raw() + ".scene", Scene::generated("ball"));
+             return run(check.c_str(), {"--obj", doc, s.write("ball.scene", Scene::generated("ball"))});
+         },
+         ".scene holds a scene document, not a mesh"},
         {"CheckerNameOfTheDocument",
          [](const Scene& s) {
              const std::string doc = s.body();
@@ -139,6 +145,12 @@ std::vector<MessageKind> message_kinds()
              return run(merge.c_str(), {a, a});
          },
          "is already defined at"},
+        {"MergeOutputIsADocument",
+         [](const Scene& s) {
+             const std::string a = s.write(s.raw() + ".scene", Scene::generated("ball"));
+             return run(merge.c_str(), {"-o", a, a, s.write("moon.scene", Scene::generated("moon"))});
+         },
+         ".scene, a document to merge: write the scene to another file"},
         {"MergeCannotOpen", [](const Scene& s) { return run(merge.c_str(), {s.at(s.raw() + ".scene")}); },
          ": No such file or directory"},
         {"SetBodiesOfOneName",

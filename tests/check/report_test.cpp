@@ -160,7 +160,7 @@ std::string text_from_json(const Json& j, const Names& names)
     t += "time step: dt " + brief_or_unknown(j["time_step"]["dt"]) + ", " + step_text(j["time_step"]) + "\n";
     const Json& surface = j["surface"];
     if (!surface["measured"].boolean) {
-        t += "surface: not measured, the body's size is out of range\n";
+        t += "surface: not measured, the body's size or proportions are out of range\n";
     } else if (!surface["area"].is_null()) {
         t += "surface: area " + brief(surface["area"].number) + ", enclosed volume " +
              brief(surface["enclosed_volume"].number) + "\n";

@@ -246,6 +246,28 @@ TEST(Simulate, BoundedUnderTheCheckersStepAndUnboundedOver)
     }
 }
 
+// The stiff pair the time step's estimate once missed: at the dt that
+// ellipsoid-set --fit wrote from that figure (0.9 of 0.00578, to three
+// digits), the motion grows without bound; the checker now finds that dt
+// unstable, the one problem, and the motion shows it. Fitted now, the body
+// moves bounded and the document is sound.
+TEST(Simulate, TheHiddenPairGoesUnboundedAtTheDtOnceFitted)
+{
+    const Simulated once = simulate_command(check_test::hidden_pair_body("0.0052"), 1.0);
+    EXPECT_EQ(once.run.status, 1) << once.run.err;
+    EXPECT_EQ(once.body_line.rfind("body \"b\": unbounded at t ", 0), 0u) << once.body_line;
+    EXPECT_NE(once.run.out.find("/doc: unstable"), std::string::npos) << once.run.out;
+    EXPECT_LT(std::stoul(word_after(once.body_line, "(step ")), 50u) << once.body_line;
+
+    const check_test::ScratchFolder folder("hidden_pair");
+    const std::string path = folder.write("doc", check_test::hidden_pair_body("0.0052"));
+    ASSERT_EQ(check_test::run(std::string(ELLIPSOID_SET_PATH) + " -i --fit '" + path + "'").status, 0);
+    const std::string fitted = check_test::read_file(path);
+    const Simulated now = simulate_command(fitted, 1.0);
+    EXPECT_EQ(now.run.status, 0) << now.run.err;
+    EXPECT_EQ(now.body_line.rfind("body \"b\": bounded, ", 0), 0u) << now.body_line;
+}
+
 // A body far from rest that stays bounded and turns over: one warning at
 // the first triangle turned, the summary's line and the JSON tell the same
 // step, and --strict makes it a problem.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -271,6 +272,40 @@ std::string folding_body()
         return exact_text(std::pow(1.3, -draw)) + " * ";
     });
     return replace_once(with_dt(t, 0.9 * longest_step(t)), "radius\t\t{ 0.2 }", "radius\t\t{ 0 }");
+}
+
+// The direction, across x, that the start the estimate once took for every
+// network held nothing of in the stretch of a spring between masses p and q
+// (its pseudo-random sequence from a fixed seed, 3 values per mass).
+std::array<double, 3> turned_against_the_old_start(std::size_t p, std::size_t q)
+{
+    std::vector<double> v;
+    std::uint64_t state = 0x9e3779b97f4a7c15ull;
+    while (v.size() < 3 * (std::max(p, q) + 1)) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        v.push_back(static_cast<double>(state >> 11) / static_cast<double>(1ull << 53) - 0.5);
+    }
+    const double d[3] = {v[3 * p] - v[3 * q], v[3 * p + 1] - v[3 * q + 1], v[3 * p + 2] - v[3 * q + 2]};
+    const double length = std::hypot(d[0], d[1]);
+    return {d[1] / length, -d[0] / length, 0.0};  // d x z, normalised
+}
+
+std::string hidden_pair_body(const std::string& dt)
+{
+    const std::array<double, 3> u = turned_against_the_old_start(15, 16);
+    const auto object = [](const std::string& name, double x, double y, double z) {
+        return "object\n{\n\ttemplate\t{ \"b\" }\n\tposition\t{ vector { " + exact_text(x) + ", " + exact_text(y) +
+               ", " + exact_text(z) + " } }\n\tname\t\t{ \"" + name + "\" }\n}\n\n";
+    };
+    std::string t = replace_once(generate(3, 4, "b"), "\nconnection\n{",
+                                 "\n" + object("b hidden 1", 3, 0, 0) +
+                                     object("b hidden 2", 3 + 0.8 * u[0], 0.8 * u[1], 0.8 * u[2]) + "connection\n{");
+    t = replace_once(
+        t, "\ncamera\n{",
+        "\nconnection\n{\n\ttemplate\t{ \"b\" }\n\tconnect\t\t{ \"b hidden 1\", \"b hidden 2\" }\n\tlength\t\t{ "
+        "| object{\"b hidden 1\"}.position - object{\"b hidden 2\"}.position | }\n\tk { 4.6E4 }\n\tdamp { "
+        "2.3E3 }\n\tname\t\t{ \"b hidden\" }\n}\n\ncamera\n{");
+    return replace_once(t, "dt\t\t\t{ 0.001 }", "dt\t\t\t{ " + dt + " }");
 }
 
 }  // namespace check_test

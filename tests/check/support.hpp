@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -104,5 +106,17 @@ std::string every_length(const std::string& t, const std::function<std::string(i
 // own factor, at nine tenths of its step: it stays bounded as it moves,
 // and thin triangles near the poles turn over as the springs let go.
 std::string folding_body();
+
+// The direction, across x, that the start the time step's estimate once
+// took for every network held nothing of in the stretch of a spring
+// between masses p and q.
+std::array<double, 3> turned_against_the_old_start(std::size_t p, std::size_t q);
+
+// The 3 x 4 body "b" (air 0.1) at `dt`, with a stiff pair of its template
+// apart from it (k 4.6 times the template's, the damp in proportion),
+// whose spring is turned against the start the estimate once took: the
+// estimate never saw the pair's mode and gave the body's own step,
+// 0.00578, where the pair's is 0.00417.
+std::string hidden_pair_body(const std::string& dt);
 
 }  // namespace check_test

@@ -1333,22 +1333,6 @@ Net network_of(const check::Model& model)
     return net;
 }
 
-// The direction, across x, that the start the estimate once took for every
-// network held nothing of in the stretch of a spring between masses p and q
-// (its pseudo-random sequence from a fixed seed, 3 values per mass).
-std::array<double, 3> turned_against_the_old_start(std::size_t p, std::size_t q)
-{
-    std::vector<double> v;
-    std::uint64_t state = 0x9e3779b97f4a7c15ull;
-    while (v.size() < 3 * (std::max(p, q) + 1)) {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        v.push_back(static_cast<double>(state >> 11) / static_cast<double>(1ull << 53) - 0.5);
-    }
-    const double d[3] = {v[3 * p] - v[3 * q], v[3 * p + 1] - v[3 * q + 1], v[3 * p + 2] - v[3 * q + 2]};
-    const double length = std::hypot(d[0], d[1]);
-    return {d[1] / length, -d[0] / length, 0.0};  // d x z, normalised
-}
-
 // Edited generated bodies the step was once wrong for, each judged here
 // against the dense computation of its own network: the step is exact
 // (every row is one where the pairing of frequency and damping is), the
@@ -1378,24 +1362,6 @@ TEST(TimeStep, EditedBodiesAgainstTheDenseComputation)
             t, "\tlength\t\t{ " + length + " }\n", "\tlength\t\t{ 0.001 * " + length + " }\n\tk { 3E4 }\n");
         return with_settings(t, "0", "0.0216");
     };
-    const auto hidden_pair = [&] {
-        const std::array<double, 3> u = turned_against_the_old_start(15, 16);
-        const auto object = [](const std::string& name, double x, double y, double z) {
-            return "object\n{\n\ttemplate\t{ \"b\" }\n\tposition\t{ vector { " + check_test::exact_text(x) + ", " +
-                   check_test::exact_text(y) + ", " + check_test::exact_text(z) + " } }\n\tname\t\t{ \"" + name +
-                   "\" }\n}\n\n";
-        };
-        std::string t = check_test::replace_once(generated, "\nconnection\n{",
-                                                 "\n" + object("b hidden 1", 3, 0, 0) +
-                                                     object("b hidden 2", 3 + 0.8 * u[0], 0.8 * u[1], 0.8 * u[2]) +
-                                                     "connection\n{");
-        t = check_test::replace_once(
-            t, "\ncamera\n{",
-            "\nconnection\n{\n\ttemplate\t{ \"b\" }\n\tconnect\t\t{ \"b hidden 1\", \"b hidden 2\" }\n\tlength\t\t{ "
-            "| object{\"b hidden 1\"}.position - object{\"b hidden 2\"}.position | }\n\tk { 4.6E4 }\n\tdamp { 2.3E3 "
-            "}\n\tname\t\t{ \"b hidden\" }\n}\n\ncamera\n{");
-        return with_settings(t, "0.1", "0.005");
-    };
     const auto air_alone = [&] {
         std::string t = check_test::replace_once(
             generated, "\tdamp\t\t{ 5E2 }\n\tk\t\t\t{ 1E4 }", "\tdamp\t\t{ 0 }\n\tk\t\t\t{ 0 }");
@@ -1407,7 +1373,7 @@ TEST(TimeStep, EditedBodiesAgainstTheDenseComputation)
         double once;  // the step the checker once gave, 0 for none
     };
     const Row rows[] = {
-        {"a stiff pair turned against the old start", hidden_pair(), 0.00578013},
+        {"a stiff pair turned against the old start", check_test::hidden_pair_body("0.005"), 0.00578013},
         {"the first connection's own rest length", own_rest("b 0_1"), 0.0223383},
         {"the second connection's own rest length", own_rest("b 1_1"), 0.0},
         {"the air alone", air_alone(), 0.0},

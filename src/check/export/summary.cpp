@@ -84,7 +84,7 @@ std::string body_name(const BodyReport& body)
 std::string surface_line(const Report& report)
 {
     if (!report.surface_measured) {
-        return "surface: not measured, the body's size is out of range\n";
+        return "surface: not measured, the body's size or proportions are out of range\n";
     }
     if (report.area && report.enclosed_volume) {
         return "surface: area " + brief(*report.area) + ", enclosed volume " + brief(*report.enclosed_volume) + "\n";

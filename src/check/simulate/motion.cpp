@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <barrier>
 #include <cmath>
+#include <latch>
 #include <numeric>
 #include <thread>
 
@@ -12,33 +13,41 @@ namespace check {
 
 namespace {
 
-// The masses are summed over, and handed to threads, in blocks of this
-// many; the triangles likewise.
+// The springs, the masses and the triangles are summed over, and handed
+// to threads, in blocks of these many.
+constexpr std::size_t springs_per_block = 1024;
 constexpr std::size_t masses_per_block = 256;
 constexpr std::size_t triangles_per_block = 1024;
-// A mass of more spring ends than this gathers them in segments of this
-// many, each on the thread the partition gives it, and the segments' sums
-// are added in their order once the step's threads are done.
+// A mass of more springs than this gathers their forces in segments of
+// this many, each on the thread the partition gives it, and the segments'
+// sums are added in their order once the step's threads are done.
 constexpr std::uint32_t ends_per_segment = 2048;
+// A spring end's entry is its spring, with this bit set at its second end.
+constexpr std::uint32_t second_end = 0x80000000U;
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-// What one block of masses gives a step: its share of the energy, the sum
-// of its new positions, and the spring ends nearest and farthest in
-// length over rest length (as rest over length, which the step has).
-struct alignas(64) MassBlock {
-    double kinetic = 0.0;    // sum of m v^2
-    double potential = 0.0;  // sum over spring ends of k (L - L0)^2
-    double sx = 0.0, sy = 0.0, sz = 0.0;
-    double least = infinity;                                                  // of L0 / L: the most stretched
-    double most = 0.0;                                                        // of L0 / L: the most compressed
-    std::uint32_t least_at = MotionWatch::none, most_at = MotionWatch::none;  // spring ends
+// What one block of springs gives a step: its share of the potential
+// energy, and the springs most stretched and most compressed (by rest
+// length over length, which the step has).
+struct alignas(64) SpringBlock {
+    double potential = 0.0;   // sum of k (L - L0)^2
+    double least = infinity;  // of L0 / L: the most stretched
+    double most = 0.0;        // of L0 / L: the most compressed
+    std::uint32_t least_at = MotionWatch::none, most_at = MotionWatch::none;
 };
 
-// One segment of the spring ends of a mass of many.
+// What one block of masses gives a step: twice its kinetic energy, and the
+// sum of its new positions.
+struct alignas(64) MassBlock {
+    double kinetic = 0.0;  // sum of m v^2
+    double sx = 0.0, sy = 0.0, sz = 0.0;
+};
+
+// One segment of the spring ends of a mass of many, and their force.
 struct alignas(64) Segment {
     std::uint32_t mass = 0, begin = 0, end = 0;
-    double fx = 0.0, fy = 0.0, fz = 0.0, potential = 0.0, least = infinity, most = 0.0;
+    double fx = 0.0, fy = 0.0, fz = 0.0;
 };
 
 struct alignas(64) TriangleBlock {
@@ -46,44 +55,38 @@ struct alignas(64) TriangleBlock {
     std::uint32_t first = MotionWatch::none;
 };
 
-// The length of a spring end's spring and rest length over it, as the
-// step and the search for a spring end both work them out.
-struct EndLength {
-    double length, inverse;
-};
-
-inline EndLength end_length(double dx, double dy, double dz)
-{
-    const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
-    return {length, 1.0 / length};
-}
-
 }  // namespace
 
 struct Motion::Impl {
     // The state the step makes, swapped with the body's after each step.
     std::vector<double> x, y, z, vx, vy, vz;
     std::vector<double> step_over_mass;  // dt / m
-    // Each mass's spring ends, in the order of their springs: the ends of
-    // mass i are first[i] up to first[i + 1], each with the other mass,
-    // the rest length and (unless every spring has the same) the k and
-    // damp.
-    std::vector<std::uint32_t> first, other, spring_of;
+    // The springs in the order of their lower end, so that the springs of
+    // a thread's masses are mostly its own: their ends, rest lengths, k and
+    // damp (unless every spring has the same), and each one's index in the
+    // body.
+    std::vector<std::uint32_t> ends, body_spring;
     std::vector<double> rest, k, damp;
+    // Each spring's force on its first end in this step (its second end
+    // takes the opposite).
+    std::vector<double> fx, fy, fz;
     bool same_springs = true;
     double same_k = 0.0, same_damp = 0.0;
+    // Each mass's spring ends, in the order of their springs: those of mass
+    // i are first[i] up to first[i + 1].
+    std::vector<std::uint32_t> first, spring_ends;
     // The triangles that faced away from the centroid at the start.
     std::vector<std::uint8_t> outward;
     double cx = 0.0, cy = 0.0, cz = 0.0;  // the centroid of the state the step starts from
 
-    std::vector<MassBlock> mass_blocks;
+    std::vector<SpringBlock> spring_blocks;
+    std::vector<MassBlock> mass_blocks;  // and last, the masses of many springs
     std::vector<TriangleBlock> triangle_blocks;
-    // The segments of the masses of many spring ends, mass by mass.
-    std::vector<Segment> segments;
-    // The blocks of each thread: thread t has mass blocks
-    // mass_split[t] up to mass_split[t + 1], and segments and triangle
-    // blocks likewise.
-    std::vector<std::size_t> mass_split, segment_split, triangle_split;
+    std::vector<Segment> segments;  // of the masses of many springs, mass by mass
+    // The blocks of each thread: thread t has spring blocks
+    // spring_split[t] up to spring_split[t + 1], and so on.
+    std::vector<std::size_t> spring_split, mass_split, segment_split, triangle_split;
+    bool forces_done = false;  // the barrier's phase: the springs' pass is done
     std::uint64_t target = 0;  // the steps to have run when the run stops
     const std::function<bool(std::uint64_t)>* after_step = nullptr;
     bool stop = false;
@@ -91,14 +94,11 @@ struct Motion::Impl {
 
 namespace {
 
-// The forces of a run of a mass's spring ends on it, with their share of
-// the potential energy and the least and most of rest length over length.
-struct Gathered {
-    double fx = 0.0, fy = 0.0, fz = 0.0, potential = 0.0, least = infinity, most = 0.0;
-};
-
+// The force of each spring of a block, from the state the step starts
+// from: k (L - L0) along it, and damp times the speed at which it
+// lengthens.
 template <bool same_springs>
-Gathered gather(const MovingBody& body, const Motion::Impl& m, std::size_t i, std::uint32_t begin, std::uint32_t end)
+void pull_springs(const MovingBody& body, Motion::Impl& m, std::size_t block)
 {
     const double* x = body.x.data();
     const double* y = body.y.data();
@@ -106,57 +106,67 @@ Gathered gather(const MovingBody& body, const Motion::Impl& m, std::size_t i, st
     const double* vx = body.vx.data();
     const double* vy = body.vy.data();
     const double* vz = body.vz.data();
-    const std::uint32_t* other = m.other.data();
+    const std::uint32_t* ends = m.ends.data();
     const double* rest = m.rest.data();
     const double* ks = m.k.data();
     const double* damps = m.damp.data();
-    const double xi = x[i], yi = y[i], zi = z[i], vxi = vx[i], vyi = vy[i], vzi = vz[i];
-    Gathered g;
-    for (std::uint32_t j = begin; j < end; ++j) {
-        const std::uint32_t n = other[j];
-        const double dx = x[n] - xi, dy = y[n] - yi, dz = z[n] - zi;
-        const EndLength l = end_length(dx, dy, dz);
-        const double k = same_springs ? m.same_k : ks[j];
-        const double damp = same_springs ? m.same_damp : damps[j];
-        const double stretch = l.length - rest[j];
-        const double lengthening = ((vx[n] - vxi) * dx + (vy[n] - vyi) * dy + (vz[n] - vzi) * dz) * l.inverse;
-        const double pull = (k * stretch + damp * lengthening) * l.inverse;
-        g.fx += pull * dx;
-        g.fy += pull * dy;
-        g.fz += pull * dz;
-        g.potential += k * stretch * stretch;
-        const double over = rest[j] * l.inverse;
-        g.least = std::min(g.least, over);
-        g.most = std::max(g.most, over);
-    }
-    return g;
-}
-
-// The first of the spring ends from `begin` up to `end` of mass i whose
-// rest length over length is `value`.
-std::uint32_t end_at(const MovingBody& body, const Motion::Impl& m, std::size_t i, std::uint32_t begin,
-                     std::uint32_t end, double value)
-{
-    for (std::uint32_t j = begin; j < end; ++j) {
-        const std::uint32_t n = m.other[j];
-        if (m.rest[j] * end_length(body.x[n] - body.x[i], body.y[n] - body.y[i], body.z[n] - body.z[i]).inverse ==
-            value) {
-            return j;
+    SpringBlock out;
+    const std::size_t begin = block * springs_per_block, end = std::min(begin + springs_per_block, body.springs());
+    for (std::size_t s = begin; s < end; ++s) {
+        const std::uint32_t a = ends[2 * s], b = ends[2 * s + 1];
+        const double dx = x[b] - x[a], dy = y[b] - y[a], dz = z[b] - z[a];
+        const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
+        const double inverse = 1.0 / length;
+        const double k = same_springs ? m.same_k : ks[s];
+        const double damp = same_springs ? m.same_damp : damps[s];
+        const double stretch = length - rest[s];
+        const double lengthening = ((vx[b] - vx[a]) * dx + (vy[b] - vy[a]) * dy + (vz[b] - vz[a]) * dz) * inverse;
+        const double pull = (k * stretch + damp * lengthening) * inverse;
+        m.fx[s] = pull * dx;
+        m.fy[s] = pull * dy;
+        m.fz[s] = pull * dz;
+        out.potential += k * stretch * stretch;
+        const double over = rest[s] * inverse;
+        if (over < out.least) {
+            out.least = over;
+            out.least_at = static_cast<std::uint32_t>(s);
+        }
+        if (over > out.most) {
+            out.most = over;
+            out.most_at = static_cast<std::uint32_t>(s);
         }
     }
-    return begin;
+    m.spring_blocks[block] = out;
 }
 
-// Moves mass i by the forces gathered on it, into the state the step makes.
-void move_mass(const MovingBody& body, Motion::Impl& m, double dt, std::size_t i, const Gathered& g, MassBlock& out)
+// The force of mass i's spring ends from `begin` up to `end`, summed in
+// their order.
+void gather(const Motion::Impl& m, std::uint32_t begin, std::uint32_t end, double& fx, double& fy, double& fz)
+{
+    for (std::uint32_t j = begin; j < end; ++j) {
+        const std::uint32_t e = m.spring_ends[j], s = e & ~second_end;
+        if ((e & second_end) == 0) {
+            fx += m.fx[s];
+            fy += m.fy[s];
+            fz += m.fz[s];
+        } else {
+            fx -= m.fx[s];
+            fy -= m.fy[s];
+            fz -= m.fz[s];
+        }
+    }
+}
+
+// Moves mass i by the force on it, into the state the step makes.
+void move_mass(const MovingBody& body, Motion::Impl& m, double dt, std::size_t i, double fx, double fy, double fz,
+               MassBlock& out)
 {
     const double vxi = body.vx[i], vyi = body.vy[i], vzi = body.vz[i], air = body.air;
-    out.potential += g.potential;
     out.kinetic += body.mass[i] * (vxi * vxi + vyi * vyi + vzi * vzi);
     const double a = m.step_over_mass[i];
-    const double nvx = vxi + a * (g.fx - air * vxi);
-    const double nvy = vyi + a * (g.fy - air * vyi);
-    const double nvz = vzi + a * (g.fz - air * vzi);
+    const double nvx = vxi + a * (fx - air * vxi);
+    const double nvy = vyi + a * (fy - air * vyi);
+    const double nvz = vzi + a * (fz - air * vzi);
     m.vx[i] = nvx;
     m.vy[i] = nvy;
     m.vz[i] = nvz;
@@ -168,22 +178,6 @@ void move_mass(const MovingBody& body, Motion::Impl& m, double dt, std::size_t i
     out.sz += m.z[i];
 }
 
-// Keeps the extremes of `g` in `out` where they beat its own; `at` finds
-// the spring end of an extreme.
-template <typename At>
-void keep_extremes(const Gathered& g, MassBlock& out, const At& at)
-{
-    if (g.least < out.least) {
-        out.least = g.least;
-        out.least_at = at(g.least);
-    }
-    if (g.most > out.most) {
-        out.most = g.most;
-        out.most_at = at(g.most);
-    }
-}
-
-template <bool same_springs>
 void move_block(const MovingBody& body, Motion::Impl& m, double dt, std::size_t block)
 {
     MassBlock out;
@@ -193,9 +187,9 @@ void move_block(const MovingBody& body, Motion::Impl& m, double dt, std::size_t 
         if (to - from > ends_per_segment) {
             continue;  // a mass of many springs, moved once its segments are summed
         }
-        const Gathered g = gather<same_springs>(body, m, i, from, to);
-        keep_extremes(g, out, [&](double value) { return end_at(body, m, i, from, to, value); });
-        move_mass(body, m, dt, i, g, out);
+        double fx = 0.0, fy = 0.0, fz = 0.0;
+        gather(m, from, to, fx, fy, fz);
+        move_mass(body, m, dt, i, fx, fy, fz, out);
     }
     m.mass_blocks[block] = out;
 }
@@ -247,40 +241,27 @@ std::vector<std::size_t> split(std::size_t blocks, unsigned threads, Weight weig
     return at;
 }
 
+std::size_t blocks_of(std::size_t count, std::size_t per_block)
+{
+    return (count + per_block - 1) / per_block;
+}
+
 }  // namespace
 
 Motion::Motion(MovingBody body, double dt) : body_(std::move(body)), dt_(dt), impl_(std::make_unique<Impl>())
 {
     Impl& m = *impl_;
     const std::size_t masses = body_.masses(), springs = body_.springs();
-    m.x.resize(masses);
-    m.y.resize(masses);
-    m.z.resize(masses);
-    m.vx.resize(masses);
-    m.vy.resize(masses);
-    m.vz.resize(masses);
+    for (std::vector<double>* v : {&m.x, &m.y, &m.z, &m.vx, &m.vy, &m.vz}) {
+        v->resize(masses);
+    }
     m.step_over_mass.resize(masses);
     for (std::size_t i = 0; i < masses; ++i) {
         m.step_over_mass[i] = dt / body_.mass[i];
     }
-    // Each mass's spring ends, by counting then placing, in spring order.
-    m.first.assign(masses + 1, 0);
-    for (const std::uint32_t end : body_.ends) {
-        ++m.first[end + 1];
-    }
-    std::partial_sum(m.first.begin(), m.first.end(), m.first.begin());
-    std::vector<std::uint32_t> placed(m.first.begin(), m.first.end() - 1);
-    m.other.resize(2 * springs);
-    m.spring_of.resize(2 * springs);
-    m.rest.resize(2 * springs);
-    for (std::size_t s = 0; s < springs; ++s) {
-        for (int side = 0; side < 2; ++side) {
-            const std::uint32_t j = placed[body_.ends[2 * s + side]]++;
-            m.other[j] = body_.ends[2 * s + 1 - side];
-            m.spring_of[j] = static_cast<std::uint32_t>(s);
-            m.rest[j] = body_.rest[s];
-        }
-    }
+    m.fx.resize(springs);
+    m.fy.resize(springs);
+    m.fz.resize(springs);
     if (springs != 0) {
         m.same_k = body_.k[0];
         m.same_damp = body_.damp[0];
@@ -288,12 +269,43 @@ Motion::Motion(MovingBody body, double dt) : body_(std::move(body)), dt_(dt), im
     for (std::size_t s = 0; s < springs; ++s) {
         m.same_springs = m.same_springs && body_.k[s] == m.same_k && body_.damp[s] == m.same_damp;
     }
+    m.body_spring.resize(springs);
+    std::iota(m.body_spring.begin(), m.body_spring.end(), 0U);
+    const auto lower = [this](std::size_t s) { return std::min(body_.ends[2 * s], body_.ends[2 * s + 1]); };
+    std::stable_sort(m.body_spring.begin(), m.body_spring.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return lower(a) < lower(b); });
+    m.ends.resize(2 * springs);
+    m.rest.resize(springs);
+    for (std::size_t s = 0; s < springs; ++s) {
+        const std::uint32_t from = m.body_spring[s];
+        m.ends[2 * s] = body_.ends[2 * std::size_t{from}];
+        m.ends[2 * s + 1] = body_.ends[2 * std::size_t{from} + 1];
+        m.rest[s] = body_.rest[from];
+    }
     if (!m.same_springs) {
-        m.k.resize(2 * springs);
-        m.damp.resize(2 * springs);
-        for (std::size_t j = 0; j < 2 * springs; ++j) {
-            m.k[j] = body_.k[m.spring_of[j]];
-            m.damp[j] = body_.damp[m.spring_of[j]];
+        m.k.resize(springs);
+        m.damp.resize(springs);
+        for (std::size_t s = 0; s < springs; ++s) {
+            m.k[s] = body_.k[m.body_spring[s]];
+            m.damp[s] = body_.damp[m.body_spring[s]];
+        }
+    }
+    // Each mass's spring ends, by counting then placing, in spring order.
+    m.first.assign(masses + 1, 0);
+    for (const std::uint32_t end : m.ends) {
+        ++m.first[end + 1];
+    }
+    std::partial_sum(m.first.begin(), m.first.end(), m.first.begin());
+    std::vector<std::uint32_t> placed(m.first.begin(), m.first.end() - 1);
+    m.spring_ends.resize(2 * springs);
+    for (std::size_t s = 0; s < springs; ++s) {
+        m.spring_ends[placed[m.ends[2 * s]]++] = static_cast<std::uint32_t>(s);
+        m.spring_ends[placed[m.ends[2 * s + 1]]++] = static_cast<std::uint32_t>(s) | second_end;
+    }
+    for (std::size_t i = 0; i < masses; ++i) {
+        for (std::uint32_t j = m.first[i]; m.first[i + 1] - m.first[i] > ends_per_segment && j < m.first[i + 1];
+             j += ends_per_segment) {
+            m.segments.push_back({static_cast<std::uint32_t>(i), j, std::min(j + ends_per_segment, m.first[i + 1])});
         }
     }
     for (std::size_t i = 0; i < masses; ++i) {
@@ -309,19 +321,10 @@ Motion::Motion(MovingBody body, double dt) : body_(std::move(body)), dt_(dt), im
     for (std::size_t t = 0; t < body_.triangles(); ++t) {
         m.outward[t] = faces_out(body_, t, m.cx, m.cy, m.cz) ? 1 : 0;
     }
-    for (std::size_t i = 0; i < masses; ++i) {
-        for (std::uint32_t j = m.first[i]; m.first[i + 1] - m.first[i] > ends_per_segment && j < m.first[i + 1];
-             j += ends_per_segment) {
-            Segment segment;
-            segment.mass = static_cast<std::uint32_t>(i);
-            segment.begin = j;
-            segment.end = std::min(j + ends_per_segment, m.first[i + 1]);
-            m.segments.push_back(segment);
-        }
-    }
-    // The last block's sums are those of the masses of many ends.
-    m.mass_blocks.resize((masses + masses_per_block - 1) / masses_per_block + 1);
-    m.triangle_blocks.resize((body_.triangles() + triangles_per_block - 1) / triangles_per_block);
+    m.spring_blocks.resize(blocks_of(springs, springs_per_block));
+    // The last block's sums are those of the masses of many springs.
+    m.mass_blocks.resize(blocks_of(masses, masses_per_block) + 1);
+    m.triangle_blocks.resize(blocks_of(body_.triangles(), triangles_per_block));
 }
 
 Motion::~Motion() = default;
@@ -329,78 +332,77 @@ Motion::~Motion() = default;
 std::uint64_t Motion::bytes_per_step() const
 {
     const Impl& m = *impl_;
-    const std::uint64_t masses = body_.masses(), ends = m.other.size();
-    // Read: the state and dt / m, each mass's first end; written: the new
-    // state. By spring end: the other mass and rest length, k and damp
-    // where they differ. By triangle: its corners and whether it faced out.
-    const std::uint64_t by_mass = masses * (6 * 8 + 8 + 4 + 6 * 8);
-    const std::uint64_t by_end = ends * (4 + 8 + (m.same_springs ? 0 : 16));
+    const std::uint64_t masses = body_.masses(), springs = body_.springs();
+    // By spring: its ends, rest length, k and damp where they differ, and
+    // its force, written and read; the state of its two ends, read (each
+    // mass's once). By mass: the state and dt / m read, the new state
+    // written, its first end and its spring ends. By triangle: its corners
+    // and whether it faced out.
+    const std::uint64_t by_spring = springs * (2 * 4 + 8 + (m.same_springs ? 0 : 16) + 2 * 3 * 8);
+    const std::uint64_t by_mass = masses * (6 * 8 + 8 + 4 + 6 * 8) + m.spring_ends.size() * 4;
     const std::uint64_t by_triangle = body_.triangles() * (3 * 4 + 1);
-    return by_mass + by_end + by_triangle;
+    return by_spring + by_mass + by_triangle;
 }
 
 void Motion::pass(unsigned thread)
 {
     Impl& m = *impl_;
-    for (std::size_t b = m.mass_split[thread]; b < m.mass_split[thread + 1]; ++b) {
-        if (m.same_springs) {
-            move_block<true>(body_, m, dt_, b);
-        } else {
-            move_block<false>(body_, m, dt_, b);
+    if (!m.forces_done) {
+        for (std::size_t b = m.spring_split[thread]; b < m.spring_split[thread + 1]; ++b) {
+            if (m.same_springs) {
+                pull_springs<true>(body_, m, b);
+            } else {
+                pull_springs<false>(body_, m, b);
+            }
         }
+        for (std::size_t b = m.triangle_split[thread]; b < m.triangle_split[thread + 1]; ++b) {
+            look_at_triangles(body_, m, b);
+        }
+        return;
+    }
+    for (std::size_t b = m.mass_split[thread]; b < m.mass_split[thread + 1]; ++b) {
+        move_block(body_, m, dt_, b);
     }
     for (std::size_t s = m.segment_split[thread]; s < m.segment_split[thread + 1]; ++s) {
         Segment& segment = m.segments[s];
-        const Gathered g = m.same_springs ? gather<true>(body_, m, segment.mass, segment.begin, segment.end)
-                                          : gather<false>(body_, m, segment.mass, segment.begin, segment.end);
-        segment.fx = g.fx;
-        segment.fy = g.fy;
-        segment.fz = g.fz;
-        segment.potential = g.potential;
-        segment.least = g.least;
-        segment.most = g.most;
-    }
-    for (std::size_t b = m.triangle_split[thread]; b < m.triangle_split[thread + 1]; ++b) {
-        look_at_triangles(body_, m, b);
+        segment.fx = segment.fy = segment.fz = 0.0;
+        gather(m, segment.begin, segment.end, segment.fx, segment.fy, segment.fz);
     }
 }
 
 void Motion::finish_step() noexcept
 {
     Impl& m = *impl_;
+    if (!m.forces_done) {
+        m.forces_done = true;  // the masses move next
+        return;
+    }
+    m.forces_done = false;
     MotionWatch& w = watch_;
     const std::uint64_t state = steps_;
-    // The masses of many spring ends: their segments summed in order.
+    // The masses of many springs: their segments summed in order.
     MassBlock many;
     for (std::size_t s = 0; s < m.segments.size();) {
         const std::uint32_t i = m.segments[s].mass;
-        Gathered g;
-        MassBlock extremes;
+        double fx = 0.0, fy = 0.0, fz = 0.0;
         for (; s < m.segments.size() && m.segments[s].mass == i; ++s) {
-            const Segment& segment = m.segments[s];
-            g.fx += segment.fx;
-            g.fy += segment.fy;
-            g.fz += segment.fz;
-            g.potential += segment.potential;
-            const Gathered part{0.0, 0.0, 0.0, 0.0, segment.least, segment.most};
-            keep_extremes(
-                part, extremes, [&](double value) { return end_at(body_, m, i, segment.begin, segment.end, value); });
+            fx += m.segments[s].fx;
+            fy += m.segments[s].fy;
+            fz += m.segments[s].fz;
         }
-        g.least = extremes.least;
-        g.most = extremes.most;
-        keep_extremes(
-            g, many, [&](double value) { return value == extremes.least ? extremes.least_at : extremes.most_at; });
-        move_mass(body_, m, dt_, i, g, many);
+        move_mass(body_, m, dt_, i, fx, fy, fz, many);
     }
-    double kinetic = 0.0, potential = 0.0, sx = 0.0, sy = 0.0, sz = 0.0;
-    MassBlock extremes;
     m.mass_blocks.back() = many;
+    double kinetic = 0.0, potential = 0.0, sx = 0.0, sy = 0.0, sz = 0.0;
     for (const MassBlock& block : m.mass_blocks) {
         kinetic += block.kinetic;
-        potential += block.potential;
         sx += block.sx;
         sy += block.sy;
         sz += block.sz;
+    }
+    SpringBlock extremes;
+    for (const SpringBlock& block : m.spring_blocks) {
+        potential += block.potential;
         if (block.least < extremes.least) {
             extremes.least = block.least;
             extremes.least_at = block.least_at;
@@ -410,8 +412,7 @@ void Motion::finish_step() noexcept
             extremes.most_at = block.most_at;
         }
     }
-    // Each spring is summed at both its ends.
-    const double energy = 0.5 * kinetic + 0.25 * potential;
+    const double energy = 0.5 * (kinetic + potential);
     if (state == 0) {
         w.start_energy = energy;
     }
@@ -428,7 +429,7 @@ void Motion::finish_step() noexcept
     const double farness = w.farthest_ratio >= 1.0 ? w.farthest_ratio : 1.0 / w.farthest_ratio;
     if (w.bounded && extremes.least_at != MotionWatch::none && std::max(stretched, compressed) > farness) {
         const bool stretch = stretched >= compressed;
-        w.farthest_spring = m.spring_of[stretch ? extremes.least_at : extremes.most_at];
+        w.farthest_spring = m.body_spring[stretch ? extremes.least_at : extremes.most_at];
         w.farthest_ratio = stretch ? stretched : 1.0 / compressed;
         w.farthest_state = state;
     }
@@ -471,6 +472,7 @@ void Motion::run(std::uint64_t steps, unsigned threads, const std::function<bool
     const std::size_t blocks = m.mass_blocks.size() - 1;
     unsigned count = threads == 0 ? language::usable_cpus() : threads;
     count = static_cast<unsigned>(std::clamp<std::size_t>(count, 1, std::max<std::size_t>(blocks, 1)));
+    m.spring_split = split(m.spring_blocks.size(), count, [](std::size_t) { return 1.0; });
     m.mass_split = split(blocks, count, [&](std::size_t b) {
         const std::size_t begin = b * masses_per_block, end = std::min(begin + masses_per_block, body_.masses());
         double ends = 0.0;
@@ -478,14 +480,16 @@ void Motion::run(std::uint64_t steps, unsigned threads, const std::function<bool
             const std::uint32_t own = m.first[i + 1] - m.first[i];
             ends += own > ends_per_segment ? 0.0 : static_cast<double>(own);
         }
-        return ends + static_cast<double>(end - begin);
+        return ends + 2.0 * static_cast<double>(end - begin);
     });
     m.segment_split = split(m.segments.size(), count, [](std::size_t) { return 1.0; });
     m.triangle_split = split(m.triangle_blocks.size(), count, [](std::size_t) { return 1.0; });
     m.target = steps_ + steps;
     m.after_step = &after_step;
     m.stop = false;
+    m.forces_done = false;
 
+    // Two phases a step: the springs' forces, then the masses' moves.
     const auto completion = [this]() noexcept { finish_step(); };
     std::barrier sync(static_cast<std::ptrdiff_t>(count), completion);
     const auto work = [&](unsigned thread) {
@@ -497,14 +501,29 @@ void Motion::run(std::uint64_t steps, unsigned threads, const std::function<bool
             }
         }
     };
+    // Every thread starts before any works: one the system cannot start
+    // (its stack is memory too) lets those started go without waiting at
+    // the barrier for it, and is thrown as memory that ran out.
+    std::latch started(1);
+    bool abandoned = false;
     std::vector<std::jthread> workers;
     workers.reserve(count - 1);
-    for (unsigned t = 1; t < count; ++t) {
-        workers.emplace_back([&work, t] {
-            language::name_thread("simulate");
-            work(t);
-        });
+    try {
+        for (unsigned t = 1; t < count; ++t) {
+            workers.emplace_back([&work, &started, &abandoned, t] {
+                language::name_thread("simulate");
+                started.wait();
+                if (!abandoned) {
+                    work(t);
+                }
+            });
+        }
+    } catch (...) {
+        abandoned = true;
+        started.count_down();
+        throw;
     }
+    started.count_down();
     work(0);
     workers.clear();
     m.after_step = nullptr;
