@@ -20,6 +20,9 @@ source "$(dirname "$0")/common.sh"
   exit 1
 }
 page="$work/page.html"
-"$check" --html "$page" "$doc" > /dev/null
+# Status 1 is a document with problems, whose page is written all the same.
+status=0
+"$check" --html "$page" "$doc" > /dev/null || status=$?
+[ "$status" -le 1 ] || exit "$status"
 echo "ellipsoid-check --html $stacks x $slices: $(stat -c %s "$page") bytes of page from a $((bytes / 1000000)) MB document"
 node "$root/bench/viewer_first_frame.js" "$page" "$runs"

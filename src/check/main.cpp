@@ -15,6 +15,7 @@
 #include "check/cli/export_targets.hpp"
 #include "check/cli/simulation_progress.hpp"
 #include "check/export/export_table.hpp"
+#include "check/export/html_export.hpp"
 #include "check/export/json_summary.hpp"
 #include "check/export/summary.hpp"
 #include "check/verdict.hpp"
@@ -97,6 +98,18 @@ std::string write_exports(const check::CommandLine& line, const check::ExportInp
 
 // Whether an export asked for shows the diagnostics, or the JSON summary
 // lists them: they then keep their records.
+// Whether a page is written, which plays a simulated motion back.
+bool plays_motion(const check::CommandLine& line)
+{
+    const auto kinds = check::export_kinds();
+    for (std::size_t row = 0; row < kinds.size(); ++row) {
+        if (line.exports[row] && kinds[row].flag == "--html") {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool records_wanted(const check::CommandLine& line)
 {
     if (line.json) {
@@ -160,9 +173,11 @@ int check_input(const check::CommandLine& line, const Input& input)
     if (line.simulate) {
         doing = "simulating " + input.name;
         check::SimulationProgressLine progress(stderr, !line.quiet && ::isatty(2) == 1, program);
-        result->simulation =
-            check::simulate(*result, diagnostics, *line.simulate, 0,
-                            [&](std::uint64_t done, std::uint64_t total) { progress.update(done, total); });
+        // A page plays the motion back: it keeps as many states as it has room for.
+        const std::uint64_t frames = plays_motion(line) ? check::view::motion_frames(result->model.object_count) : 0;
+        result->simulation = check::simulate(
+            *result, diagnostics, *line.simulate, 0,
+            [&](std::uint64_t done, std::uint64_t total) { progress.update(done, total); }, frames);
         check::report_simulation(*result, diagnostics);
     }
     // One report, whatever renders it.

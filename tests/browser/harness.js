@@ -49,13 +49,13 @@ function merge(texts) {
 
 // Checks `text` as the document `name` (a file name in the scratch folder)
 // and writes its page; returns the page's path and the checker's status,
-// summary and problem lines.
-function makePage(text, name) {
+// summary and problem lines; `options` go before the others.
+function makePage(text, name, options = []) {
   const doc = path.join(scratch, name);
   const html = doc + ".html";
   fs.writeFileSync(doc, text, "latin1");
   // Run beside the document, so that its messages name it as a user would.
-  const run = spawnSync(programs().check, ["--html", name + ".html", name], {
+  const run = spawnSync(programs().check, [...options, "--html", name + ".html", name], {
     cwd: scratch, encoding: "latin1", maxBuffer: 1 << 30,
   });
   const lines = (s) => s.split("\n").filter((l) => l.length > 0);

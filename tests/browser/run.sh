@@ -20,4 +20,4 @@ chromium=${CHROMIUM_PATH:-$(command -v chromium || command -v chromium-browser |
 [ -n "$chromium" ] && [ -x "$chromium" ] || missing "no Chromium; install it with: apt-get install chromium"
 [ -d node_modules/puppeteer-core ] || missing "no node_modules; install them with: (cd tests/browser && npm ci)"
 export CHROMIUM_PATH=$chromium
-exec node --test --test-concurrency=1 viewer.test.js problems.test.js navigation.test.js keyboard.test.js colour.test.js slice.test.js faults.test.js
+exec node --test --test-concurrency=1 viewer.test.js problems.test.js navigation.test.js keyboard.test.js colour.test.js slice.test.js faults.test.js motion.test.js

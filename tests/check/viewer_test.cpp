@@ -137,13 +137,19 @@ struct Viewed {
     std::vector<check::DiagnosticRecord> records;
     check::view::ViewerData data;
 };
-Viewed view_of(const std::string& text, std::uint64_t limit = 100)
+// With `simulated` above zero, the motion over that time is simulated and
+// kept as a page keeps it.
+Viewed view_of(const std::string& text, std::uint64_t limit = 100, double simulated = 0.0)
 {
     Viewed v;
     check::MemorySource source(text);
     check::Diagnostics diagnostics("doc", nullptr, limit);
     diagnostics.keep_records();
     auto result = check::check_document(source, diagnostics);
+    if (simulated > 0.0) {
+        result->simulation = check::simulate(
+            *result, diagnostics, simulated, 1, {}, check::view::motion_frames(result->model.object_count));
+    }
     v.data = check::viewer_data(*result, diagnostics,
                                 check::make_report(*result, diagnostics, diagnostics.document_name(),
                                                    check::judge(*result, diagnostics, false)));
@@ -566,6 +572,40 @@ TEST(ViewerData, ValuesVerticesAndConstants)
     EXPECT_EQ(width->size, 1);
     EXPECT_EQ(width->value[0], 1.0f);
     EXPECT_GT(width->line, 0u);
+}
+
+// A page keeps at most 100 states of the motion, fewer where they would
+// make it too large: a 300 x 300 body's page holds fewer rather than grow
+// past 50 MB, a 20 x 40 body's grows by at most 1.5 MB.
+TEST(Motion, APageKeepsTheStatesItHasRoomFor)
+{
+    EXPECT_EQ(check::view::motion_frames(20 * 40 + 3), 100u);
+    const std::uint64_t large = 300 * 300 + 3, kept = check::view::motion_frames(large);
+    EXPECT_GT(kept, 1u);
+    EXPECT_LT(kept, 100u);
+    EXPECT_LE(kept * large * 8, 50'000'000u);
+    EXPECT_EQ(check::view::motion_frames(20'000'000), 0u) << "not even two states fit";
+
+    const std::string text = generate(20, 40);
+    const Viewed still = view_of(text), moved = view_of(text, 100, 0.2);
+    const check::view::Motion& m = moved.data.motion;
+    ASSERT_TRUE(m.present);
+    ASSERT_GE(m.frame_steps.size(), 2u);
+    EXPECT_EQ(m.frame_steps.front(), 0u);
+    EXPECT_LE(m.frame_steps.size(), 100u);
+    const std::size_t masses = moved.data.positions.size() / 3;
+    ASSERT_EQ(m.positions.size(), m.frame_steps.size() * 3 * masses);
+    // The first state is the start, to within a step of the quantisation.
+    for (std::size_t i = 0; i < 3 * masses; ++i) {
+        const float span = m.high[i % 3] - m.low[i % 3];
+        const float x = m.low[i % 3] + static_cast<float>(m.positions[i]) / 65535.0f * span;
+        EXPECT_NEAR(x, moved.data.positions[i], span / 65535.0f + 1e-5f) << i;
+    }
+    std::ostringstream a, b;
+    ASSERT_TRUE(check::view::write_html(a, still.data));
+    ASSERT_TRUE(check::view::write_html(b, moved.data));
+    EXPECT_LE(b.str().size(), a.str().size() + 1'500'000) << m.frame_steps.size() << " states";
+    EXPECT_NE(b.str().find("\"frameSteps\":[0,"), std::string::npos);
 }
 
 // Only an export that shows them keeps the records: a plain check keeps none.

@@ -1,5 +1,6 @@
 #include "check/export/html_export.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -21,6 +22,7 @@ namespace {
 constexpr std::string_view text_marker = "@VIEWER_TEXT@";
 constexpr std::string_view data_marker = "@VIEWER_DATA@";
 constexpr std::string_view index_marker = "@VIEWER_INDEX@";
+constexpr std::string_view motion_marker = "@VIEWER_MOTION@";
 
 // Text as HTML element content.
 std::string html_text(const std::string& text)
@@ -370,7 +372,44 @@ void write_index(std::ostream& out, const ViewerIndex& index)
     out << "]}";
 }
 
+// The motion, apart from the data, so that the first frame need not wait
+// for it: null when there is none.
+void write_motion(std::ostream& out, const Motion& motion)
+{
+    if (!motion.present) {
+        out << "null";
+        return;
+    }
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(2 * motion.positions.size());
+    for (const std::uint16_t q : motion.positions) {
+        bytes.push_back(static_cast<std::uint8_t>(q));
+        bytes.push_back(static_cast<std::uint8_t>(q >> 8));
+    }
+    char dt[32];
+    std::snprintf(dt, sizeof dt, "%.9g", motion.dt);
+    out << "{\"dt\":" << dt << ",\"steps\":" << motion.steps << ",\"wanted\":" << motion.wanted << ",\"frameSteps\":[";
+    for (std::size_t k = 0; k < motion.frame_steps.size(); ++k) {
+        out << (k == 0 ? "" : ",") << motion.frame_steps[k];
+    }
+    out << "],\"low\":" << numbers(motion.low, 3) << ",\"high\":" << numbers(motion.high, 3) << ",\"marks\":[";
+    for (std::size_t k = 0; k < motion.marks.size(); ++k) {
+        const Motion::Mark& m = motion.marks[k];
+        out << (k == 0 ? "" : ",") << "{\"step\":" << m.step << ",\"what\":\"" << (m.unbounded ? "unbounded" : "turned")
+            << "\",\"body\":" << json_string(m.body) << '}';
+    }
+    out << "],\n\"positions\":\"" << base64(bytes.data(), bytes.size()) << "\"}";
+}
+
 }  // namespace
+
+std::uint64_t motion_frames(std::uint64_t masses)
+{
+    // A state takes two bytes a coordinate, in base64 four thirds of that.
+    const std::uint64_t per_frame = 8 * std::max<std::uint64_t>(masses, 1);
+    const std::uint64_t room = motion_bytes / per_frame;
+    return room < 2 ? 0 : std::min(room, max_motion_frames);
+}
 
 std::string line_steps(const std::vector<std::uint64_t>& lines)
 {
@@ -466,7 +505,14 @@ bool write_html(std::ostream& out, const ViewerData& data)
     const std::size_t between = at + data_marker.size();
     out.write(page.data() + between, static_cast<std::streamsize>(index_at - between));
     write_index(out, data.index);
-    const std::size_t rest = index_at + index_marker.size();
+    const std::size_t after_index = index_at + index_marker.size();
+    const std::size_t motion_at = page.find(motion_marker, after_index);
+    if (motion_at == std::string::npos) {
+        return false;
+    }
+    out.write(page.data() + after_index, static_cast<std::streamsize>(motion_at - after_index));
+    write_motion(out, data.motion);
+    const std::size_t rest = motion_at + motion_marker.size();
     out.write(page.data() + rest, static_cast<std::streamsize>(page.size() - rest));
     out.flush();
     return static_cast<bool>(out);

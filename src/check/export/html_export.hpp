@@ -74,6 +74,32 @@ struct ViewerIndex {
     std::vector<Constant> constants;
 };
 
+// The simulated motion, played back: states kept evenly over the steps,
+// each mass's position quantised to 16 bits a coordinate against the box
+// of every position kept.
+struct Motion {
+    bool present = false;
+    double dt = 0.0;
+    std::uint64_t steps = 0;
+    std::uint64_t wanted = 0;                // the states the page would keep, had it room
+    std::vector<std::uint64_t> frame_steps;  // the step of each state kept
+    float low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
+    std::vector<std::uint16_t> positions;  // 3 a mass a state, state by state
+    struct Mark {
+        std::uint64_t step = 0;
+        bool unbounded = false;  // else a triangle turned over
+        std::string body;        // as messages name it
+    };
+    std::vector<Mark> marks;
+};
+
+// The states of the motion a page keeps for `masses` masses: at most
+// max_motion_frames, fewer where they would grow the page past
+// motion_bytes, none where two would.
+inline constexpr std::uint64_t max_motion_frames = 100;
+inline constexpr std::uint64_t motion_bytes = 40'000'000;
+std::uint64_t motion_frames(std::uint64_t masses);
+
 struct ViewerData {
     std::string title;                                                   // the document's name
     std::vector<float> positions;                                        // 3 per mass (x, y, z), scene coordinates
@@ -91,6 +117,7 @@ struct ViewerData {
     // What the document defines, shown or not.
     std::uint64_t document_masses = 0, document_springs = 0, document_triangles = 0;
     ViewerIndex index;
+    Motion motion;
 };
 
 // Writes the page: the embedded viewer with the data in compact typed

@@ -1,6 +1,7 @@
 #include "check/export/viewer_adapter.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <numeric>
 #include <optional>
@@ -373,6 +374,75 @@ std::uint32_t step_body(const SceneBodies& scene, const std::string& text)
     return view::Problem::no_body;
 }
 
+// The simulated motion as the page plays it: state k of every body (the
+// last it kept, for a body whose run stopped early), each position
+// quantised against the box of them all; the masses no body moved stay
+// where they start.
+view::Motion motion_of(const SimulationReport& simulation, const std::vector<std::uint32_t>& mass_of_object,
+                       const std::vector<float>& start)
+{
+    view::Motion motion;
+    std::size_t states = 0;
+    const BodyMotion* longest = nullptr;
+    for (const BodyMotion& body : simulation.bodies) {
+        if (body.frame_steps.size() > states) {
+            states = body.frame_steps.size();
+            longest = &body;
+        }
+    }
+    if (!simulation.ran() || longest == nullptr) {
+        return motion;
+    }
+    motion.present = true;
+    motion.dt = simulation.dt;
+    motion.steps = simulation.steps;
+    motion.wanted = std::min<std::uint64_t>(view::max_motion_frames, simulation.steps + 1);
+    motion.frame_steps = longest->frame_steps;
+    const std::size_t masses = start.size() / 3;
+    std::vector<float> states_at(states * start.size());
+    for (std::size_t k = 0; k < states; ++k) {
+        std::copy(start.begin(), start.end(), states_at.begin() + static_cast<std::ptrdiff_t>(k * start.size()));
+    }
+    for (const BodyMotion& body : simulation.bodies) {
+        const std::size_t kept = body.frame_steps.size();
+        for (std::size_t k = 0; k < states && kept > 0; ++k) {
+            const float* from = body.frames.data() + std::min(k, kept - 1) * 3 * body.objects.size();
+            for (std::size_t i = 0; i < body.objects.size(); ++i) {
+                const Id object = body.objects[i];
+                const std::uint32_t m = object < mass_of_object.size() ? mass_of_object[object] : none;
+                if (m != none && m < masses) {
+                    std::copy(from + 3 * i, from + 3 * i + 3,
+                              states_at.begin() + static_cast<std::ptrdiff_t>(3 * (k * masses + m)));
+                }
+            }
+        }
+        if (!body.watch.bounded) {
+            motion.marks.push_back({body.watch.unbounded_state, true, body.name});
+        } else if (body.watch.first_turned != MotionWatch::none) {
+            motion.marks.push_back({body.watch.first_turned_state, false, body.name});
+        }
+    }
+    for (int c = 0; c < 3; ++c) {
+        motion.low[c] = std::numeric_limits<float>::max();
+        motion.high[c] = std::numeric_limits<float>::lowest();
+    }
+    for (std::size_t i = 0; i < states_at.size(); ++i) {
+        const float x = states_at[i];
+        if (std::isfinite(x)) {
+            motion.low[i % 3] = std::min(motion.low[i % 3], x);
+            motion.high[i % 3] = std::max(motion.high[i % 3], x);
+        }
+    }
+    motion.positions.reserve(states_at.size());
+    for (std::size_t i = 0; i < states_at.size(); ++i) {
+        const float low = motion.low[i % 3], span = motion.high[i % 3] - low;
+        const float x = std::isfinite(states_at[i]) ? states_at[i] : (states_at[i] > 0 ? motion.high[i % 3] : low);
+        const float share = span > 0 ? (x - low) / span : 0.0f;
+        motion.positions.push_back(static_cast<std::uint16_t>(std::lround(std::clamp(share, 0.0f, 1.0f) * 65535.0f)));
+    }
+    return motion;
+}
+
 }  // namespace
 
 SpringKind spring_kind(const NameTable& objects, Id a, Id b)
@@ -631,6 +701,7 @@ view::ViewerData viewer_data(const CheckResult& result, const Diagnostics& diagn
 
     data.bodies =
         body_ranges(report, scene, shown_counts(scene, mass_of_object, shown_triangle, shown_spring), data.title);
+    data.motion = motion_of(result.simulation, mass_of_object, data.positions);
     data.summary = lines_of(summary_text(report));
     return data;
 }

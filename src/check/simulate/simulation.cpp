@@ -1,5 +1,6 @@
 #include "check/simulate/simulation.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "check/checker.hpp"
@@ -60,7 +61,7 @@ std::string body_text(const SceneBodies::Body& body)
 }  // namespace
 
 SimulationReport simulate(const CheckResult& result, const Diagnostics& diagnostics, double time, unsigned threads,
-                          const SimulationProgress& progress)
+                          const SimulationProgress& progress, std::uint64_t frames)
 {
     SimulationReport report;
     report.asked = true;
@@ -112,12 +113,39 @@ SimulationReport simulate(const CheckResult& result, const Diagnostics& diagnost
         motion.triangles = moving.triangles();
         Motion run(std::move(moving), report.dt);
         const std::uint64_t before = report.steps * n;
+        // The k-th state kept is the one after step k * steps / (kept - 1).
+        const std::uint64_t kept = frames < 2 ? frames : std::min(frames, report.steps + 1);
+        std::uint64_t next = 0;
+        const auto record = [&](std::uint64_t done) {
+            const MovingBody& now = run.now();
+            motion.frame_steps.push_back(done);
+            for (std::size_t i = 0; i < now.masses(); ++i) {
+                for (const double x : {now.x[i], now.y[i], now.z[i]}) {
+                    motion.frames.push_back(static_cast<float>(x));
+                }
+            }
+            ++next;
+        };
+        const auto keep = [&](std::uint64_t done) {
+            if (next < kept && done == (kept == 1 ? 0 : next * report.steps / (kept - 1))) {
+                record(done);
+            }
+        };
+        if (kept > 0) {
+            motion.objects = net.objects;
+        }
+        keep(0);
         run.run(report.steps, threads, [&](std::uint64_t done) {
             if (progress) {
                 progress(before + done, total);
             }
+            keep(done);
             return true;
         });
+        // The last state, or the one a run that went unbounded stopped at.
+        if (kept > 0 && motion.frame_steps.back() != run.steps()) {
+            record(run.steps());
+        }
         motion.watch = run.watch();
         const MotionWatch& w = motion.watch;
         if (w.farthest_spring != MotionWatch::none) {

@@ -28,6 +28,12 @@ struct BodyMotion {
     Line farthest_line = 0;
     std::string farthest_from, farthest_to;
     Line first_turned_line = 0;  // of the first triangle turned over
+    // The states kept for a page that plays the motion back, when asked
+    // for: the object id of each mass, and for each state kept its step and
+    // the masses' positions then, 3 floats a mass in that order.
+    std::vector<Id> objects;
+    std::vector<std::uint64_t> frame_steps;
+    std::vector<float> frames;
 };
 
 // What --simulate ran and found. `asked` is false when it was not asked
@@ -52,10 +58,12 @@ using SimulationProgress = std::function<void(std::uint64_t done, std::uint64_t 
 
 // Moves each body of the checked document from its start, nudged (see
 // nudge()), for `time` at the document's dt, on `threads` threads (0: every
-// CPU the process may use). Nothing is run for a document with errors
-// other than its unstable step, or without a known dt.
+// CPU the process may use), keeping `frames` states of each evenly over
+// the steps (the start and the last among them; none for 0). Nothing is
+// run for a document with errors other than its unstable step, or without
+// a known dt.
 SimulationReport simulate(const CheckResult& result, const Diagnostics& diagnostics, double time, unsigned threads = 0,
-                          const SimulationProgress& progress = {});
+                          const SimulationProgress& progress = {}, std::uint64_t frames = 0);
 
 // Reports what the motion of result.simulation showed: a body whose
 // motion grows without bound, where the time step said the document is
