@@ -89,9 +89,9 @@ Verdict judge(const CheckResult& result, const Diagnostics& diagnostics, bool st
     if (physics.unstable && physics.limiting_body && physics.dt) {
         const std::uint32_t body = *physics.limiting_body;
         const std::vector<SceneBodies::Body>& bodies = result.surface.bodies;
-        verdict.unstable =
-            Instability{*physics.dt, physics.bodies.at(body).step.longest_step,
-                        body < bodies.size() ? bodies[body].name : std::string(), diagnostics.document_name()};
+        verdict.unstable = Instability{*physics.dt, physics.bodies.at(body).step.longest_step,
+                                       body < bodies.size() ? bodies[body].name : std::string(),
+                                       diagnostics.document_name(), std::nullopt};
         verdict.stable = false;
     } else if (physics.step.known && physics.dt) {
         verdict.stable = *physics.dt <= physics.step.longest_step;
