@@ -502,18 +502,25 @@ bool well_formed(const SpringNetwork& network)
 
 // Each spring's value divided by the largest of those of the springs that
 // join two masses (or by `at_least` when that is larger; not at all when
-// that is 0), one per spring. A spring from a mass to itself holds
-// nothing: its value, however large, sets no scale and is taken as 0.
+// that is 0), one per spring, or one for all where every spring shares it,
+// none where there is none. A spring from a mass to itself holds nothing:
+// its value, however large, sets no scale and is taken as 0 (here some
+// spring joins two masses, so a value they all share is theirs).
 std::vector<double> scaled_by_largest(const SpringNetwork& network, std::span<const double> values, double& largest,
                                       double at_least = 0.0)
 {
     const std::size_t springs = network.springs.size() / 2;
-    std::vector<double> scaled(springs, 0.0);
+    std::vector<double> scaled(values.size() == 1 ? 1 : values.empty() ? 0 : springs, 0.0);
     largest = at_least;
     for (std::size_t s = 0; s < springs; ++s) {
         if (joins_two_masses(network, s)) {
-            scaled[s] = weight_of(values, s);
-            largest = std::max(largest, scaled[s]);
+            const double value = weight_of(values, s);
+            if (scaled.size() == springs) {
+                scaled[s] = value;
+            } else if (!scaled.empty()) {
+                scaled[0] = value;
+            }
+            largest = std::max(largest, value);
         }
     }
     if (largest > 0.0) {
