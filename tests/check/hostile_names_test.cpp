@@ -86,7 +86,7 @@ public:
     // started by that name sees itself.
     std::string program(const std::string& path, const std::string& suffix) const
     {
-        const std::string link = at(hostile_.raw + "-" + suffix);
+        std::string link = at(hostile_.raw + "-" + suffix);
         std::filesystem::create_symlink(path, link);
         return link;
     }
