@@ -18,6 +18,7 @@ std::unique_ptr<CheckResult> check_document(Source& source, Diagnostics& diagnos
     // The triangles are checked as they arrive, and keep no record, unless
     // an export draws them.
     result->model.keep_triangles = options.keep_triangles;
+    result->model.keep_constant_uses = options.keep_constant_uses;
     SurfaceChecks surface(result->model);
     if (!options.keep_triangles) {
         result->model.triangle_arrives = [&surface](const Triangle& t, const Line* lines, std::uint32_t index) {

@@ -32,12 +32,14 @@ struct CheckResult {
 // WholeBlockReader); without, every block is read token by token. With
 // `keep_triangles` the model keeps every triangle's record, for the
 // exports; without, the triangles are checked as they arrive where they
-// can be. `piece_bytes` sizes the pieces the input is lexed in. Whatever
+// can be. With `keep_constant_uses` the model keeps the lines that name
+// each constant, for the page. `piece_bytes` sizes the pieces the input is lexed in. Whatever
 // the options, the diagnostics and the summary are the same.
 struct CheckOptions {
     unsigned workers = 0;
     bool whole_blocks = true;
     bool keep_triangles = true;
+    bool keep_constant_uses = false;
     std::size_t piece_bytes = TokenStream::default_piece_bytes;
 };
 

@@ -98,8 +98,9 @@ std::string write_exports(const check::CommandLine& line, const check::ExportInp
 
 // Whether an export asked for shows the diagnostics, or the JSON summary
 // lists them: they then keep their records.
-// Whether a page is written, which plays a simulated motion back.
-bool plays_motion(const check::CommandLine& line)
+// Whether a page is written, which plays a simulated motion back and
+// lists the lines that name each constant.
+bool writes_page(const check::CommandLine& line)
 {
     const auto kinds = check::export_kinds();
     for (std::size_t row = 0; row < kinds.size(); ++row) {
@@ -164,8 +165,9 @@ int check_input(const check::CommandLine& line, const Input& input)
     // or a simulation that watches them.
     const bool exports = !export_targets(line).empty();
     doing = "reading " + input.name;
-    const auto result =
-        check::check_document(source, diagnostics, {.keep_triangles = exports || line.simulate.has_value()});
+    const auto result = check::check_document(
+        source, diagnostics,
+        {.keep_triangles = exports || line.simulate.has_value(), .keep_constant_uses = writes_page(line)});
     if (result->read_failed()) {
         diagnostics.finish();
         return fail_check(line, input.name, "cannot read " + input.name + ": " + check::reason(result->read_error));
@@ -174,7 +176,7 @@ int check_input(const check::CommandLine& line, const Input& input)
         doing = "simulating " + input.name;
         check::SimulationProgressLine progress(stderr, !line.quiet && ::isatty(2) == 1, program);
         // A page plays the motion back: it keeps as many states as it has room for.
-        const std::uint64_t frames = plays_motion(line) ? check::view::motion_frames(result->model.object_count) : 0;
+        const std::uint64_t frames = writes_page(line) ? check::view::motion_frames(result->model.object_count) : 0;
         result->simulation = check::simulate(
             *result, diagnostics, *line.simulate, 0,
             [&](std::uint64_t done, std::uint64_t total) { progress.update(done, total); }, frames);

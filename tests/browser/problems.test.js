@@ -262,7 +262,7 @@ describe("a pick names its problems and values", () => {
     });
   }
 
-  it("finds a vertex by its name, at its mass, and a constant with its value and line", async () => {
+  it("finds a vertex by its name, at its mass, and a constant with its value, line and the lines that use it", async () => {
     const doc = fs.readFileSync(made.doc, "latin1");
     await page.click("#search", { clickCount: 3 });
     await page.keyboard.type("ball vx 1_3");
@@ -272,9 +272,30 @@ describe("a pick names its problems and values", () => {
     await page.click("#search", { clickCount: 3 });
     await page.keyboard.type("ball width");
     await h.afterFrame(page, () => page.keyboard.press("Enter"));
-    const line = doc.slice(0, doc.indexOf('name\t\t{ "ball width" }')).split("\n").length;
-    assert.equal(await text(page, "#picked"), `constant "ball width"\nvalue 1\nline ${line}`);
+    const lineOf = (at) => doc.slice(0, at).split("\n").length;
+    const line = lineOf(doc.indexOf('name\t\t{ "ball width" }'));
+    // Every line that names it, each in an object's block: the mass of the
+    // last object to start at or before it.
+    const starts = [];
+    for (let at = doc.indexOf("\nobject\n{"); at >= 0; at = doc.indexOf("\nobject\n{", at + 1)) starts.push(lineOf(at + 1));
+    const uses = [];
+    for (let at = doc.indexOf('constant real{"ball width"}'); at >= 0; at = doc.indexOf('constant real{"ball width"}', at + 1)) {
+      if (uses.at(-1) !== lineOf(at)) uses.push(lineOf(at));
+    }
+    assert.ok(uses.length > starts.length, "each object names the width");
+    const massAt = (l) => starts.filter((start) => start <= l).length - 1;
+    const listed = uses.map((l) => `line ${l}: mass ${massAt(l)}`);
+    assert.equal(await text(page, "#picked"),
+      `constant "ball width"\nvalue 1\nline ${line}\nused on ${uses.length} lines:` + listed.join(""));
+    assert.deepEqual(await page.$$eval("#picked ul.uses li", (l) => l.map((x) => x.textContent)), listed);
+    assert.match(await text(page, "#search-results"), new RegExp(`used on ${uses.length} lines`));
     assert.equal((await data(page)).selectedBody, "0");
+    // A line of the list picks the mass whose block holds it, as the page's
+    // own picking names it.
+    const k = Math.floor(uses.length / 2);
+    await h.afterFrame(page, () => page.click(`#picked ul.uses li:nth-child(${k + 1})`));
+    assert.equal((await data(page)).selected, `mass ${massAt(uses[k])}`);
+    assert.match(await text(page, "#picked"), new RegExp(`^mass ${massAt(uses[k])} "ball [^"]*"\n[^]*\nline ${starts[massAt(uses[k])]}\n`));
     await h.afterFrame(page, async () => { await page.focus("#view"); await page.keyboard.press("Escape"); });
     assert.deepEqual(trouble, []);
   });

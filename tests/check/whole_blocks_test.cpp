@@ -96,6 +96,15 @@ std::string model_text(const check::Model& m)
     for (const check::Cell& c : m.real_constants) {
         out << "real " << cell_text(c) << "\n";
     }
+    for (const auto* uses : {&m.real_constant_uses, &m.vector_constant_uses}) {
+        for (const check::ConstantUses& use : *uses) {
+            out << "uses " << use.count << ":";
+            for (const check::Line line : use.lines) {
+                out << " " << line;
+            }
+            out << "\n";
+        }
+    }
     const check::LengthStats& l = m.lengths;
     out << "lengths " << l.measured << " " << l.unknown << " " << bits(l.least) << " " << bits(l.greatest) << " "
         << bits(l.sum) << "\n";
@@ -283,8 +292,8 @@ class WholeBlocks : public testing::TestWithParam<Case> {};
 TEST_P(WholeBlocks, ReadAsTheirTokensWouldBe)
 {
     const std::string text = GetParam().edit(generate(6, 8));
-    const Checked whole = check_text(text, "doc", {.whole_blocks = true});
-    const Checked tokens = check_text(text, "doc", {.whole_blocks = false});
+    const Checked whole = check_text(text, "doc", {.whole_blocks = true, .keep_constant_uses = true});
+    const Checked tokens = check_text(text, "doc", {.whole_blocks = false, .keep_constant_uses = true});
     EXPECT_EQ(shown(whole), shown(tokens));
     // Triangles checked as they arrive, without their records kept: the
     // same diagnostics and summary.
@@ -313,9 +322,11 @@ TEST(WholeBlocks, ManyPiecesOnManyLexers)
     text = replace_once(text, "\"ball 12_7\" }\n}", "\"ball 12_7\" }\n");
     text = replace_once(text, "\"ball vx 20_1\"", "\"ball vx 20_1");
     text = replace_once(text, "vertex\t{\"ball vx 1_0\"}", "vertex\t{\"ball vx 99_0\"}");
-    const std::string reference = shown(check_text(text, "doc", {.workers = 1, .whole_blocks = false}));
+    const std::string reference =
+        shown(check_text(text, "doc", {.workers = 1, .whole_blocks = false, .keep_constant_uses = true}));
     for (const unsigned workers : {1u, 4u}) {
-        const Checked whole = check_text(text, "doc", {.workers = workers, .whole_blocks = true});
+        const Checked whole =
+            check_text(text, "doc", {.workers = workers, .whole_blocks = true, .keep_constant_uses = true});
         EXPECT_EQ(shown(whole), reference) << "workers " << workers;
         EXPECT_GT(whole.result->whole_blocks, 10000u);
         EXPECT_EQ(told(check_text(text, "doc", {.workers = workers, .whole_blocks = true, .keep_triangles = false})),
@@ -355,11 +366,13 @@ TEST(WholeBlocks, AnyPieceSizeReadsTheSame)
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     }
     for (const std::string* doc : {&text, &crlf}) {
-        const std::string reference = shown(check_text(*doc, "doc", {.workers = 1, .whole_blocks = false}));
+        const std::string reference =
+            shown(check_text(*doc, "doc", {.workers = 1, .whole_blocks = false, .keep_constant_uses = true}));
         for (const std::size_t piece_bytes : {1u, 2u, 7u, 61u, 1000u}) {
             for (const unsigned workers : {1u, 3u}) {
-                const Checked whole =
-                    check_text(*doc, "doc", {.workers = workers, .whole_blocks = true, .piece_bytes = piece_bytes});
+                const Checked whole = check_text(
+                    *doc, "doc",
+                    {.workers = workers, .whole_blocks = true, .keep_constant_uses = true, .piece_bytes = piece_bytes});
                 EXPECT_EQ(shown(whole), reference) << "pieces of " << piece_bytes << ", workers " << workers;
             }
         }

@@ -372,8 +372,30 @@ void write_index(std::ostream& out, const ViewerIndex& index)
         out << (k == 0 ? "[" : ",[") << json_string(c.name) << ',' << c.line << ','
             << (c.size == 0   ? "null"
                 : c.size == 1 ? number(c.value[0])
-                              : numbers(c.value, 3))
-            << ']';
+                              : numbers(c.value, 3));
+        // Its uses: their lines as steps, how many are kept and how many
+        // there are, and each one's element: 3 * index + 0 for a mass, 1 a
+        // spring, 2 a triangle, or -1.
+        std::vector<std::uint64_t> lines;
+        lines.reserve(c.uses.size());
+        for (const ViewerIndex::Constant::Use& use : c.uses) {
+            lines.push_back(use.line);
+        }
+        out << ",\"" << line_steps(lines) << "\"," << c.uses.size() << ',' << c.use_count << ",[";
+        for (std::size_t u = 0; u < c.uses.size(); ++u) {
+            const ViewerIndex::Constant::Use& use = c.uses[u];
+            const int kind = use.element == SubjectKind::mass       ? 0
+                             : use.element == SubjectKind::spring   ? 1
+                             : use.element == SubjectKind::triangle ? 2
+                                                                    : -1;
+            out << (u == 0 ? "" : ",");
+            if (kind < 0) {
+                out << "-1";
+            } else {
+                out << 3 * static_cast<std::uint64_t>(use.index) + static_cast<std::uint64_t>(kind);
+            }
+        }
+        out << "]]";
     }
     out << "]}";
 }

@@ -71,6 +71,15 @@ struct ViewerIndex {
         std::uint64_t line = 0;
         int size = 0;  // 1 a real, 3 a vector, 0 of no known value
         float value[3] = {0, 0, 0};
+        // A line that names it, and the element (mass, spring or triangle
+        // index) whose block holds that line, if any.
+        struct Use {
+            std::uint64_t line = 0;
+            SubjectKind element = SubjectKind::none;
+            std::uint32_t index = 0;
+        };
+        std::vector<Use> uses;        // the first lines that name it, in order
+        std::uint64_t use_count = 0;  // every line that names it
     };
     std::vector<Constant> constants;
 };

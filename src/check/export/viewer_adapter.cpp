@@ -598,6 +598,20 @@ view::ViewerData viewer_data(const CheckResult& result, const Diagnostics& diagn
             data.index.vertex_masses.push_back(vertex_mass[v]);
         }
     }
+    // The element whose block holds a line, found for the lines that name
+    // a constant and for the problems about a name.
+    std::optional<BlockStarts> starts;
+    const auto shown_element = [&](const Subject& subject) -> std::pair<SubjectKind, std::uint32_t> {
+        const auto& shown = subject.kind == SubjectKind::mass     ? mass_of_object
+                            : subject.kind == SubjectKind::spring ? shown_spring
+                                                                  : shown_triangle;
+        const bool element = subject.kind == SubjectKind::mass || subject.kind == SubjectKind::spring ||
+                             subject.kind == SubjectKind::triangle;
+        if (!element || subject.index >= shown.size() || shown[subject.index] == none) {
+            return {SubjectKind::none, 0};
+        }
+        return {subject.kind, shown[subject.index]};
+    };
     for (const Kind kind : {Kind::constant_real, Kind::constant_vector}) {
         const NameTable& table = model.names[kind];
         const auto& cells = kind == Kind::constant_vector ? model.vector_constants : model.real_constants;
@@ -605,12 +619,24 @@ view::ViewerData viewer_data(const CheckResult& result, const Diagnostics& diagn
             if (!table.defined(id)) {
                 continue;
             }
-            view::ViewerIndex::Constant constant{table.name(id), table.def_line(id), 0, {0, 0, 0}};
+            view::ViewerIndex::Constant constant;
+            constant.name = table.name(id);
+            constant.line = table.def_line(id);
             if (id < cells.size() && cells[id].known()) {
                 const Vec3& v = cells[id].value.v;
                 constant.size = kind == Kind::constant_vector ? 3 : 1;
                 constant.value[0] = static_cast<float>(v.x), constant.value[1] = static_cast<float>(v.y);
                 constant.value[2] = static_cast<float>(v.z);
+            }
+            if (const ConstantUses* uses = model.constant_uses(kind, id); uses != nullptr) {
+                if (!starts) {
+                    starts.emplace(model);
+                }
+                constant.use_count = uses->count;
+                for (const Line line : uses->lines) {
+                    const auto [element, index] = shown_element(starts->element_at(line));
+                    constant.uses.push_back({line, element, index});
+                }
             }
             data.index.constants.push_back(std::move(constant));
         }
@@ -632,7 +658,6 @@ view::ViewerData viewer_data(const CheckResult& result, const Diagnostics& diagn
     };
     // A name that nothing defines, or a length that measures other
     // objects, is about the element of the block that uses it.
-    std::optional<BlockStarts> starts;
     const auto referred = [&](const DiagnosticRecord& record) {
         const bool of_a_name = record.id == Diag::unresolved || record.id == Diag::unresolved_near ||
                                record.id == Diag::unresolved_other_kind || record.id == Diag::length_measures_others;

@@ -143,6 +143,16 @@ struct Settings {
     std::array<std::deque<Cell>, setting_count> repeated{};
 };
 
+// The lines whose expressions name one constant, kept only when asked
+// for (the page lists them): its first kept_lines lines in document order,
+// each once, and how many lines name it in all.
+struct ConstantUses {
+    static constexpr std::size_t kept_lines = 1000;
+    std::vector<Line> lines;
+    std::uint64_t count = 0;
+    Line last = 0;
+};
+
 // A reference that named nothing yet when it was read.
 struct PendingRef {
     Kind kind;
@@ -212,6 +222,37 @@ struct Model {
             used.resize(static_cast<std::size_t>(id) + 1);
         }
         used[id] = true;
+    }
+    // The uses of each real and vector constant, by id; kept only when
+    // keep_constant_uses, else nothing is noted.
+    bool keep_constant_uses = false;
+    std::vector<ConstantUses> real_constant_uses, vector_constant_uses;
+    // Notes that the expression on `line` names a constant; the reader reads
+    // in document order, so a line comes after the lines before it.
+    void note_constant_use(Kind kind, Id id, Line line)
+    {
+        if (!keep_constant_uses || (kind != Kind::constant_real && kind != Kind::constant_vector)) {
+            return;
+        }
+        std::vector<ConstantUses>& all = kind == Kind::constant_real ? real_constant_uses : vector_constant_uses;
+        if (all.size() <= id) {
+            all.resize(static_cast<std::size_t>(id) + 1);
+        }
+        ConstantUses& uses = all[id];
+        if (uses.count != 0 && uses.last == line) {
+            return;
+        }
+        uses.last = line;
+        ++uses.count;
+        if (uses.lines.size() < ConstantUses::kept_lines) {
+            uses.lines.push_back(line);
+        }
+    }
+    // The uses of a constant, or null when none was noted.
+    const ConstantUses* constant_uses(Kind kind, Id id) const
+    {
+        const std::vector<ConstantUses>& all = kind == Kind::constant_real ? real_constant_uses : vector_constant_uses;
+        return id < all.size() && all[id].count != 0 ? &all[id] : nullptr;
     }
     bool is_referenced(Kind kind, Id id) const
     {

@@ -8,6 +8,7 @@ Id ExpressionParser::resolve(Kind kind, std::string_view name, Line line)
 {
     const Id id = model_.intern(kind, name);
     model_.note_reference(kind, id);
+    model_.note_constant_use(kind, id, line);
     if (!model_.names[kind].defined(id)) {
         model_.pending.push_back({kind, id, line});
     }

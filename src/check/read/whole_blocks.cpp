@@ -3,6 +3,9 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "language/name_forms.hpp"
 
@@ -195,18 +198,40 @@ bool WholeBlockReader::make_ready(Fixed& fixed)
     case object_pattern: {
         fixed.templ = defined_id(Kind::template_object, s.prefix);
         Vec3 semi[3];
-        const bool all = fixed.templ != no_id && known(Kind::constant_vector, forms::position, fixed.position) &&
-                         known(Kind::constant_real, forms::width, semi[0]) &&
-                         known(Kind::constant_real, forms::height, semi[1]) &&
-                         known(Kind::constant_real, forms::depth, semi[2]) &&
-                         known(Kind::constant_vector, forms::x_unit, fixed.unit[0]) &&
-                         known(Kind::constant_vector, forms::y_unit, fixed.unit[1]) &&
-                         known(Kind::constant_vector, forms::z_unit, fixed.unit[2]) &&
-                         known(Kind::constant_vector, forms::velocity, fixed.velocity) &&
-                         known(Kind::constant_vector, forms::angular_velocity, fixed.spin) &&
-                         known(Kind::constant_vector, forms::pivot, fixed.pivot);
+        bool all = fixed.templ != no_id && known(Kind::constant_vector, forms::position, fixed.position) &&
+                   known(Kind::constant_real, forms::width, semi[0]) &&
+                   known(Kind::constant_real, forms::height, semi[1]) &&
+                   known(Kind::constant_real, forms::depth, semi[2]) &&
+                   known(Kind::constant_vector, forms::x_unit, fixed.unit[0]) &&
+                   known(Kind::constant_vector, forms::y_unit, fixed.unit[1]) &&
+                   known(Kind::constant_vector, forms::z_unit, fixed.unit[2]) &&
+                   known(Kind::constant_vector, forms::velocity, fixed.velocity) &&
+                   known(Kind::constant_vector, forms::angular_velocity, fixed.spin) &&
+                   known(Kind::constant_vector, forms::pivot, fixed.pivot);
         for (int k = 0; k < 3; ++k) {
             fixed.semi[k] = semi[k].x;
+        }
+        if (all && model_.keep_constant_uses) {
+            // The constants in the order the pattern names them.
+            std::vector<std::pair<Kind, std::string>> named;
+            const auto add = [&](Kind kind, std::string_view form) {
+                named.emplace_back(kind, forms::named(s.prefix, form));
+            };
+            add(Kind::constant_vector, forms::position);
+            for (int c = 0; c < 3; ++c) {
+                add(Kind::constant_real, forms::width);
+                add(Kind::constant_vector, forms::x_unit);
+                add(Kind::constant_real, forms::height);
+                add(Kind::constant_vector, forms::y_unit);
+                add(Kind::constant_real, forms::depth);
+                add(Kind::constant_vector, forms::z_unit);
+            }
+            add(Kind::constant_vector, forms::velocity);
+            add(Kind::constant_vector, forms::angular_velocity);
+            add(Kind::constant_vector, forms::pivot);
+            find_constant_uses(fixed, named);
+            // Where some name is not found in the text, the blocks are read token by token.
+            all = fixed.constant_uses.size() == named.size();
         }
         return fixed.ready = all;
     }
@@ -224,6 +249,40 @@ bool WholeBlockReader::make_ready(Fixed& fixed)
         return fixed.ready = fixed.templ != no_id;
     default:
         return false;
+    }
+}
+
+void WholeBlockReader::find_constant_uses(Fixed& fixed,
+                                          const std::vector<std::pair<Kind, std::string>>& constants) const
+{
+    // The stencil's literal text, its holes (numbers and the tails of
+    // generated names, none of which holds a line end or a quote) cut out:
+    // its quoted names in order, on the lines the lexer gives them.
+    const std::string_view text = fixed.stencil->text;
+    fixed.constant_uses.clear();
+    std::size_t next = 0;
+    std::uint32_t line = 0;
+    for (std::size_t p = 0; p < text.size() && next < constants.size(); ++p) {
+        const char c = text[p];
+        if (c == '\n' || (c == '\r' && (p + 1 == text.size() || text[p + 1] != '\n'))) {
+            ++line;
+        } else if (c == '#') {
+            while (p + 1 < text.size() && text[p + 1] != '\n' && text[p + 1] != '\r') {
+                ++p;
+            }
+        } else if (c == '"') {
+            const std::size_t close = text.find('"', p + 1);
+            if (close == std::string_view::npos) {
+                break;
+            }
+            const auto& [kind, name] = constants[next];
+            if (text.substr(p + 1, close - p - 1) == name) {
+                const Id id = model_.names[kind].find(name).value_or(no_id);
+                fixed.constant_uses.push_back({kind, id, line});
+                ++next;
+            }
+            p = close;
+        }
     }
 }
 
@@ -305,6 +364,9 @@ bool WholeBlockReader::object(const TokenStream::WholeBlock& block, Fixed& fixed
     }
     settler_.settle_value(
         {Target::To::position, Kind::object, id, 0}, {State::known, Type::vector, position}, line + fixed.value_line);
+    for (const Fixed::ConstantUse& use : fixed.constant_uses) {
+        model_.note_constant_use(use.kind, use.id, line + use.line);
+    }
     return true;
 }
 

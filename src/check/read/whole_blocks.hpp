@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "check/front_end.hpp"
@@ -59,10 +61,20 @@ private:
         // depend lines' and a variable vector's template use.
         std::uint32_t name_line = 0, value_line = 0, connect_line = 0, use_line = 0;
         std::uint32_t depend_line[3] = {0, 0, 0};
+        // The constants an object's block names, in its order, with their
+        // lines from the head: found only when the model keeps their uses.
+        struct ConstantUse {
+            Kind kind = Kind::constant_real;
+            Id id = no_id;
+            std::uint32_t line = 0;
+        };
+        std::vector<ConstantUse> constant_uses;
     };
 
     Fixed& fixed_of(const Stencil& stencil);
     bool make_ready(Fixed& fixed);
+    // Finds the lines of the constants an object's stencil names.
+    void find_constant_uses(Fixed& fixed, const std::vector<std::pair<Kind, std::string>>& constants) const;
     // The body of the stencil's prefix, when the bodies hold it.
     bool body_of(Fixed& fixed) const;
     // The id of a generated name of the body that is defined, or no_id.
