@@ -1,7 +1,13 @@
 # Turns a text file into a C++ source that defines it as an array of raw
 # string pieces, each well below the compilers' limits on one literal.
-# Run as: cmake -DINPUT=file -DOUTPUT=file.cpp -DNAMESPACE=ns -DNAME=name -P embed_text.cmake
+# Run as: cmake -DINPUT=file -DOUTPUT=file.cpp -DNAMESPACE=ns -DNAME=name [-DCOMPACT=ON] -P embed_text.cmake
 file(READ "${INPUT}" text)
+# With -DCOMPACT=ON, what only a reader of the source needs goes: the
+# indentation of each line and the lines that are a // comment alone.
+if(COMPACT)
+  string(REGEX REPLACE "\n[ \t]+" "\n" text "${text}")
+  string(REGEX REPLACE "\n//[^\n]*" "" text "${text}")
+endif()
 set(delimiter "embed")
 string(FIND "${text}" ")${delimiter}\"" clash)
 if(NOT clash EQUAL -1)

@@ -167,6 +167,15 @@ EQUIVALENT = [
      "along is w L0 / L, never negative; at 0 the spring's g is 0, which adds nothing to a sweep or to the bound"),
     ("src/check/verify/time_step.cpp", "pivot > 0.0 ? 1 : 0", ">",
      "a pivot of 0 has just been made the least negative double, so the pivot counted is never 0"),
+    # The pivots of sigma I - m for a 3 x 3 block m: sigma is above the
+    # block's top eigenvalue by 1e-12 of its trace and the least normal
+    # double, far more than the rounding of a pivot, so none is 0.
+    ("src/check/verify/time_step.cpp", "!(d1 > 0.0)", ">",
+     "d1 = sigma - m_xx, and sigma is above the top eigenvalue, itself at least m_xx, by its margin"),
+    ("src/check/verify/time_step.cpp", "!(d2 > 0.0)", ">",
+     "d2 is the second pivot of sigma I - m, at least the margin by which sigma is above every eigenvalue"),
+    ("src/check/verify/time_step.cpp", "l32 * l32 * d2 > 0.0", ">",
+     "the last pivot of sigma I - m, at least the margin by which sigma is above every eigenvalue"),
     ("src/check/verify/time_step.cpp", "a > 0.0 ? 0.5 * (std::log(a)", ">",
      "at a = 0, log(a) is -inf, and so is half its sum with the logs of k0 (finite or -inf) and m0 (finite)"),
     ("src/check/verify/time_step.cpp", "b > 0.0 ? std::log(b)", ">",

@@ -47,13 +47,17 @@ std::string shell_word(const std::string& name)
 std::string Instability::text() const
 {
     const std::string of = body.empty() ? "the masses of no template" : "body " + quoted(body);
+    const std::string fit =
+        document == "<stdin>" ? std::string("ellipsoid-set --fit") : "ellipsoid-set -i --fit " + shell_word(document);
+    if (grew_at) {
+        return "the motion of " + of + " grows without bound by t " + brief(*grew_at) + " at dt " + brief(dt) +
+               "; make dt shorter (" + fit + " fits it to the body's start)";
+    }
     if (longest < std::numeric_limits<double>::min()) {
         return "dt " + brief(dt) + " is longer than the longest stable step, below " +
                brief(std::numeric_limits<double>::min()) + ", of " + of +
                ": no time step can follow it; make the springs softer or the masses heavier";
     }
-    const std::string fit =
-        document == "<stdin>" ? std::string("ellipsoid-set --fit") : "ellipsoid-set -i --fit " + shell_word(document);
     return "dt " + brief_apart(dt, longest) + " is " + times_text(dt / longest) + " times the longest stable step " +
            brief_at_most(longest) + " of " + of + "; " + fit + " fits it";
 }
@@ -85,18 +89,33 @@ Verdict judge(const CheckResult& result, const Diagnostics& diagnostics, bool st
     if (physics.unstable && physics.limiting_body && physics.dt) {
         const std::uint32_t body = *physics.limiting_body;
         const std::vector<SceneBodies::Body>& bodies = result.surface.bodies;
-        verdict.unstable =
-            Instability{*physics.dt, physics.bodies.at(body).step.longest_step,
-                        body < bodies.size() ? bodies[body].name : std::string(), diagnostics.document_name()};
+        verdict.unstable = Instability{*physics.dt, physics.bodies.at(body).step.longest_step,
+                                       body < bodies.size() ? bodies[body].name : std::string(),
+                                       diagnostics.document_name(), std::nullopt};
         verdict.stable = false;
     } else if (physics.step.known && physics.dt) {
         verdict.stable = *physics.dt <= physics.step.longest_step;
     }
-    // A motion that grew without bound shows dt unstable, whatever the step said.
+    // A motion that grew without bound shows dt unstable, whatever the step
+    // said: the body that went first names it.
+    const BodyMotion* first = nullptr;
     for (const BodyMotion& motion : result.simulation.bodies) {
-        if (!motion.watch.bounded) {
-            verdict.stable = false;
+        if (!motion.watch.bounded &&
+            (first == nullptr || motion.watch.unbounded_state < first->watch.unbounded_state)) {
+            first = &motion;
         }
+    }
+    if (first != nullptr) {
+        verdict.stable = false;
+    }
+    if (first != nullptr && !verdict.unstable) {
+        const std::vector<SceneBodies::Body>& bodies = result.surface.bodies;
+        const double dt = result.simulation.dt;
+        const bool known = first->body < physics.bodies.size() && physics.bodies[first->body].step.known;
+        verdict.unstable =
+            Instability{dt, known ? physics.bodies[first->body].step.longest_step : 0.0,
+                        first->body < bodies.size() ? bodies[first->body].name : std::string(),
+                        diagnostics.document_name(), static_cast<double>(first->watch.unbounded_state) * dt};
     }
     return verdict;
 }

@@ -17,6 +17,9 @@ struct Instability {
     double longest = 0.0;  // the limiting body's longest stable step
     std::string body;      // the limiting body's name, or empty for the masses of no template
     std::string document;  // as named on the command line, for the advice
+    // When the simulation showed it where the step did not: the time at
+    // which the motion grew beyond bound.
+    std::optional<double> grew_at;
     // "dt 0.001 is 14.5 times the longest stable step 6.87994e-05 of body
     // "b"; ellipsoid-set -i --fit b.scene fits it".
     std::string text() const;

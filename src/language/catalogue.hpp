@@ -158,7 +158,7 @@ enum class Severity : std::uint8_t { error, warning };
     /* the motion, as --simulate runs it */                                                                            \
     X(motion_unbounded, error,                                                                                         \
       "the motion of {} grows without bound: at t {} (step {}) its energy is more than {} times its start; dt {} is "  \
-      "too long for it: {} fits dt to the body")                                                                       \
+      "too long for it: make dt shorter ({} fits it to the body's start)")                                             \
     X(surface_turns_over, warning,                                                                                     \
       "the surface of {} turns over as it moves: this triangle faces inward at t {} (step {}), {} at most at once; "   \
       "give the springs rest lengths near their lengths at the start")                                                 \

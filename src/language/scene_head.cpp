@@ -32,7 +32,10 @@ bool starts_an_entry(Word word)
 
 bool begins_as_scene_document(std::string_view head, bool whole_file)
 {
-    std::size_t at = 0;
+    // An editor may put a byte order mark before the text; the document
+    // is no less one for it.
+    constexpr std::string_view byte_order_mark = "\xef\xbb\xbf";
+    std::size_t at = head.substr(0, byte_order_mark.size()) == byte_order_mark ? byte_order_mark.size() : 0;
     while (at < head.size()) {
         if (blank(head[at])) {
             ++at;

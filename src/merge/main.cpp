@@ -74,9 +74,9 @@ int asked_text_written(const common::StandardStreams& streams)
 int main(int argc, char** argv)
 {
     common::fix_mapping_threshold();
-    if (argc > 0 && argv[0] != nullptr) {
-        program = argv[0];
-    }
+    // The program's own name reaches its messages as any file name does.
+    const std::string shown_program = argc > 0 && argv[0] != nullptr ? language::visible(argv[0]) : program;
+    program = shown_program.c_str();
     // A file grown past the size limit (ulimit -f) is a write that failed,
     // reported as any other, not a signal that ends the program.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -92,7 +92,14 @@ public:
         if (const std::string why = pipe_named_twice(); !why.empty()) {
             return fail(why);
         }
+        // What the output replaces is read while the documents are laid out.
+        SceneThere there;
+        common::Worker looking;
+        if (!output.empty()) {
+            looking = common::Worker([&] { there = scene_there(output); });
+        }
         lay_out_all();
+        looking.join();
         for (std::size_t index = 0; index < documents_.size(); ++index) {
             if (!compare_document(index)) {
                 const InputDocument& input = *documents_[index].input;
@@ -114,7 +121,8 @@ public:
         if (!output.empty()) {
             std::sort(bodies_.begin(), bodies_.end());
             bodies_.erase(std::unique(bodies_.begin(), bodies_.end()), bodies_.end());
-            if (const std::string why = other_scene_there("-o", output, bodies_, "this merge writes"); !why.empty()) {
+            if (const std::string why = other_scene_refusal("-o", output, there, bodies_, "this merge writes");
+                !why.empty()) {
                 return fail(why);
             }
         }

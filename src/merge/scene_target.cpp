@@ -85,24 +85,37 @@ std::vector<std::string> file_bodies(int fd)
     return document_bodies(source);
 }
 
-std::string other_scene_there(const std::string& option, const std::string& path,
-                              const std::vector<std::string>& bodies, const std::string& writer)
+bool holds_scene_document(const std::string& path)
 {
     const common::FileHead head = common::read_file_head(path, head_bytes);
-    if (!head.regular || head.bytes.empty() || !language::begins_as_scene_document(head.bytes, head.whole)) {
-        return {};
+    return head.regular && !head.bytes.empty() && language::begins_as_scene_document(head.bytes, head.whole);
+}
+
+SceneThere scene_there(const std::string& path)
+{
+    SceneThere there;
+    if (!holds_scene_document(path)) {
+        return there;
     }
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        return {};  // the write says what is wrong with it
+        return there;  // the write says what is wrong with it
     }
-    const std::vector<std::string> there = file_bodies(fd);
+    there.document = true;
+    there.bodies = file_bodies(fd);
     ::close(fd);
-    if (there == bodies) {
+    return there;
+}
+
+std::string other_scene_refusal(const std::string& option, const std::string& path, const SceneThere& there,
+                                const std::vector<std::string>& bodies, const std::string& writer)
+{
+    if (!there.document || there.bodies == bodies) {
         return {};
     }
-    return option + " " + path + ": " + path + " holds a scene document of other bodies (" + listed(there) + ") than " +
-           writer + " (" + listed(bodies) + "); give the scene its own file name, or remove " + path + " first";
+    return option + " " + path + ": " + path + " holds a scene document of other bodies (" + listed(there.bodies) +
+           ") than " + writer + " (" + listed(bodies) + "); give the scene its own file name, or remove " + path +
+           " first";
 }
 
 }  // namespace merge

@@ -42,7 +42,10 @@ int main(int argc, char** argv)
     // A file grown past the size limit is a failed write to report, with
     // the document left as it was, not a signal that ends the program.
     std::signal(SIGXFSZ, SIG_IGN);
-    const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "ellipsoid-set";
+    // The program's own name reaches its messages as any file name does.
+    const std::string shown_program =
+        argc > 0 && argv[0] != nullptr ? language::visible(argv[0]) : std::string("ellipsoid-set");
+    const char* program = shown_program.c_str();
     const set::CommandLine line = set::parse_command_line(argc, argv);
     switch (line.action) {
     case set::CommandLine::Action::help:

@@ -600,9 +600,13 @@ private:
         const std::string& target = line_.in_place ? line_.document : *line_.output;
         // Another document is not replaced by this one: only an earlier
         // output of the same edit (a file of the same bodies) is.
-        if (line_.output && !line_.in_place) {
-            const std::string why =
-                merge::other_scene_there("-o", target, merge::file_bodies(scratch_), "this edit writes");
+        if (line_.output && !line_.in_place && merge::holds_scene_document(target)) {
+            // The bodies there and those of the result, read side by side.
+            merge::SceneThere there;
+            common::Worker looking([&] { there = merge::scene_there(target); });
+            const std::vector<std::string> written = merge::file_bodies(scratch_);
+            looking.join();
+            const std::string why = merge::other_scene_refusal("-o", target, there, written, "this edit writes");
             if (!why.empty()) {
                 return fail(why);
             }

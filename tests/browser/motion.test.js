@@ -42,8 +42,10 @@ describe("the simulated motion", () => {
       // Play: the frames advance; pause: they stop.
       await page.click("#play");
       await page.waitForFunction(() => Number(document.body.dataset.motionFrame) >= 10);
-      await page.click("#play");
+      // Pause, unless a slow machine played it to its end meanwhile.
+      if (await page.$eval("#play", (x) => x.getAttribute("aria-pressed") === "true")) await page.click("#play");
       const paused = Number((await state(page)).motionFrame);
+      assert.ok(paused >= 10, `played to state ${paused}`);
       await new Promise((done) => setTimeout(done, 300));
       assert.equal(Number((await state(page)).motionFrame), paused, "paused");
       assert.equal(await page.$eval("#play", (x) => x.textContent), "Play");

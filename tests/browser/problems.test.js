@@ -251,7 +251,7 @@ describe("a pick names its problems and values", () => {
   for (const [query, want] of [
     ["ball 0_0->0_1", /\nrest length ([\d.]+) \(its length at the start\), stretch 0%\nk 10000, damp 500$/],
     ["triangle 12", /\nnormal \([-\d., e]+\), area [\d.]+\ncounter-clockwise seen from outside/],
-    ["ball 2_3", /\nmass 10, radius 0\.2$/],
+    ["ball 2_3", /\nmass 10, radius 0\.2, velocity \(0, 0, 0\)$/],
   ]) {
     it(`shows the values of what a search for ${query} finds`, async () => {
       await page.click("#search", { clickCount: 3 });

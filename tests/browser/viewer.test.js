@@ -288,7 +288,7 @@ describe("the page of a sound body", () => {
     const end1 = masses(doc).findIndex((m) => m.name === "ball end1");
     assert.equal(await page.evaluate(() => document.body.dataset.selected), `mass ${end1}`);
     assert.equal(await text(page, "#picked"),
-      `mass ${end1} "ball end1"\nat (0, 0, 1)\nline ${masses(doc)[end1].line}\nmass 10, radius 0.2`);
+      `mass ${end1} "ball end1"\nat (0, 0, 1)\nline ${masses(doc)[end1].line}\nmass 10, radius 0.2, velocity (0, 0, 0)`);
     await h.afterFrame(page, () => page.click("#layer-masses"));
     // Without the masses, the click finds a triangle about that pole.
     await h.afterFrame(page, middleOfView);

@@ -4,6 +4,7 @@
 // on and no character that turns the text around it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -79,6 +80,15 @@ public:
         const testing_support::ProgramResult r = testing_support::run_program(ELLIPSOID_GEN_PATH, {{"2", "3", prefix}});
         EXPECT_EQ(r.exit_status, 0) << r.err;
         return r.out;
+    }
+
+    // A link to `path` whose name holds the hostile name, as a program
+    // started by that name sees itself.
+    std::string program(const std::string& path, const std::string& suffix) const
+    {
+        std::string link = at(hostile_.raw + "-" + suffix);
+        std::filesystem::create_symlink(path, link);
+        return link;
     }
 
 private:
@@ -173,6 +183,12 @@ std::vector<MessageKind> message_kinds()
              return run(set.c_str(), {s.at(s.raw() + ".scene"), "width=2"});
          },
          ": No such file or directory"},
+        {"CheckerProgramName", [](const Scene& s) { return run(s.program(check, "check").c_str(), {"--bogus"}); },
+         "check: unknown option --bogus"},
+        {"MergeProgramName", [](const Scene& s) { return run(s.program(merge, "merge").c_str(), {"--bogus"}); },
+         "merge: unknown option --bogus"},
+        {"SetProgramName", [](const Scene& s) { return run(s.program(set, "set").c_str(), {"--bogus"}); },
+         "set: unknown option --bogus"},
         {"SetDiagnosticOfTheResult",
          [](const Scene& s) {
              return run(set.c_str(), {s.write(s.raw() + ".scene", Scene::generated("ball")), "width=0"});

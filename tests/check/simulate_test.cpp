@@ -170,10 +170,10 @@ void expect_unbounded_problem(const Simulated& s, const std::string& document, d
     EXPECT_EQ(said.line, check_test::line_of(document, "\tname\t\t{ \"ball\" }")) << name;
     const std::string time = word_after(said.after, ""), steps = word_after(said.after, "(step ");
     EXPECT_NE(said.after.find(") its energy is more than a million times its start; dt " + language::brief(dt) +
-                              " is too long for it: ellipsoid-set -i --fit "),
+                              " is too long for it: make dt shorter (ellipsoid-set -i --fit "),
               std::string::npos)
         << said.after;
-    EXPECT_TRUE(said.after.ends_with("/doc fits dt to the body")) << said.after;
+    EXPECT_TRUE(said.after.ends_with("/doc fits it to the body's start)")) << said.after;
     std::string when = "t ";
     when.append(time).append(" (step ").append(steps).append(")");
     EXPECT_NE(s.body_line.find(when), std::string::npos) << s.body_line;
@@ -226,6 +226,11 @@ TEST(Simulate, BoundedUnderTheCheckersStepAndUnboundedOver)
             EXPECT_EQ(s.run.status, 1) << row.name;
             EXPECT_EQ(s.body_line.rfind("body \"ball\": unbounded at t ", 0), 0u) << row.name << ": " << s.body_line;
             expect_unbounded_problem(s, under, 0.95 * step, row.name);
+            // Unstable, as the motion showed it.
+            EXPECT_NE(
+                s.run.out.find("/doc: unstable, 1 warning: the motion of body \"ball\" grows without bound by t "),
+                std::string::npos)
+                << s.run.out;
             continue;
         }
         EXPECT_EQ(checked.warnings, 0u) << row.name << ": " << checked.diagnostics.front();

@@ -317,7 +317,8 @@ TEST(PageText, WritesTheIndexApartFromTheData)
     EXPECT_EQ(
         page.find("{\"masses\":{\"names\":[\"ball center\",\"a \\\"b\\\"\",[\"my ball\",2,3,3],\"x 1_01\",[\"x\",3,0,1]"
                   "],\n\"lines\":\"" +
-                  check::view::line_steps({5, 9}) + "\",\"mass\":[[10,2],[null,1]],\"radius\":[[0.5,1]]}"),
+                  check::view::line_steps({5, 9}) +
+                  "\",\"mass\":[[10,2],[null,1]],\"radius\":[[0.5,1]],\"velocity\":[[],[],[]]}"),
         index + std::string("id=\"viewer-index\">").size());
 }
 
@@ -553,7 +554,21 @@ TEST(ViewerData, ValuesVerticesAndConstants)
     for (std::size_t m = 0; m < masses; ++m) {
         EXPECT_EQ(ix.mass_values[m], 10.0f);
         EXPECT_EQ(ix.mass_radii[m], 0.2f);
+        // A generated body starts at rest; its centre object gives no velocity.
+        for (int k = 0; k < 3; ++k) {
+            if (ix.mass_names[m] == "ball center") {
+                EXPECT_TRUE(std::isnan(ix.velocity[k].at(m)));
+            } else {
+                EXPECT_EQ(ix.velocity[k].at(m), 0.0f) << ix.mass_names[m];
+            }
+        }
     }
+    // A body given a velocity: each mass starts with it.
+    const Viewed moving = view_of(
+        replace_once(generate(3, 4), "vector { 0, 0, 0 } }\n}\n\n# angular", "vector { 2, 0, 0 } }\n}\n\n# angular"));
+    ASSERT_EQ(moving.data.index.velocity[0].size(), masses);
+    EXPECT_EQ(moving.data.index.velocity[0][1], 2.0f);
+    EXPECT_EQ(moving.data.index.velocity[1][1], 0.0f);
     for (std::size_t s = 0; s < springs; ++s) {
         EXPECT_EQ(ix.spring_k[s], 10000.0f);
         EXPECT_EQ(ix.spring_damp[s], 500.0f);

@@ -33,6 +33,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SceneHead,
     ::testing::Values(Head{"Generated", check_test::generate(2, 3).substr(0, 200), false, true},
                       Head{"CommentsAndBlanksFirst", "\r\n  # mine\n\t# more\r\ntemplate object\n{", true, true},
+                      Head{"AfterAByteOrderMark",
+                           "\xef\xbb\xbf"
+                           "air\t\t\t{ 0.1 }\n",
+                           true, true},
+                      Head{"ByteOrderMarkAlone", "\xef\xbb\xbf", true, false},
                       Head{"SettingWithItsBraceAtTheWord", "dt{ 0.001 }\n", true, true},
                       Head{"CutShortAfterItsFirstWord", "constant", false, true},
                       Head{"WordThatStartsAsASetting", "airy words\n", true, false},

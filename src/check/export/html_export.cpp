@@ -347,6 +347,12 @@ void write_index(std::ostream& out, const ViewerIndex& index)
     write_runs(out, index.mass_values);
     out << ",\"radius\":";
     write_runs(out, index.mass_radii);
+    out << ",\"velocity\":[";
+    for (int k = 0; k < 3; ++k) {
+        out << (k == 0 ? "" : ",");
+        write_runs(out, index.velocity[k]);
+    }
+    out << ']';
     out << "},";
     out << "\n\"springs\":{\"lines\":\"" << line_steps(index.spring_lines)
         << "\",\"unnamed\":" << encoded(index.unnamed_springs) << ",\"k\":";

@@ -60,6 +60,7 @@ struct ViewerIndex {
     // damp and rest length (NaN too where the rest length is the length at
     // the start).
     std::vector<float> mass_values, mass_radii;
+    std::vector<float> velocity[3];  // each mass's at the start, by axis; NaN where it gives none
     std::vector<float> spring_k, spring_damp, spring_rest;
     // The vertices that stand on a drawn mass, by name, and that mass.
     std::vector<std::string> vertex_names;

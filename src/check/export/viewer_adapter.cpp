@@ -509,6 +509,16 @@ view::ViewerData viewer_data(const CheckResult& result, const Diagnostics& diagn
         data.index.mass_lines.push_back(model.masses[id].line);
         data.index.mass_values.push_back(value_of(model.object_field(id, TemplateField::mass)));
         data.index.mass_radii.push_back(value_of(model.object_field(id, TemplateField::radius)));
+        // A mass that starts moving keeps its velocity; one at rest, none.
+        const auto moving = model.velocities.find(id);
+        const Vec3 v = moving != model.velocities.end() ? moving->second : Vec3{};
+        const bool given = moving != model.velocities.end() || model.masses[id].has_velocity;
+        for (int k = 0; k < 3; ++k) {
+            data.index.velocity[k].push_back(given ? static_cast<float>(k == 0   ? v.x
+                                                                        : k == 1 ? v.y
+                                                                                 : v.z)
+                                                   : std::numeric_limits<float>::quiet_NaN());
+        }
         const Vec3* p = known_position(model, id);
         for (double x : {p->x, p->y, p->z}) {
             data.positions.push_back(static_cast<float>(x));
