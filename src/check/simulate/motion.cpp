@@ -22,9 +22,6 @@ constexpr std::size_t triangles_per_block = 1024;
 // this many, each on the thread the partition gives it, and the segments'
 // sums are added in their order once the step's threads are done.
 constexpr std::uint32_t ends_per_segment = 2048;
-// The least springs a thread takes when the program chooses the threads:
-// some 0.2 ms of one core's work a step, against a barrier's few µs.
-constexpr std::size_t springs_per_thread = 32768;
 // A spring end's entry is its spring, with this bit set at its second end.
 constexpr std::uint32_t second_end = 0x80000000U;
 
@@ -466,6 +463,12 @@ void Motion::finish_step() noexcept
     }
 }
 
+unsigned motion_threads(std::size_t springs, unsigned cpus)
+{
+    const std::size_t shares = std::max<std::size_t>(springs / springs_per_thread, 1);
+    return static_cast<unsigned>(std::clamp<std::size_t>(shares, 1, std::max(cpus, 1U)));
+}
+
 void Motion::run(std::uint64_t steps, unsigned threads, const std::function<bool(std::uint64_t)>& after_step)
 {
     Impl& m = *impl_;
@@ -473,14 +476,7 @@ void Motion::run(std::uint64_t steps, unsigned threads, const std::function<bool
         return;
     }
     const std::size_t blocks = m.mass_blocks.size() - 1;
-    // Left to the program, a thread takes at least springs_per_thread
-    // springs a step: below that the two barriers of a step cost more than
-    // the thread's share of the work saves.
-    unsigned count = threads;
-    if (count == 0) {
-        const std::size_t wanted = std::max<std::size_t>(body_.springs() / springs_per_thread, 1);
-        count = static_cast<unsigned>(std::min<std::size_t>(language::usable_cpus(), wanted));
-    }
+    unsigned count = threads == 0 ? motion_threads(body_.springs(), language::usable_cpus()) : threads;
     count = static_cast<unsigned>(std::clamp<std::size_t>(count, 1, std::max<std::size_t>(blocks, 1)));
     m.spring_split = split(m.spring_blocks.size(), count, [](std::size_t) { return 1.0; });
     m.mass_split = split(blocks, count, [&](std::size_t b) {
