@@ -142,11 +142,23 @@ int main(int argc, char** argv)
     counts.erase(std::remove_if(counts.begin(), counts.end(), [cpus](unsigned c) { return c > cpus; }), counts.end());
     double one = 0.0;
     const std::string name = std::to_string(stacks) + " x " + std::to_string(slices);
+    // A share as a whole percent, padded after its sign; a row of no
+    // one-thread run to compare with (the body beyond the caches) leaves its
+    // speed-up out.
+    const auto percent = [](double share) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.0f%%", 100.0 * share);
+        return std::string(text);
+    };
     const auto row = [&](const std::string& size, std::size_t springs, unsigned threads, const Rate& r) {
-        const double speed_up = one > 0.0 ? r.updates_per_second / one : 0.0;
-        std::printf("%-11s %-7zu %-7u %-16.3g %-14.4g %-9.1f %-12.0f%% %-8.2f %.0f%%\n", size.c_str(), springs, threads,
-                    r.updates_per_second, r.bytes_per_step, r.bytes_per_second / 1e9, 100.0 * r.bytes_per_second / peak,
-                    speed_up, 100.0 * speed_up / threads);
+        std::printf("%-11s %-7zu %-7u %-16.3g %-14.4g %-9.1f %-12s", size.c_str(), springs, threads,
+                    r.updates_per_second, r.bytes_per_step, r.bytes_per_second / 1e9,
+                    percent(r.bytes_per_second / peak).c_str());
+        if (one > 0.0) {
+            const double speed_up = r.updates_per_second / one;
+            std::printf(" %-8.2f %s", speed_up, percent(speed_up / threads).c_str());
+        }
+        std::printf("\n");
         std::fflush(stdout);
     };
     for (const unsigned threads : counts) {

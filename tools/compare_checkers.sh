@@ -29,7 +29,7 @@ corpus=$work/corpus
 rm -rf "$corpus" && mkdir -p "$corpus"
 for size in "2 3 ball" "3 4 ball" "5 9 my body" "8 16 e" "2 3 x"; do
   read -r stacks slices prefix <<<"$size"
-  "$gen" "$stacks" "$slices" "$prefix" >"$corpus/$stacks-$slices.scene"
+  "$gen" "$stacks" "$slices" "$prefix" >"$corpus/$stacks-$slices-${prefix// /-}.scene"
 done
 # Documents of many pieces, lexed on several threads, and a scene of two
 # bodies, for the edits of the blocks the lexers take whole.

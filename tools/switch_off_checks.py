@@ -160,7 +160,7 @@ EQUIVALENT = [
      "it meets the same spheres in the same order"),
     ("src/check/verify/start_overlap.cpp", "body < radius_warned.size()", "<",
      "check_sphere_overlap gives an entry for each body, so a body's index is below the size, and at most it"),
-    ("src/check/verify/start_overlap.cpp", "n < by_low_x.size()", "<",
+    ("src/check/verify/start_overlap.cpp", "n < boxes.size()", "<",
      "at n equal to the size, m starts past the end too, and the inner loop's body does not run"),
     # The time step.
     ("src/check/verify/time_step.cpp", "along > 0.0", ">",

@@ -156,6 +156,13 @@ int check_input(const check::CommandLine& line, const Input& input)
     if (!refusal.empty()) {
         return fail_check(line, input.name, refusal);
     }
+    if (line.document == "-" && ::isatty(input.fd) == 1) {
+        // Someone typing, or waiting for a document that will not come;
+        // told only once the exports are known to be taken.
+        std::fprintf(stderr,
+                     "%s: reading the document from the terminal; end it with Ctrl-D, or name a file: %s FILE\n",
+                     program, program);
+    }
     check::FdSource source(input.fd);
     check::Diagnostics diagnostics(input.name, stderr);
     if (records_wanted(line)) {
@@ -260,12 +267,6 @@ int main(int argc, char** argv)
         return fail_check(line, "<stdin>", "cannot read <stdin>: " + check::reason(EBADF));
     }
     Input input;
-    if (line.document == "-" && ::isatty(0) == 1) {
-        // Someone typing, or waiting for a document that will not come.
-        std::fprintf(stderr,
-                     "%s: reading the document from the terminal; end it with Ctrl-D, or name a file: %s FILE\n",
-                     program, program);
-    }
     if (line.document != "-") {
         input.name = line.document;
         input.fd = ::open(input.name.c_str(), O_RDONLY | O_CLOEXEC);

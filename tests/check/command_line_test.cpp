@@ -223,6 +223,39 @@ TEST(CommandLine, ATerminalWithoutADocumentIsToldWhatIsRead)
     std::remove(script.c_str());
 }
 
+// An export refused before the document is read (a scene document named
+// where the mesh's name was forgotten) is said at once on a terminal, with
+// no call for a document that would not be read.
+TEST(CommandLine, ATerminalIsNotAskedForADocumentThatARefusedExportWillNotRead)
+{
+    const std::string script = temp_path("terminal_refusal.py");
+    const std::string doc = temp_path("terminal_refusal.scene");
+    std::ofstream(doc) << generate(2, 3);
+    std::ofstream(script) << "import os, pty, sys\n"
+                             "pid, fd = pty.fork()\n"
+                             "if pid == 0:\n"
+                             "    os.execv(sys.argv[1], sys.argv[1:])\n"
+                             "out = b''\n"
+                             "while True:\n"
+                             "    try:\n"
+                             "        chunk = os.read(fd, 4096)\n"
+                             "    except OSError:\n"
+                             "        break\n"
+                             "    if not chunk:\n"
+                             "        break\n"
+                             "    out += chunk\n"
+                             "_, status = os.waitpid(pid, 0)\n"
+                             "sys.stdout.write(out.decode())\n"
+                             "sys.exit(os.waitstatus_to_exitcode(status))\n";
+    const RunResult r = run("python3 '" + script + "' " + checker + " --obj '" + doc + "'");
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_NE(r.out.find("holds a scene document, not a mesh"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("from the terminal"), std::string::npos) << r.out;
+    EXPECT_EQ(read_file(doc), generate(2, 3));
+    std::remove(script.c_str());
+    std::remove(doc.c_str());
+}
+
 // The page gives the verdict the terminal gives, --strict included.
 TEST(CommandLine, ThePageTakesTheTerminalsVerdict)
 {

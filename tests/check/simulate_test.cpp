@@ -191,6 +191,24 @@ void expect_unbounded_problem(const Simulated& s, const std::string& document, d
 // and may need a shorter step than its start's as it falls together: the
 // one here goes unbounded at once, which the motion alone shows, a problem
 // at the body's template.
+// Left to the program, a thread takes a share of at least
+// springs_per_thread springs, and no more threads than CPUs run.
+TEST(Simulate, ChoosesAThreadForEachShareOfSpringsUpToTheCpus)
+{
+    struct Case {
+        std::size_t springs;
+        unsigned cpus;
+        unsigned threads;
+    };
+    const std::size_t share = check::springs_per_thread;
+    for (const Case& c : {Case{0, 15, 1}, Case{5960, 15, 1}, Case{share - 1, 15, 1}, Case{share, 15, 1},
+                          Case{2 * share - 1, 15, 1}, Case{2 * share, 15, 2}, Case{449700, 15, 13}, Case{449700, 8, 8},
+                          Case{4999000, 15, 15}, Case{449700, 0, 1}}) {
+        EXPECT_EQ(check::motion_threads(c.springs, c.cpus), c.threads)
+            << c.springs << " springs, " << c.cpus << " CPUs";
+    }
+}
+
 TEST(Simulate, BoundedUnderTheCheckersStepAndUnboundedOver)
 {
     struct Row {

@@ -1246,6 +1246,23 @@ TEST(SpringNetwork, AdviceAtItsLimits)
     ASSERT_EQ(2.0 * e.gamma, e.longest_step * e.omega * e.omega);
     const std::string advice = first_of(d, language::Diag::dt_too_long);
     EXPECT_NE(advice.find(", or the damping lighter"), std::string::npos) << advice;
+    // Where the air gives the most of the damping rate (air / m against the
+    // spring's damp (1/m + 1/m)), the air is what to make lighter: alone, or
+    // beside a spring's damp of a smaller rate; else the damping.
+    struct Damped {
+        const char *damp, *air, *advice;
+    };
+    for (const Damped& row : {Damped{"0", "5", ", or the air lighter"}, Damped{"2", "5", ", or the air lighter"},
+                              Damped{"3", "5", ", or the damping lighter"}}) {
+        Pair aired;
+        aired.mass = "2";
+        aired.k = "0";
+        aired.damp = row.damp;
+        aired.air = row.air;
+        const check_test::Checked a = check_test::check_text(aired.text());
+        const std::string told = first_of(a, language::Diag::dt_too_long);
+        EXPECT_NE(told.find(row.advice), std::string::npos) << row.damp << ", " << row.air << ": " << told;
+    }
 
     for (const auto& [air, named] : {std::pair{"0.39801980198019399", false}, std::pair{"0.4", true}}) {
         Pair p;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <ostream>
@@ -60,7 +61,7 @@ struct ViewerIndex {
     // damp and rest length (NaN too where the rest length is the length at
     // the start).
     std::vector<float> mass_values, mass_radii;
-    std::vector<float> velocity[3];  // each mass's at the start, by axis; NaN where it gives none
+    std::array<std::vector<float>, 3> velocity;  // each mass's at the start, by axis; NaN where it gives none
     std::vector<float> spring_k, spring_damp, spring_rest;
     // The vertices that stand on a drawn mass, by name, and that mass.
     std::vector<std::string> vertex_names;

@@ -135,7 +135,8 @@ std::string json_summary(const Report& report)
 
     j += ",\"bodies\":[";
     for (std::size_t b = 0; b < report.bodies.size(); ++b) {
-        j += (b == 0 ? "" : ",") + body(report.bodies[b]);
+        j += b == 0 ? "" : ",";
+        j += body(report.bodies[b]);
     }
     j += "]";
 

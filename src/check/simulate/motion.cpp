@@ -463,6 +463,12 @@ void Motion::finish_step() noexcept
     }
 }
 
+unsigned motion_threads(std::size_t springs, unsigned cpus)
+{
+    const std::size_t shares = std::max<std::size_t>(springs / springs_per_thread, 1);
+    return static_cast<unsigned>(std::clamp<std::size_t>(shares, 1, std::max(cpus, 1U)));
+}
+
 void Motion::run(std::uint64_t steps, unsigned threads, const std::function<bool(std::uint64_t)>& after_step)
 {
     Impl& m = *impl_;
@@ -470,7 +476,7 @@ void Motion::run(std::uint64_t steps, unsigned threads, const std::function<bool
         return;
     }
     const std::size_t blocks = m.mass_blocks.size() - 1;
-    unsigned count = threads == 0 ? language::usable_cpus() : threads;
+    unsigned count = threads == 0 ? motion_threads(body_.springs(), language::usable_cpus()) : threads;
     count = static_cast<unsigned>(std::clamp<std::size_t>(count, 1, std::max<std::size_t>(blocks, 1)));
     m.spring_split = split(m.spring_blocks.size(), count, [](std::size_t) { return 1.0; });
     m.mass_split = split(blocks, count, [&](std::size_t b) {

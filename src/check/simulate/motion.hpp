@@ -38,6 +38,13 @@ struct MotionWatch {
     std::uint64_t first_turned_state = 0;
 };
 
+// The threads a motion of `springs` springs runs on when the program
+// chooses: one for each springs_per_thread springs, at least one and at
+// most `cpus`. A smaller share of a step costs more in waiting at its two
+// barriers than the thread's work saves.
+inline constexpr std::size_t springs_per_thread = 32768;
+unsigned motion_threads(std::size_t springs, unsigned cpus);
+
 // A body moved by symplectic Euler: in each step the velocities first,
 // v += dt (F - air v) / m, from the forces at the positions of the step,
 // then the positions, x += dt v. A spring pulls its two ends together
@@ -56,8 +63,8 @@ public:
     Motion& operator=(const Motion&) = delete;
     ~Motion();
 
-    // Runs up to `steps` more steps on `threads` threads (0: every CPU the
-    // process may use). It stops after the step whose state showed the
+    // Runs up to `steps` more steps on `threads` threads (0: as many as
+    // motion_threads gives for the CPUs the process may use). It stops after the step whose state showed the
     // motion unbounded, or when `after_step`, called on one thread after
     // each step with the steps run so far and the new state in place,
     // gives false.

@@ -446,11 +446,16 @@ void check_time_step(const Model& model, const SceneBodies& scene, const SceneNe
     // The step rounded down, as the advice gives it: dt, with the digits
     // that tell it from the step, stays above it.
     // What else lengthens the step: where the damping takes the larger part
-    // of dt^2 omega^2 + 2 dt gamma = 4, softer springs hardly do.
+    // of dt^2 omega^2 + 2 dt gamma = 4, softer springs hardly do; where the
+    // air's rate air / m is the larger part of that damping, lighter springs'
+    // damping hardly does.
     const bool damping_limits = 2.0 * step.gamma >= longest * step.omega * step.omega;
+    const bool air_limits = damping_limits && 2.0 * networks.air / d.mass >= step.gamma;
     diagnostics.report<Diag::dt_too_long>(dt.line, brief_apart(*report.dt, longest), brief_at_most(longest), springs,
                                           values, brief_at_most(longest),
-                                          damping_limits ? "the damping lighter" : "the springs softer");
+                                          air_limits       ? "the air lighter"
+                                          : damping_limits ? "the damping lighter"
+                                                           : "the springs softer");
 }
 
 void check_far_from_rest(const Model& model, const SceneBodies& scene, const SceneNetworks& networks,
