@@ -83,15 +83,7 @@ std::vector<Extent> body_extents(const Model& model, const SceneBodies& scene)
         if (!objects.defined(id) || !mass.known() || scene.of_mass[id] == SceneBodies::none) {
             continue;
         }
-        Extent& extent = extents[scene.of_mass[id]];
-        const Vec3 p = mass.position;
-        if (!extent.any) {
-            extent.low = extent.high = p;
-            extent.any = true;
-        } else {
-            extent.low = {std::min(extent.low.x, p.x), std::min(extent.low.y, p.y), std::min(extent.low.z, p.z)};
-            extent.high = {std::max(extent.high.x, p.x), std::max(extent.high.y, p.y), std::max(extent.high.z, p.z)};
-        }
+        extents[scene.of_mass[id]].take(mass.position);
     }
     return extents;
 }
@@ -151,14 +143,7 @@ Extent mass_extent(const Model& model)
             ++extent.unknown;
             continue;
         }
-        const Vec3 p = mass.position;
-        if (!extent.any) {
-            extent.low = extent.high = p;
-            extent.any = true;
-        } else {
-            extent.low = {std::min(extent.low.x, p.x), std::min(extent.low.y, p.y), std::min(extent.low.z, p.z)};
-            extent.high = {std::max(extent.high.x, p.x), std::max(extent.high.y, p.y), std::max(extent.high.z, p.z)};
-        }
+        extent.take(mass.position);
     }
     return extent;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <functional>
 
 #include "check/front_end.hpp"
@@ -13,6 +14,18 @@ struct Extent {
     bool any = false;
     Vec3 low{}, high{};
     std::uint64_t unknown = 0;  // defined masses whose positions are not known
+
+    // Grows the box to hold p.
+    void take(const Vec3& p)
+    {
+        if (!any) {
+            low = high = p;
+            any = true;
+            return;
+        }
+        low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+        high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+    }
 };
 
 // The bounding box of the masses whose positions are known.
