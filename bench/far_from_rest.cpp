@@ -32,21 +32,10 @@
 #include "check/verify/spring_network.hpp"
 #include "check/verify/time_step.hpp"
 #include "check/verify/vertex_place.hpp"
+#include "generated_document.hpp"
 #include "language/source.hpp"
 
 namespace {
-
-std::string generated(const std::string& program, int stacks, int slices)
-{
-    const std::string command = "'" + program + "' " + std::to_string(stacks) + " " + std::to_string(slices) + " b";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string text;
-    char buffer[1 << 16];
-    for (std::size_t got; pipe && (got = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) {
-        text.append(buffer, got);
-    }
-    return text;
-}
 
 struct Generated {
     check::MovingBody body;         // its triangles with it
@@ -56,11 +45,7 @@ struct Generated {
 
 Generated read_body(const std::string& text)
 {
-    check::MemorySource source(text);
-    std::FILE* sink = std::tmpfile();
-    check::Diagnostics diagnostics("doc", sink, 100);
-    const auto result = check::check_document(source, diagnostics);
-    std::fclose(sink);
+    const auto result = bench::checked(text);
     const check::Model& model = result->model;
     const check::SceneNetworks networks = check::gather_networks(model, check::scene_bodies(model), true);
     const check::BodyNetwork& net = networks.networks.at(0);
@@ -148,7 +133,7 @@ int main(int argc, char** argv)
     }
     std::printf("%-8s %-9s %-26s %-26s\n", "size", "springs", "stretched: first failure", "compressed: first failure");
     for (const auto& [stacks, slices] : sizes) {
-        const Generated g = read_body(generated(argv[1], stacks, slices));
+        const Generated g = read_body(bench::generated(argv[1], stacks, slices));
         const std::string size = std::to_string(stacks) + "x" + std::to_string(slices);
         for (int seed = 0; seed <= 5; ++seed) {
             const std::string springs = seed == 0 ? "all" : "each #" + std::to_string(seed);

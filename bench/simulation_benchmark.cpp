@@ -27,6 +27,7 @@
 #include "check/simulate/moving_body.hpp"
 #include "check/verify/scene_bodies.hpp"
 #include "check/verify/spring_network.hpp"
+#include "generated_document.hpp"
 #include "language/cpus.hpp"
 #include "language/source.hpp"
 
@@ -39,18 +40,6 @@ double seconds_since(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-std::string generated(const std::string& program, int stacks, int slices)
-{
-    const std::string command = "'" + program + "' " + std::to_string(stacks) + " " + std::to_string(slices) + " b";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string text;
-    std::vector<char> buffer(1 << 20);
-    for (std::size_t got; pipe && (got = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0;) {
-        text.append(buffer.data(), got);
-    }
-    return text;
-}
-
 struct Body {
     check::MovingBody moving;
     double dt = 0.0;
@@ -58,11 +47,7 @@ struct Body {
 
 Body read_body(const std::string& text)
 {
-    check::MemorySource source(text);
-    std::FILE* sink = std::tmpfile();
-    check::Diagnostics diagnostics("doc", sink, 100);
-    const auto result = check::check_document(source, diagnostics);
-    std::fclose(sink);
+    const auto result = bench::checked(text);
     const check::Model& model = result->model;
     const check::SceneNetworks networks = check::gather_networks(model, check::scene_bodies(model, true));
     Body body{check::moving_body(networks.networks.at(0), networks.air), 0.9 * result->physics.step.longest_step};
@@ -134,7 +119,7 @@ int main(int argc, char** argv)
     std::printf("%-11s %-7s %-6s %-16s %-14s %-9s %-12s %-8s %s\n", "body", "springs", "threads", "spring updates/s",
                 "bytes per step", "GB/s", "of bandwidth", "speed-up", "of linear");
 
-    const Body body = read_body(generated(argv[1], stacks, slices));
+    const Body body = read_body(bench::generated(argv[1], stacks, slices));
     std::vector<unsigned> counts = {1, 2, 4, 8};
     if (cpus > 8) {
         counts.push_back(cpus);
@@ -169,7 +154,7 @@ int main(int argc, char** argv)
         row(name, body.moving.springs(), threads, r);
     }
     if (big_stacks > 0) {
-        const Body big = read_body(generated(argv[1], big_stacks, big_slices));
+        const Body big = read_body(bench::generated(argv[1], big_stacks, big_slices));
         one = 0.0;
         const std::string big_name = std::to_string(big_stacks) + " x " + std::to_string(big_slices);
         row(big_name, big.moving.springs(), cpus, measure(big, std::max<std::uint64_t>(steps / 10, 10), cpus));

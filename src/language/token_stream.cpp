@@ -93,16 +93,7 @@ void TokenStream::lex(TokenBatch& batch, std::size_t cache)
 
 TokenStream::~TokenStream()
 {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    room_.notify_all();
-    work_.notify_all();
-    ready_.notify_all();
-    for (std::thread& t : threads_) {
-        t.join();
-    }
+    stop_threads();
 }
 
 bool TokenStream::read_piece(TokenBatch& batch)

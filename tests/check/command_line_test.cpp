@@ -194,47 +194,20 @@ TEST(CommandLine, QuietPrintsNoSummary)
     EXPECT_EQ(quiet.out, "");
 }
 
-// Read from a terminal without a document named, the checker says so
-// before it waits, where it would otherwise wait in silence.
-TEST(CommandLine, ATerminalWithoutADocumentIsToldWhatIsRead)
+// A script that runs the command of its arguments on a pseudo-terminal
+// made by Python's pty module, standing for the user's terminal: it types
+// `typed` (Python bytes-literal text), prints what the terminal shows and
+// exits with the command's status.
+std::string terminal_script(const std::string& name, const std::string& typed)
 {
-    // A pseudo-terminal made by Python's pty module stands for the user's
-    // terminal; the document typed ends with Ctrl-D.
-    const std::string script = temp_path("terminal.py");
-    std::ofstream(script) << "import os, pty, sys\n"
-                             "pid, fd = pty.fork()\n"
-                             "if pid == 0:\n"
-                             "    os.execv(sys.argv[1], [sys.argv[1]])\n"
-                             "os.write(fd, b'dt { 0.001 }\\n\\x04')\n"
-                             "out = b''\n"
-                             "while True:\n"
-                             "    try:\n"
-                             "        chunk = os.read(fd, 4096)\n"
-                             "    except OSError:\n"
-                             "        break\n"
-                             "    if not chunk:\n"
-                             "        break\n"
-                             "    out += chunk\n"
-                             "os.waitpid(pid, 0)\n"
-                             "sys.stdout.write(out.decode())\n";
-    const RunResult r = run("python3 '" + script + "' " + checker);
-    EXPECT_NE(r.out.find("reading the document from the terminal; end it with Ctrl-D"), std::string::npos) << r.out;
-    EXPECT_EQ(run(checker, "dt { 0.001 }\n").err.find("from the terminal"), std::string::npos);
-    std::remove(script.c_str());
-}
-
-// An export refused before the document is read (a scene document named
-// where the mesh's name was forgotten) is said at once on a terminal, with
-// no call for a document that would not be read.
-TEST(CommandLine, ATerminalIsNotAskedForADocumentThatARefusedExportWillNotRead)
-{
-    const std::string script = temp_path("terminal_refusal.py");
-    const std::string doc = temp_path("terminal_refusal.scene");
-    std::ofstream(doc) << generate(2, 3);
+    std::string script = temp_path(name);
     std::ofstream(script) << "import os, pty, sys\n"
                              "pid, fd = pty.fork()\n"
                              "if pid == 0:\n"
                              "    os.execv(sys.argv[1], sys.argv[1:])\n"
+                             "os.write(fd, b'"
+                          << typed
+                          << "')\n"
                              "out = b''\n"
                              "while True:\n"
                              "    try:\n"
@@ -247,6 +220,29 @@ TEST(CommandLine, ATerminalIsNotAskedForADocumentThatARefusedExportWillNotRead)
                              "_, status = os.waitpid(pid, 0)\n"
                              "sys.stdout.write(out.decode())\n"
                              "sys.exit(os.waitstatus_to_exitcode(status))\n";
+    return script;
+}
+
+// Read from a terminal without a document named, the checker says so
+// before it waits, where it would otherwise wait in silence.
+TEST(CommandLine, ATerminalWithoutADocumentIsToldWhatIsRead)
+{
+    // The document typed ends with Ctrl-D.
+    const std::string script = terminal_script("terminal.py", "dt { 0.001 }\\n\\x04");
+    const RunResult r = run("python3 '" + script + "' " + checker);
+    EXPECT_NE(r.out.find("reading the document from the terminal; end it with Ctrl-D"), std::string::npos) << r.out;
+    EXPECT_EQ(run(checker, "dt { 0.001 }\n").err.find("from the terminal"), std::string::npos);
+    std::remove(script.c_str());
+}
+
+// An export refused before the document is read (a scene document named
+// where the mesh's name was forgotten) is said at once on a terminal, with
+// no call for a document that would not be read.
+TEST(CommandLine, ATerminalIsNotAskedForADocumentThatARefusedExportWillNotRead)
+{
+    const std::string script = terminal_script("terminal_refusal.py", "");
+    const std::string doc = temp_path("terminal_refusal.scene");
+    std::ofstream(doc) << generate(2, 3);
     const RunResult r = run("python3 '" + script + "' " + checker + " --obj '" + doc + "'");
     EXPECT_EQ(r.status, 2) << r.out;
     EXPECT_NE(r.out.find("holds a scene document, not a mesh"), std::string::npos) << r.out;
