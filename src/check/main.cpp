@@ -2,12 +2,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "check/checker.hpp"
@@ -96,21 +96,17 @@ std::string write_exports(const check::CommandLine& line, const check::ExportInp
     return failure;
 }
 
-// Whether an export asked for shows the diagnostics, or the JSON summary
-// lists them: they then keep their records.
 // Whether a page is written, which plays a simulated motion back and
 // lists the lines that name each constant.
 bool writes_page(const check::CommandLine& line)
 {
-    const auto kinds = check::export_kinds();
-    for (std::size_t row = 0; row < kinds.size(); ++row) {
-        if (line.exports[row] && kinds[row].flag == "--html") {
-            return true;
-        }
-    }
-    return false;
+    const std::vector<check::ExportTarget> targets = export_targets(line);
+    return std::any_of(
+        targets.begin(), targets.end(), [](const check::ExportTarget& target) { return target.flag == "--html"; });
 }
 
+// Whether an export asked for shows the diagnostics, or the JSON summary
+// lists them: they then keep their records.
 bool records_wanted(const check::CommandLine& line)
 {
     if (line.json) {
@@ -171,10 +167,10 @@ int check_input(const check::CommandLine& line, const Input& input)
     // The triangles' records are kept only for an export that draws them,
     // or a simulation that watches them.
     const bool exports = !export_targets(line).empty();
+    const bool page = writes_page(line);
     doing = "reading " + input.name;
     const auto result = check::check_document(
-        source, diagnostics,
-        {.keep_triangles = exports || line.simulate.has_value(), .keep_constant_uses = writes_page(line)});
+        source, diagnostics, {.keep_triangles = exports || line.simulate.has_value(), .keep_constant_uses = page});
     if (result->read_failed()) {
         diagnostics.finish();
         return fail_check(line, input.name, "cannot read " + input.name + ": " + check::reason(result->read_error));
@@ -183,7 +179,7 @@ int check_input(const check::CommandLine& line, const Input& input)
         doing = "simulating " + input.name;
         check::SimulationProgressLine progress(stderr, !line.quiet && ::isatty(2) == 1, program);
         // A page plays the motion back: it keeps as many states as it has room for.
-        const std::uint64_t frames = writes_page(line) ? check::view::motion_frames(result->model.object_count) : 0;
+        const std::uint64_t frames = page ? check::view::motion_frames(result->model.object_count) : 0;
         result->simulation = check::simulate(
             *result, diagnostics, *line.simulate, 0,
             [&](std::uint64_t done, std::uint64_t total) { progress.update(done, total); }, frames);
@@ -216,16 +212,10 @@ int check_input(const check::CommandLine& line, const Input& input)
 int out_of_memory(const check::CommandLine& line, const std::string& document)
 {
     std::string keeping;
-    const auto kinds = check::export_kinds();
-    std::vector<std::string_view> flags;
-    for (std::size_t row = 0; row < kinds.size(); ++row) {
-        if (line.exports[row]) {
-            flags.push_back(kinds[row].flag);
-        }
-    }
-    for (std::size_t k = 0; k < flags.size(); ++k) {
-        keeping += k == 0 ? ", or leave out " : k + 1 == flags.size() ? " and " : ", ";
-        keeping += flags[k];
+    const std::vector<check::ExportTarget> targets = export_targets(line);
+    for (std::size_t k = 0; k < targets.size(); ++k) {
+        keeping += k == 0 ? ", or leave out " : k + 1 == targets.size() ? " and " : ", ";
+        keeping += targets[k].flag;
     }
     return fail_check(line, document, "out of memory while " + doing + " (give it more memory" + keeping + ")");
 }
